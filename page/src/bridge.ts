@@ -1,0 +1,28 @@
+// The one way the page reaches the native side: a named call with an object of
+// arguments, answered by a promise that resolves with a JSON value or rejects
+// with an error text.
+
+interface ReplyingHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, ReplyingHandler | undefined> };
+  }
+}
+
+const HANDLER = "velmora";
+
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const handler = window.webkit?.messageHandlers?.[HANDLER];
+  if (!handler) {
+    return Promise.reject("the native bridge is not available");
+  }
+  return handler.postMessage({ command, args }) as Promise<T>;
+}
+
+/** The text of a failure: its message for an Error, otherwise the value as text. */
+export function errorText(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
