@@ -85,6 +85,9 @@ struct AppManifest {
     PermissionTable permissions;
 };
 
+/// The grants of the page of window "main".
+PermissionTable permission_table();
+
 /// Builds the manifest from the compiled-in data.
 AppManifest build_manifest();
 

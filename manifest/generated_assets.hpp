@@ -1,0 +1,7 @@
+#pragma once
+#include "app_manifest.hpp"
+
+namespace manifest {
+/// The page's files, generated from the page build.
+AssetTable generated_assets();
+}

@@ -1,0 +1,58 @@
+#include "app_manifest.hpp"
+
+#include "generated_assets.hpp"
+#include "window_icon.hpp"
+
+namespace manifest {
+namespace {
+
+constexpr Identity identity{
+    .identifier = "com.quendal.velmora-clients",
+    .product_name = "Velmora Clients",
+    .version = "0.1.0",
+    .package_name = "velmora-clients",
+    .description = "Velmora client browser with favorites and system tray",
+};
+
+constexpr WindowDefinition main_window{
+    .label = "main",
+    .page = "index.html",
+    .title = "Velmora Clients",
+    .inner_size = {420, 720},
+    .min_inner_size = {360, 480},
+    .max_inner_size = std::nullopt,
+    .centered = false,
+    .visible = true,
+    .focus = true,
+    .focusable = true,
+    .resizable = true,
+    .maximizable = true,
+    .minimizable = true,
+    .closable = true,
+    .decorations = true,
+    .maximized = false,
+    .fullscreen = false,
+    .always_on_top = false,
+    .always_on_bottom = false,
+    .visible_on_all_workspaces = false,
+    .skip_taskbar = false,
+    .transparent = false,
+    .content_protected = false,
+    .scripts_enabled = true,
+    .incognito = false,
+    .zoom_hotkeys_enabled = false,
+};
+
+}  // namespace
+
+AppManifest build_manifest() {
+    return AppManifest{
+        .identity = identity,
+        .window = main_window,
+        .default_window_icon = Icon{window_icon_rgba},
+        .assets = generated_assets(),
+        .permissions = permission_table(),
+    };
+}
+
+}  // namespace manifest

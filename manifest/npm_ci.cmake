@@ -1,0 +1,10 @@
+# Installs the page's npm dependencies unless node_modules already matches the lock file.
+set(lock "${PAGE_DIR}/package-lock.json")
+set(installed "${PAGE_DIR}/node_modules/.package-lock.json")
+if(EXISTS "${installed}" AND NOT "${lock}" IS_NEWER_THAN "${installed}")
+  return()
+endif()
+execute_process(COMMAND npm ci --no-audit --no-fund WORKING_DIRECTORY "${PAGE_DIR}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "npm ci failed in ${PAGE_DIR}")
+endif()

@@ -1,0 +1,113 @@
+#include "commands.hpp"
+
+#include <array>
+
+#include "token_store.hpp"
+#include "velmora/commands.hpp"
+#include "velmora/http_engine.hpp"
+
+namespace shell {
+namespace {
+
+constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
+constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
+
+std::string json_string(std::string_view text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The management commands complete on the HTTP engine's thread.
+velmora::Completion answer_with(framework::Reply reply) {
+    return [reply = std::move(reply)](velmora::CommandResult result) mutable { reply.send(std::move(result)); };
+}
+
+void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply reply) {
+    velmora::fetch_peers(services.http, std::move(arguments[0]), std::move(arguments[1]), answer_with(std::move(reply)));
+}
+
+void test_connection_body(const CommandServices& services, std::vector<std::string> arguments,
+                          framework::Reply reply) {
+    velmora::test_connection(services.http, std::move(arguments[0]), std::move(arguments[1]),
+                             answer_with(std::move(reply)));
+}
+
+void get_server_name_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+    reply.resolve(json_string(velmora::get_server_name(arguments[0])));
+}
+
+void store_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+    if (auto stored = token_store::store_token(arguments[0], arguments[1])) reply.resolve("null");
+    else reply.reject(stored.error());
+}
+
+void load_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+    auto token = token_store::load_token(arguments[0]);
+    if (!token) reply.reject(token.error());
+    else if (!*token) reply.resolve("null");
+    else reply.resolve(json_string(**token));
+}
+
+void delete_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+    if (auto deleted = token_store::delete_token(arguments[0])) reply.resolve("null");
+    else reply.reject(deleted.error());
+}
+
+constexpr std::array commands{
+    Command{"fetch_peers", url_and_token, fetch_peers_body},
+    Command{"get_server_name", url_and_token, get_server_name_body},
+    Command{"test_connection", url_and_token, test_connection_body},
+    Command{"store_token", url_and_token, store_token_body},
+    Command{"load_token", url_only, load_token_body},
+    Command{"delete_token", url_only, delete_token_body},
+};
+
+std::string_view json_type_name(const nlohmann::json& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return "a number";
+    case nlohmann::json::value_t::array: return "an array";
+    case nlohmann::json::value_t::object: return "an object";
+    default: return "not a string";
+    }
+}
+
+}  // namespace
+
+std::span<const Command> command_table() { return commands; }
+
+std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command,
+                                                                    const nlohmann::json& args) {
+    std::vector<std::string> texts;
+    texts.reserve(command.arguments.size());
+    for (std::string_view name : command.arguments) {
+        const std::string prefix = "command " + std::string(command.name) + ": argument `" + std::string(name) + "` ";
+        auto value = args.is_object() ? args.find(name) : args.end();
+        if (value == args.end()) return std::unexpected(prefix + "is missing");
+        if (!value->is_string())
+            return std::unexpected(prefix + "must be a string, not " + std::string(json_type_name(*value)));
+        texts.push_back(value->get<std::string>());
+    }
+    return texts;
+}
+
+bool dispatch_command(std::span<const Command> table, const CommandServices& services, framework::Runtime& runtime,
+                      framework::Invocation& invocation) {
+    for (const Command& command : table) {
+        if (command.name != invocation.command) continue;
+        runtime.spawn([&command, &services, invocation = std::move(invocation)]() mutable {
+            auto arguments = take_arguments(command, invocation.args);
+            if (!arguments) {
+                invocation.reply.reject(arguments.error());
+                return;
+            }
+            command.body(services, std::move(*arguments), std::move(invocation.reply));
+        });
+        return true;
+    }
+    return false;
+}
+
+}  // namespace shell

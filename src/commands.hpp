@@ -1,0 +1,48 @@
+#pragma once
+// The command table behind the bridge and the dispatch into it.
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/invocation.hpp"
+#include "framework/runtime.hpp"
+
+namespace velmora {
+class HttpEngine;
+}
+
+namespace shell {
+
+/// What command bodies reach beyond their arguments; lives as long as the process.
+struct CommandServices {
+    velmora::HttpEngine& http;
+};
+
+/// Runs on a runtime worker with the argument texts in table order; answers once.
+using CommandBody = void (*)(const CommandServices& services, std::vector<std::string> arguments,
+                             framework::Reply reply);
+
+struct Command {
+    std::string_view name;
+    std::span<const std::string_view> arguments;
+    CommandBody body;
+};
+
+/// The application's commands.
+std::span<const Command> command_table();
+
+/// The texts of `command`'s arguments, in order, or the rejection text that
+/// names the argument, the command and the reason. Other keys are ignored.
+std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command,
+                                                                    const nlohmann::json& args);
+
+/// Compares the name byte for byte with the table. On a match, moves the
+/// invocation into a runtime task and returns true at once; otherwise leaves
+/// it untouched and returns false.
+bool dispatch_command(std::span<const Command> table, const CommandServices& services, framework::Runtime& runtime,
+                      framework::Invocation& invocation);
+
+}  // namespace shell

@@ -1,0 +1,117 @@
+#include "framework/bridge.hpp"
+
+#include <string>
+
+#include "framework/call.hpp"
+#include "framework/gobject_ptr.hpp"
+#include "framework/main_thread.hpp"
+#include "framework/scheme.hpp"
+
+namespace framework {
+namespace {
+
+// Owns what an answer needs until the main thread delivers it; WebKit objects
+// are only touched and released there.
+struct PendingReply {
+    GObjectPtr<JSCContext> context;
+    WebKitScriptMessageReply* reply;
+    ~PendingReply() { webkit_script_message_reply_unref(reply); }
+};
+
+Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
+    auto* pending = new PendingReply{GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
+                                     webkit_script_message_reply_ref(reply)};
+    return Reply([pending](Answer answer) {
+        post_to_main_thread([pending, answer = std::move(answer)]() mutable {
+            std::unique_ptr<PendingReply> owned(pending);
+            if (answer) {
+                auto value = GObjectPtr<JSCValue>::adopt(
+                    jsc_value_new_from_json(owned->context.get(), answer->c_str()));
+                webkit_script_message_reply_return_value(owned->reply, value.get());
+            } else {
+                webkit_script_message_reply_return_error_message(owned->reply, answer.error().c_str());
+            }
+        });
+    });
+}
+
+const Facility* find_facility(std::span<const std::unique_ptr<Facility>> facilities, std::string_view name) {
+    for (const auto& facility : facilities)
+        if (facility->name() == name) return facility.get();
+    return nullptr;
+}
+
+}  // namespace
+
+Bridge::Bridge(WebKitWebView* view, WebKitUserContentManager* content_manager, Targets targets)
+    : m_view(view), m_content_manager(content_manager), m_targets(std::move(targets)) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager, handler_name, nullptr);
+    const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
+    m_handler_id = g_signal_connect(m_content_manager, signal.c_str(), G_CALLBACK(message_cb), this);
+}
+
+Bridge::~Bridge() {
+    g_signal_handler_disconnect(m_content_manager, m_handler_id);
+    webkit_user_content_manager_unregister_script_message_handler(m_content_manager, handler_name, nullptr);
+}
+
+gboolean Bridge::message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+    static_cast<Bridge*>(self)->handle(message, make_reply(message, reply));
+    return TRUE;  // we answer, possibly later
+}
+
+void Bridge::handle(JSCValue* message, Reply reply) {
+    // Only the app's own page may call: the access token is handed out here.
+    const char* uri = webkit_web_view_get_uri(m_view);
+    if (!uri || !is_app_uri(uri)) {
+        reply.reject("calls are accepted only from the application's own page");
+        return;
+    }
+
+    GCharPtr json(jsc_value_to_json(message, 0));
+    auto call = parse_page_call(json ? std::string_view(json.get()) : std::string_view());
+    if (!call) {
+        reply.reject(call.error());
+        return;
+    }
+
+    if (auto target = facility_operation(call->name)) {
+        if (!manifest::is_operation_allowed(m_targets.permissions, m_targets.window_label, origin_of(uri),
+                                            app_origin, target->facility, target->operation)) {
+            reply.reject(call->name + " is not allowed");
+            return;
+        }
+        if (target->facility == "window") {
+            call_window(target->operation, call->args, std::move(reply));
+            return;
+        }
+        auto* facility = const_cast<Facility*>(find_facility(m_targets.facilities, target->facility));
+        if (!facility) {
+            reply.reject(call->name + " is not available");
+            return;
+        }
+        facility->call(target->operation, call->args, std::move(reply));
+        return;
+    }
+
+    Invocation invocation{std::move(call->name), std::move(call->args), std::move(reply)};
+    if (!(*m_targets.command_handler)(invocation, *m_targets.runtime))
+        invocation.reply.reject("Command " + invocation.command + " not found");
+}
+
+void Bridge::call_window(std::string_view operation, const nlohmann::json& args, Reply reply) {
+    if (operation == "set_title") {
+        auto title = args.find("title");
+        if (title == args.end() || !title->is_string()) {
+            reply.reject("window:set_title needs a text `title`");
+            return;
+        }
+        m_targets.window->set_title(title->get<std::string>());
+        reply.resolve("null");
+        return;
+    }
+    reply.reject("window:" + std::string(operation) + " is not available");
+}
+
+}  // namespace framework

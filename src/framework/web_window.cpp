@@ -1,0 +1,183 @@
+#include "framework/web_window.hpp"
+
+#include <string>
+
+#include "framework/scheme.hpp"
+
+namespace framework {
+namespace {
+
+GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
+    auto* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, /*has_alpha=*/TRUE, 8, manifest::Icon::width, manifest::Icon::height,
+        manifest::Icon::width * 4));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& definition) {
+    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    webkit_settings_set_enable_javascript(settings.get(), definition.scripts_enabled);
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    return settings;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(Setup setup) : m_label(setup.definition.label), m_on_event(std::move(setup.on_event)) {
+    const auto& definition = setup.definition;
+
+    m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+    register_app_scheme(m_context.get(), setup.assets);
+    if (setup.automation_allowed) {
+        webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+        g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(automation_started_cb), this);
+    }
+
+    auto content_manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    auto settings = page_settings(definition);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                          "web-context", m_context.get(),
+                                          "user-content-manager", content_manager.get(),
+                                          "settings", settings.get(),
+                                          "is-controlled-by-automation", setup.automation_allowed ? TRUE : FALSE,
+                                          nullptr));
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(decide_policy_cb), this);
+
+    setup.bridge.window = this;
+    m_bridge = std::make_unique<Bridge>(m_view, content_manager.get(), std::move(setup.bridge));
+
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    const std::string title(definition.title);
+    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), definition.inner_size.width, definition.inner_size.height);
+    GdkGeometry limits{};
+    limits.min_width = definition.min_inner_size.width;
+    limits.min_height = definition.min_inner_size.height;
+    auto hints = GDK_HINT_MIN_SIZE;
+    if (definition.max_inner_size) {
+        limits.max_width = definition.max_inner_size->width;
+        limits.max_height = definition.max_inner_size->height;
+        hints = static_cast<GdkWindowHints>(hints | GDK_HINT_MAX_SIZE);
+    }
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &limits, hints);
+    gtk_window_set_resizable(GTK_WINDOW(m_window), definition.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(m_window), definition.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(m_window), definition.closable);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(m_window), definition.skip_taskbar);
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), definition.always_on_top);
+    gtk_window_set_keep_below(GTK_WINDOW(m_window), definition.always_on_bottom);
+    gtk_window_set_accept_focus(GTK_WINDOW(m_window), definition.focusable);
+    gtk_window_set_focus_on_map(GTK_WINDOW(m_window), definition.focus);
+    if (definition.centered) gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    if (definition.visible_on_all_workspaces) gtk_window_stick(GTK_WINDOW(m_window));
+    if (definition.maximized) gtk_window_maximize(GTK_WINDOW(m_window));
+    if (definition.fullscreen) gtk_window_fullscreen(GTK_WINDOW(m_window));
+    gtk_window_set_icon(GTK_WINDOW(m_window), pixbuf_from_icon(setup.icon).get());
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(delete_event_cb), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(window_state_event_cb), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(focus_change_cb), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(focus_change_cb), this);
+
+    const std::string page = std::string(app_origin) + "/" + std::string(definition.page);
+    webkit_web_view_load_uri(m_view, page.c_str());
+    if (definition.visible) gtk_widget_show_all(m_window);
+}
+
+WebWindow::~WebWindow() {
+    // Disconnect handlers to avoid callbacks into a half-destroyed object.
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_context.get(), this);
+    m_bridge.reset();
+    gtk_widget_destroy(m_window);
+}
+
+bool WebWindow::show() {
+    gtk_widget_show_all(m_window);
+    return true;
+}
+
+bool WebWindow::hide() {
+    gtk_widget_hide(m_window);
+    return true;
+}
+
+bool WebWindow::minimize() {
+    gtk_window_iconify(GTK_WINDOW(m_window));
+    return true;
+}
+
+bool WebWindow::unminimize() {
+    gtk_window_deiconify(GTK_WINDOW(m_window));
+    return true;
+}
+
+bool WebWindow::focus() {
+    if (!gtk_widget_get_mapped(m_window) || m_minimized) return false;
+    gtk_window_present_with_time(GTK_WINDOW(m_window), gtk_get_current_event_time());
+    return true;
+}
+
+bool WebWindow::set_title(std::string_view title) {
+    const std::string text(title);
+    gtk_window_set_title(GTK_WINDOW(m_window), text.c_str());
+    return true;
+}
+
+bool WebWindow::run_event_hooks(WindowEventKind kind) { return m_on_event(*this, kind); }
+
+gboolean WebWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
+    // TRUE keeps the window: a hook refused the close.
+    return static_cast<WebWindow*>(self)->run_event_hooks(WindowEventKind::close_requested) ? TRUE : FALSE;
+}
+
+gboolean WebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<WebWindow*>(self)->m_minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    return FALSE;
+}
+
+gboolean WebWindow::focus_change_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
+    static_cast<WebWindow*>(self)->run_event_hooks(WindowEventKind::focus_changed);
+    return FALSE;
+}
+
+gboolean WebWindow::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // The page never leaves the app's own origin: the bridge trusts it.
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && is_app_uri(uri)) webkit_policy_decision_use(decision);
+        else webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void WebWindow::automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Velmora Clients");
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(create_web_view_cb), self);
+}
+
+WebKitWebView* WebWindow::create_web_view_cb(WebKitAutomationSession*, gpointer self) {
+    // The session drives the one existing page instead of opening another.
+    return static_cast<WebWindow*>(self)->m_view;
+}
+
+}  // namespace framework

@@ -1,0 +1,60 @@
+#pragma once
+// The window "main": a GtkWindow holding the webview that shows the page.
+
+#include <memory>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/app.hpp"
+#include "framework/bridge.hpp"
+#include "framework/gobject_ptr.hpp"
+
+namespace framework {
+
+class WebWindow final : public Window {
+public:
+    struct Setup {
+        const manifest::WindowDefinition& definition;
+        const manifest::Icon& icon;
+        const manifest::AssetTable& assets;
+        Bridge::Targets bridge;  // its `window` is filled in here
+        /// Runs the window-event hooks; returns whether one refused a close.
+        std::move_only_function<bool(Window&, WindowEventKind)> on_event;
+        bool automation_allowed;
+    };
+
+    explicit WebWindow(Setup setup);
+    ~WebWindow() override;
+
+    std::string_view label() const override { return m_label; }
+    bool show() override;
+    bool hide() override;
+    bool minimize() override;
+    bool unminimize() override;
+    bool focus() override;
+    bool set_title(std::string_view title) override;
+
+    WebKitWebView* view() const { return m_view; }
+
+private:
+    static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+    static gboolean focus_change_cb(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+    static gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static WebKitWebView* create_web_view_cb(WebKitAutomationSession* session, gpointer self);
+    static void automation_started_cb(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+    bool run_event_hooks(WindowEventKind kind);
+
+    std::string m_label;
+    std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
+    GObjectPtr<WebKitWebContext> m_context;
+    GtkWidget* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
+    WebKitWebView* m_view = nullptr;  // owned by m_window
+    std::unique_ptr<Bridge> m_bridge;
+    bool m_minimized = false;
+};
+
+}  // namespace framework

@@ -1,0 +1,79 @@
+#include "lib.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "commands.hpp"
+#include "framework/clipboard.hpp"
+#include "framework/settings_store_facility.hpp"
+#include "manifest/app_manifest.hpp"
+#include "velmora/http_engine.hpp"
+
+namespace shell {
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    _exit(101);
+}
+
+constexpr std::size_t startup_stack_size = 8 * 1024 * 1024;
+
+// The manifest is built on a thread of its own with a large stack, then handed back.
+manifest::AppManifest build_manifest_on_startup_thread() {
+    struct Job {
+        manifest::AppManifest manifest;
+        bool failed = false;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, startup_stack_size);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto& job = *static_cast<Job*>(data);
+            try {
+                job.manifest = manifest::build_manifest();
+            } catch (...) {
+                job.failed = true;
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+    pthread_join(thread, nullptr);
+    if (job.failed) fatal("the application context failed while it was being created on the start-up thread");
+    return job.manifest;
+}
+
+[[noreturn]] void start(framework::BuildOptions options) {
+    // start() never returns, so these live until the process ends.
+    velmora::HttpEngine http;
+    const CommandServices services{http};
+
+    framework::AppBuilder builder;
+    builder.register_facility(std::make_unique<framework::ClipboardFacility>())
+        .register_facility(std::make_unique<framework::SettingsStoreFacility>())
+        .command_handler([&services](framework::Invocation& invocation, framework::Runtime& runtime) {
+            return dispatch_command(command_table(), services, runtime, invocation);
+        })
+        .setup(setup_tray)
+        .add_window_event_hook(hide_on_close)
+        .options(options);
+
+    auto app = std::move(builder).build(build_manifest_on_startup_thread());
+    if (!app) fatal(app.error());
+    (*app)->run();
+}
+
+}  // namespace
+
+void run() { start({}); }
+
+void run_for_automation() { start({.automation_allowed = true}); }
+
+}  // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+// The desktop shell: starts the application and keeps its tray and window rules.
+
+#include <string_view>
+
+#include "framework/app.hpp"
+#include "framework/tray.hpp"
+
+namespace shell {
+
+/// Builds and runs the application; ends the process from inside the event loop.
+[[noreturn]] void run();
+
+/// The same application, with WebKit automation allowed (test builds only).
+[[noreturn]] void run_for_automation();
+
+/// Builds the tray icon with its "Show"/"Quit" menu; runs once the window "main" exists.
+std::expected<void, std::string> setup_tray(framework::AppHandle& app);
+
+/// "quit" ends the process with status 0, "show" reveals the window.
+void on_tray_menu(framework::AppHandle& app, std::string_view item_id);
+
+/// Only the release of a left single click reveals the window.
+void on_tray_click(framework::AppHandle& app, const framework::TrayIconEvent& event);
+
+/// Turns a close request into hiding the window (or minimising it while no tray shows the icon).
+void hide_on_close(framework::AppHandle& app, framework::Window& window, const framework::WindowEvent& event);
+
+/// Shows, unminimises and focuses the window "main", each request made even if the one before failed.
+void reveal_main_window(framework::AppHandle& app);
+
+}  // namespace shell

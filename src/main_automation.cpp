@@ -1,0 +1,4 @@
+#include "lib.hpp"
+
+// The same application, drivable by WebKitWebDriver; built for tests only.
+int main() { shell::run_for_automation(); }
