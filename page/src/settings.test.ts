@@ -155,13 +155,15 @@ describe("saveCredentials", () => {
   });
 
   it.each(["store_token", "store:set", "store:save"] as const)(
-    "fails with the text of %s and writes nothing", async (step) => {
-    const native = new FakeNative();
-    native.failures[step] = `${step} failed`;
-    await expect(createSettings(native.invoke).saveCredentials(record)).rejects.toBe(`${step} failed`);
-    expect(native.file).toBeNull();
-    if (step === "store_token") expect(native.count("store:set")).toBe(0);
-  });
+    "fails with the text of %s and writes nothing",
+    async (step) => {
+      const native = new FakeNative();
+      native.failures[step] = `${step} failed`;
+      await expect(createSettings(native.invoke).saveCredentials(record)).rejects.toBe(`${step} failed`);
+      expect(native.file).toBeNull();
+      if (step === "store_token") expect(native.count("store:set")).toBe(0);
+    },
+  );
 });
 
 describe("clearCredentials", () => {
