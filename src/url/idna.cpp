@@ -1,11 +1,12 @@
 #include "idna.hpp"
 
 #include <unicode/uidna.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace url::detail {
 namespace {
@@ -33,6 +34,17 @@ const UIDNA* uts46()
         return U_SUCCESS(status) ? std::move(idna) : nullptr;
     }();
     return instance.get();
+}
+
+// ICU's UTS #46 mapping and normalisation step on its own (owned by ICU, never freed).
+const UNormalizer2* uts46_mapping()
+{
+    static const UNormalizer2* const instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2* normalizer = unorm2_getInstance(nullptr, "uts46", UNORM2_COMPOSE, &status);
+        return U_SUCCESS(status) ? normalizer : nullptr;
+    }();
+    return instance;
 }
 
 char ascii_lower(char c)
@@ -64,52 +76,176 @@ bool has_ace_label(std::string_view domain)
     return false;
 }
 
-std::optional<std::string> uts46_to_ascii(std::string_view domain)
+// UTF-8 decode without BOM: ill-formed sequences become U+FFFD.
+std::optional<std::u16string> decode_utf8(std::string_view text)
 {
-    const UIDNA* idna = uts46();
-    if (idna == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX / 2)) {
         return std::nullopt;
     }
-
-    // UTF-8 decode without BOM: ill-formed sequences become U+FFFD.
+    std::u16string output(text.size(), u'\0');
+    int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    std::vector<UChar> source(domain.size() + 1);
-    int32_t source_length = 0;
-    u_strFromUTF8WithSub(source.data(), static_cast<int32_t>(source.size()), &source_length, domain.data(),
-                         static_cast<int32_t>(domain.size()), 0xFFFD, nullptr, &status);
+    u_strFromUTF8WithSub(output.data(), static_cast<int32_t>(output.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    output.resize(static_cast<std::size_t>(length));
+    return output;
+}
 
-    // Mapping can lengthen a label many times over; grow once on overflow.
-    std::vector<UChar> dest(static_cast<std::size_t>(source_length) * 4 + 64);
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    status = U_ZERO_ERROR;
-    int32_t length = uidna_nameToASCII(idna, source.data(), source_length, dest.data(),
-                                       static_cast<int32_t>(dest.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        dest.resize(static_cast<std::size_t>(length));
-        info = UIDNA_INFO_INITIALIZER;
-        status = U_ZERO_ERROR;
-        length = uidna_nameToASCII(idna, source.data(), source_length, dest.data(),
-                                   static_cast<int32_t>(dest.size()), &info, &status);
-    }
-    if (U_FAILURE(status) || (info.errors & ~ignored_errors) != 0) {
+struct IcuResult {
+    std::u16string text;
+    std::uint32_t errors;
+};
+
+// One uidna_nameToASCII call; nullopt when ICU gives up (it refuses non-ASCII labels of more
+// than 1000 code points).
+std::optional<IcuResult> name_to_ascii(std::u16string_view name)
+{
+    const UIDNA* idna = uts46();
+    if (idna == nullptr || name.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
         return std::nullopt;
     }
-
-    std::string result;
-    result.reserve(static_cast<std::size_t>(length));
-    for (int32_t i = 0; i < length; ++i) {
-        if (dest[static_cast<std::size_t>(i)] >= 0x80) {
-            return std::nullopt; // ToASCII output is ASCII unless it recorded an error
+    // Mapping can lengthen a label many times over; grow once on overflow.
+    std::u16string dest(name.size() * 4 + 64, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = uidna_nameToASCII(idna, name.data(), static_cast<int32_t>(name.size()), dest.data(),
+                                                 static_cast<int32_t>(dest.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+            dest.resize(static_cast<std::size_t>(length));
+            continue;
         }
-        result += static_cast<char>(dest[static_cast<std::size_t>(i)]);
+        if (U_FAILURE(status)) {
+            return std::nullopt;
+        }
+        dest.resize(static_cast<std::size_t>(length));
+        return IcuResult{std::move(dest), static_cast<std::uint32_t>(info.errors)};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::u16string> map_uts46(std::u16string_view name)
+{
+    const UNormalizer2* mapping = uts46_mapping();
+    if (mapping == nullptr) {
+        return std::nullopt;
+    }
+    std::u16string dest(name.size() * 4 + 64, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = unorm2_normalize(mapping, name.data(), static_cast<int32_t>(name.size()), dest.data(),
+                                                static_cast<int32_t>(dest.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+            dest.resize(static_cast<std::size_t>(length));
+            continue;
+        }
+        if (U_FAILURE(status)) {
+            return std::nullopt;
+        }
+        dest.resize(static_cast<std::size_t>(length));
+        return dest;
+    }
+    return std::nullopt;
+}
+
+// ToASCII of a long domain, a chunk of whole labels at a time. The labels are found after
+// ICU's own mapping step (which turns U+3002 and its kind into "."); ICU maps the chunks
+// again, which changes nothing. Every check is per label except one: CheckBidi applies the
+// Bidi rule to every label as soon as any label of the domain is right-to-left. So each
+// chunk is processed twice: with a right-to-left label appended, which reports whether any
+// of its labels breaks the Bidi rule, and with the label "1" appended, which breaks the rule
+// exactly when the chunk itself is right-to-left.
+std::optional<IcuResult> name_to_ascii_in_chunks(std::u16string_view domain, std::size_t direct_limit)
+{
+    const auto mapped = map_uts46(domain);
+    if (!mapped) {
+        return std::nullopt;
+    }
+    IcuResult result{{}, 0};
+    bool some_label_breaks_bidi_rule = false;
+    bool right_to_left = false;
+    bool first_chunk = true;
+    const auto process = [&](std::u16string_view chunk) {
+        std::u16string probe{chunk};
+        probe += u".\u05D0";
+        const auto checked = name_to_ascii(probe);
+        probe.resize(chunk.size());
+        probe += u".1";
+        const auto direction = name_to_ascii(probe);
+        if (!checked || !direction) {
+            return false;
+        }
+        result.errors |= checked->errors & ~std::uint32_t{UIDNA_ERROR_BIDI};
+        some_label_breaks_bidi_rule |= (checked->errors & UIDNA_ERROR_BIDI) != 0;
+        right_to_left |= (direction->errors & UIDNA_ERROR_BIDI) != 0;
+        if (!first_chunk) {
+            result.text += u'.';
+        }
+        first_chunk = false;
+        // Drop the appended label; it has no "." of its own.
+        const std::u16string_view text{checked->text};
+        result.text += text.substr(0, text.rfind(u'.'));
+        return true;
+    };
+
+    // Whole labels go into a chunk while it stays within direct_limit; a longer label makes
+    // a chunk of its own.
+    const std::u16string_view labels{*mapped};
+    std::size_t chunk_start = 0;
+    std::size_t chunk_end = 0;
+    bool chunk_has_labels = false;
+    std::size_t label_start = 0;
+    while (true) {
+        const auto dot = labels.find(u'.', label_start);
+        const std::size_t label_end = dot == std::u16string_view::npos ? labels.size() : dot;
+        if (chunk_has_labels && label_end - chunk_start > direct_limit) {
+            if (!process(labels.substr(chunk_start, chunk_end - chunk_start))) {
+                return std::nullopt;
+            }
+            chunk_start = label_start;
+        }
+        chunk_end = label_end;
+        chunk_has_labels = true;
+        if (dot == std::u16string_view::npos) {
+            break;
+        }
+        label_start = dot + 1;
+    }
+    if (!process(labels.substr(chunk_start, chunk_end - chunk_start))) {
+        return std::nullopt;
+    }
+    if (some_label_breaks_bidi_rule && right_to_left) {
+        result.errors |= UIDNA_ERROR_BIDI;
     }
     return result;
 }
 
 } // namespace
+
+std::optional<std::string> uts46_to_ascii(std::string_view domain, std::size_t direct_limit)
+{
+    const auto source = decode_utf8(domain);
+    if (!source) {
+        return std::nullopt;
+    }
+    const auto processed =
+        source->size() <= direct_limit ? name_to_ascii(*source) : name_to_ascii_in_chunks(*source, direct_limit);
+    if (!processed || (processed->errors & ~ignored_errors) != 0) {
+        return std::nullopt;
+    }
+    std::string result;
+    result.reserve(processed->text.size());
+    for (const char16_t unit : processed->text) {
+        if (unit >= 0x80) {
+            return std::nullopt; // ToASCII output is ASCII unless it recorded an error
+        }
+        result += static_cast<char>(unit);
+    }
+    return result;
+}
 
 bool is_forbidden_host_code_point(char c)
 {
