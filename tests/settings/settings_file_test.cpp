@@ -1,0 +1,202 @@
+#include "framework/settings_store_file.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "temporary_directory.hpp"
+
+namespace framework {
+namespace {
+
+using nlohmann::json;
+using settings_test::read_bytes;
+using settings_test::TemporaryDirectory;
+using settings_test::write_bytes;
+
+std::vector<std::string> names_in(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A literal's bytes, NUL bytes included.
+template <std::size_t N>
+std::string bytes_of(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+struct FormatCase {
+    const char* name;
+    json contents;
+    std::string bytes;
+};
+
+TEST(SettingsFileFormat, WritesExactlyTheseBytes) {
+    const FormatCase cases[] = {
+        {"empty store", json::object(), "{}"},
+        {"members in byte order at every level",
+         json{{"favorites", {"b", "a"}},
+              {"credentials", {{"token", "t"}, {"apiUrl", "https://x"}}},
+              {"Zeta", 1},
+              {"\xC3\xA4", true}},
+         "{\n"
+         "  \"Zeta\": 1,\n"
+         "  \"credentials\": {\n"
+         "    \"apiUrl\": \"https://x\",\n"
+         "    \"token\": \"t\"\n"
+         "  },\n"
+         "  \"favorites\": [\n"
+         "    \"b\",\n"
+         "    \"a\"\n"
+         "  ],\n"
+         "  \"\xC3\xA4\": true\n"
+         "}"},
+        {"empty containers, also nested",
+         json{{"a", json::array()}, {"b", json::object()}, {"c", {json::array(), json::object()}}},
+         "{\n"
+         "  \"a\": [],\n"
+         "  \"b\": {},\n"
+         "  \"c\": [\n"
+         "    [],\n"
+         "    {}\n"
+         "  ]\n"
+         "}"},
+        {"only the escapes JSON requires, lower-case hex, UTF-8 as is",
+         json{{"k\ty", bytes_of("q\" b\\ s/ \b\f\n\r\t \x01\x1f\x7f \0 \xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80")}},
+         "{\n"
+         "  \"k\\ty\": \"q\\\" b\\\\ s/ \\b\\f\\n\\r\\t \\u0001\\u001f\x7f \\u0000 "
+         "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\"\n"
+         "}"},
+        {"numbers and literals",
+         json{{"f", 1.5}, {"n", nullptr}, {"neg", -3}, {"t", false}, {"big", 12345678901234}},
+         "{\n"
+         "  \"big\": 12345678901234,\n"
+         "  \"f\": 1.5,\n"
+         "  \"n\": null,\n"
+         "  \"neg\": -3,\n"
+         "  \"t\": false\n"
+         "}"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const auto path = directory.path() / "settings.json";
+        ASSERT_TRUE(write_settings_file(path, row.contents).has_value());
+        EXPECT_EQ(read_bytes(path), row.bytes);
+        EXPECT_EQ(read_settings_file(path), row.contents);
+    }
+}
+
+TEST(SettingsFileFormat, TextThatIsNotUtf8IsAnErrorNotAFile) {
+    TemporaryDirectory directory;
+    const auto path = directory.path() / "settings.json";
+    const auto written = write_settings_file(path, json{{"a", "\xFF"}});
+    ASSERT_FALSE(written.has_value());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    json contents;
+};
+
+TEST(SettingsFileRead, KeepsObjectsAndStartsAfreshOnAnythingElse) {
+    const ReadCase cases[] = {
+        {"an object", R"({"b": [1, "x"], "a": {"z": null}})", json{{"a", {{"z", nullptr}}}, {"b", {1, "x"}}}},
+        {"a name twice: the last wins", R"({"a": 1, "b": 0, "a": 2})", json{{"a", 2}, {"b", 0}}},
+        {"empty file", "", json::object()},
+        {"not JSON", R"({"a": )", json::object()},
+        {"text after the object", R"({"a": 1} x)", json::object()},
+        {"top level array", "[1, 2]", json::object()},
+        {"top level text", R"("settings")", json::object()},
+        {"top level null", "null", json::object()},
+        {"not UTF-8", "{\"a\": \"\xFF\"}", json::object()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const auto path = directory.path() / "settings.json";
+        write_bytes(path, row.bytes);
+        EXPECT_EQ(read_settings_file(path), row.contents);
+        EXPECT_EQ(read_bytes(path), row.bytes) << "reading must not change the file";
+    }
+}
+
+TEST(SettingsFileRead, MissingFileCreatesNothing) {
+    TemporaryDirectory directory;
+    const auto path = directory.path() / "com.example" / "settings.json";
+    EXPECT_EQ(read_settings_file(path), json::object());
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "com.example"));
+}
+
+TEST(SettingsFileRead, DirectoryInPlaceOfTheFileGivesAnEmptyStore) {
+    TemporaryDirectory directory;
+    std::filesystem::create_directory(directory.path() / "settings.json");
+    EXPECT_EQ(read_settings_file(directory.path() / "settings.json"), json::object());
+}
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+mode_t permissions_of(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+TEST(SettingsFileWrite, CreatesDirectoriesAndFileWithModesReducedByTheUmask) {
+    TemporaryDirectory directory;
+    const auto path = directory.path() / "share" / "com.example" / "settings.json";
+    {
+        UmaskScope mask(027);
+        ASSERT_TRUE(write_settings_file(path, json{{"a", 1}}).has_value());
+    }
+    EXPECT_EQ(permissions_of(directory.path() / "share"), 0750u);
+    EXPECT_EQ(permissions_of(path.parent_path()), 0750u);
+    EXPECT_EQ(permissions_of(path), 0640u);
+    EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"settings.json"}) << "no temporary file left";
+}
+
+TEST(SettingsFileWrite, ReplacesTheWholeFileAndKeepsItsMode) {
+    TemporaryDirectory directory;
+    const auto path = directory.path() / "settings.json";
+    ASSERT_TRUE(write_settings_file(path, json{{"favorites", json::array({"a", "b", "c", "d"})}}).has_value());
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+
+    ASSERT_TRUE(write_settings_file(path, json{{"a", 1}}).has_value());
+
+    EXPECT_EQ(read_bytes(path), "{\n  \"a\": 1\n}");
+    EXPECT_EQ(permissions_of(path), 0600u);
+}
+
+TEST(SettingsFileWrite, FailuresAreReportedAndLeaveNoTemporaryFile) {
+    {
+        SCOPED_TRACE("a regular file where the directory should be");
+        TemporaryDirectory directory;
+        write_bytes(directory.path() / "data", "x");
+        const auto written = write_settings_file(directory.path() / "data" / "settings.json", json{{"a", 1}});
+        ASSERT_FALSE(written.has_value());
+        EXPECT_NE(written.error().find("could not create the directory"), std::string::npos) << written.error();
+    }
+    {
+        SCOPED_TRACE("a directory where the file should be");
+        TemporaryDirectory directory;
+        std::filesystem::create_directories(directory.path() / "settings.json" / "inside");
+        const auto written = write_settings_file(directory.path() / "settings.json", json{{"a", 1}});
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().rfind("Could not save the settings to ", 0), 0u) << written.error();
+        EXPECT_EQ(names_in(directory.path()), std::vector<std::string>{"settings.json"});
+    }
+}
+
+}  // namespace
+}  // namespace framework
