@@ -1,0 +1,30 @@
+#include "velmora/commands.hpp"
+
+#include <utility>
+
+#include "velmora/list_peers.hpp"
+#include "velmora/peer_list_writer.hpp"
+
+namespace velmora {
+
+void fetch_peers(HttpEngine& http, std::string api_url, std::string token, Completion done) {
+    list_peers(http, api_url, token, [done = std::move(done)](PeerListResult result) mutable {
+        if (!result) {
+            done(std::unexpected(result.error().text()));
+            return;
+        }
+        done(write_peer_list(*result));
+    });
+}
+
+void test_connection(HttpEngine& http, std::string api_url, std::string token, Completion done) {
+    list_peers(http, api_url, token, [done = std::move(done)](PeerListResult result) mutable {
+        if (!result) {
+            done(std::unexpected(result.error().text()));
+            return;
+        }
+        done(std::string("null"));
+    });
+}
+
+}  // namespace velmora

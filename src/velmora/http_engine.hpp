@@ -1,0 +1,72 @@
+#pragma once
+// Runs HTTP transfers on one I/O thread with curl's multi interface, so that a
+// server that never answers ties up a socket, not a worker thread.
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+/// One GET. The URL must be an absolute http or https URL; `headers` are
+/// complete "Name: value" lines.
+struct HttpRequest {
+    std::string url;
+    std::vector<std::string> headers;
+};
+
+/// A response whose head arrived. `body` holds the raw bytes, or nothing when
+/// reading the body failed.
+struct HttpResponse {
+    long status = 0;
+    std::string location;  // the Location field, empty when absent
+    std::string body;
+};
+
+/// No response head. `detail` is curl's description, for diagnostics.
+struct HttpFailure {
+    enum class Kind {
+        setup,  // the transfer could not be set up, or curl refused the URL
+        send,   // name resolution, connection, TLS, a time-out, or closed early
+    };
+    Kind kind = Kind::send;
+    std::string detail;
+};
+
+using HttpResult = std::expected<HttpResponse, HttpFailure>;
+using HttpCompletion = std::move_only_function<void(HttpResult)>;
+using HttpJob = std::move_only_function<void()>;
+
+struct HttpEngineOptions {
+    /// Longest wait for the connection, TLS handshake included.
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+    /// A transfer fails when no byte arrives for this long (whole seconds).
+    std::chrono::seconds stall_timeout{30};
+    /// Runs each completion, e.g. on a worker pool, so that big bodies are
+    /// judged off the I/O thread. Empty: completions run on the I/O thread.
+    /// Called from any thread; must outlive the engine.
+    std::move_only_function<void(HttpJob)> executor;
+};
+
+class HttpEngine {
+public:
+    explicit HttpEngine(HttpEngineOptions options = {});
+    /// Finishes every transfer still open with an HttpFailure, then stops.
+    ~HttpEngine();
+
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
+
+    /// Starts `request` on its own fresh connection; `done` is called exactly
+    /// once, on the I/O thread or through the executor. Never blocks.
+    void start(HttpRequest request, HttpCompletion done);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace velmora

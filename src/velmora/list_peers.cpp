@@ -1,0 +1,141 @@
+#include "velmora/list_peers.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "url/url.hpp"
+#include "velmora/base_url.hpp"
+#include "velmora/http_engine.hpp"
+#include "velmora/http_status.hpp"
+#include "velmora/peer_conversion.hpp"
+#include "velmora/peer_list_reader.hpp"
+#include "velmora/unicode_text.hpp"
+
+namespace velmora {
+namespace {
+
+constexpr int max_redirects = 10;
+constexpr std::string_view user_agent = "velmora-clients/0.1";
+
+bool is_http_scheme(const url::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+// A header value may hold any byte but control characters; tab is allowed.
+bool is_valid_header_value(std::string_view value) {
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+bool is_followed_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string for_url(std::string_view what, const url::Url& url) {
+    return std::string(what) + " for url (" + url.href() + ")";
+}
+
+// One list_peers call as it moves from hop to hop.
+struct Call {
+    HttpEngine& http;
+    url::Url original;
+    url::Url current;
+    std::string token;
+    bool authorized = true;  // false once a redirect left the original host and port
+    int redirects = 0;
+    PeerListCompletion done;
+};
+
+void start_hop(std::unique_ptr<Call> call);
+
+// Where a redirect leads, or the error that ends the call.
+std::expected<url::Url, VelmoraError> redirect_target(const Call& call, const std::string& location) {
+    const std::string text = decode_utf8_lossy(location);
+    std::optional<url::Url> target = url::parse(text, &call.current);
+    if (!target) return std::unexpected(VelmoraError::client(for_url("error following redirect", call.current)));
+    if (!is_http_scheme(*target) || call.redirects == max_redirects) {
+        return std::unexpected(VelmoraError::client(for_url("error following redirect", *target)));
+    }
+    return std::move(*target);
+}
+
+PeerListResult judge(long status, std::string raw_body) {
+    const std::string body = decode_utf8_lossy(std::move(raw_body));
+    if (status < 200 || status > 299) {
+        const std::string status_text = http_status_text(status);
+        return std::unexpected(VelmoraError::api("Velmora API error (" + status_text + "): " +
+                                                 (body.empty() ? status_text : body)));
+    }
+    PeerListReading reading = read_peer_list(body);
+    if (reading.error) return std::unexpected(VelmoraError::api("Failed to parse peers JSON: " + *reading.error));
+    std::vector<Peer> peers;
+    peers.reserve(reading.peers.size());
+    for (ApiPeer& api_peer : reading.peers) peers.push_back(to_peer(std::move(api_peer)));
+    return peers;
+}
+
+void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {
+    if (!result) {
+        const bool setup = result.error().kind == HttpFailure::Kind::setup;
+        call->done(std::unexpected(VelmoraError::client(setup ? "builder error" : for_url("error sending request", call->current))));
+        return;
+    }
+    HttpResponse& response = *result;
+    if (is_followed_redirect(response.status) && !response.location.empty()) {
+        auto target = redirect_target(*call, response.location);
+        if (!target) {
+            call->done(std::unexpected(std::move(target.error())));
+            return;
+        }
+        ++call->redirects;
+        // The token goes only where the user sent it: same host, same port.
+        call->authorized = call->authorized && target->hostname() == call->original.hostname() &&
+                           target->effective_port() == call->original.effective_port();
+        call->current = std::move(*target);
+        start_hop(std::move(call));
+        return;
+    }
+    call->done(judge(response.status, std::move(response.body)));
+}
+
+void start_hop(std::unique_ptr<Call> call) {
+    HttpRequest request;
+    request.url = call->current.href();
+    request.headers.push_back("Accept: application/json");
+    if (call->authorized) request.headers.push_back("Authorization: Token " + call->token);
+    request.headers.push_back("User-Agent: " + std::string(user_agent));
+    HttpEngine& http = call->http;
+    http.start(std::move(request),
+               [call = std::move(call)](HttpResult result) mutable { on_hop_done(std::move(call), std::move(result)); });
+}
+
+}  // namespace
+
+void list_peers(HttpEngine& http, std::string_view api_url, std::string_view token, PeerListCompletion done) {
+    std::optional<url::Url> request_url = url::parse(normalize_base_url(api_url) + "/api/peers");
+    if (!request_url) {
+        done(std::unexpected(VelmoraError::client("builder error")));
+        return;
+    }
+    if (!request_url->has_host() || !is_http_scheme(*request_url)) {
+        done(std::unexpected(VelmoraError::client(for_url("builder error", *request_url))));
+        return;
+    }
+    if (!is_valid_header_value(token)) {
+        done(std::unexpected(VelmoraError::client("builder error")));
+        return;
+    }
+    url::Url original = *request_url;
+    start_hop(std::make_unique<Call>(Call{
+        .http = http,
+        .original = std::move(original),
+        .current = std::move(*request_url),
+        .token = std::string(token),
+        .done = std::move(done),
+    }));
+}
+
+}  // namespace velmora

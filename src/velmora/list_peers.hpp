@@ -1,0 +1,25 @@
+#pragma once
+// The one request the program makes to the management API: the account's
+// peer list.
+
+#include <expected>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "velmora/peer.hpp"
+#include "velmora/velmora_error.hpp"
+
+namespace velmora {
+
+class HttpEngine;
+
+using PeerListResult = std::expected<std::vector<Peer>, VelmoraError>;
+using PeerListCompletion = std::move_only_function<void(PeerListResult)>;
+
+/// GETs the base URL of `api_url` followed by "/api/peers", authorised with
+/// `token`, on a fresh connection, and reads the answer into peers in server
+/// order. `done` is called exactly once, on any thread.
+void list_peers(HttpEngine& http, std::string_view api_url, std::string_view token, PeerListCompletion done);
+
+}  // namespace velmora

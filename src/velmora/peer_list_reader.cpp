@@ -1,0 +1,183 @@
+#include "velmora/peer_list_reader.hpp"
+
+#include <cstdint>
+
+#include <simdjson.h>
+
+#include "velmora/peer_fields.hpp"
+#include "velmora/peer_list_exact_reader.hpp"
+
+namespace velmora {
+namespace {
+
+namespace dom = simdjson::dom;
+using detail::GroupKey;
+using detail::PeerKey;
+
+// The fast reader works on simdjson's DOM: its parser picks the best SIMD
+// kernel at run time (the On Demand front end is fixed to the compile-time
+// target, the scalar one without -march flags) and validates every value,
+// skipped ones included. Each function answers false as soon as anything is
+// not plainly right; the exact reader then reads the text again and either
+// finds the problem, with its position, or (where simdjson is stricter than
+// JSON, as with numbers beyond 64 bits) reads the list itself.
+
+class FastReader {
+public:
+    explicit FastReader(std::string_view json) : m_json(json) {}
+
+    std::optional<std::vector<ApiPeer>> read() {
+        const simdjson::padded_string padded(m_json);
+        dom::parser parser;
+        dom::array array;
+        if (parser.parse(padded).get(array)) return std::nullopt;
+        std::vector<ApiPeer> peers;
+        peers.reserve(array.size());
+        for (dom::element element : array) {
+            if (!read_peer(element, peers.emplace_back())) return std::nullopt;
+        }
+        return peers;
+    }
+
+private:
+    static bool read_text(dom::element value, std::string& out) {
+        std::string_view text;
+        if (value.get_string().get(text)) return false;
+        out.assign(text);
+        return true;
+    }
+
+    static bool read_optional_text(dom::element value, std::optional<std::string>& out) {
+        if (value.is_null()) {
+            out.reset();
+            return true;
+        }
+        std::string_view text;
+        if (value.get_string().get(text)) return false;
+        out.emplace(text);
+        return true;
+    }
+
+    bool read_peers_count(dom::element value, std::optional<std::uint32_t>& out) {
+        if (value.is_null()) {
+            out.reset();
+            return true;
+        }
+        std::uint64_t count = 0;
+        switch (value.type()) {
+            case dom::element_type::INT64: {
+                const std::int64_t signed_count = value.get_int64().value_unsafe();
+                if (signed_count < 0) return false;
+                count = static_cast<std::uint64_t>(signed_count);
+                break;
+            }
+            case dom::element_type::UINT64:
+                count = value.get_uint64().value_unsafe();
+                break;
+            default:
+                return false;  // fractions and exponents are not counts
+        }
+        if (count > 0xFFFFFFFFu) return false;
+        // simdjson reads "-0" as the integer 0, which a count may not be written as.
+        if (count == 0 && may_hold_negative_zero()) return false;
+        out = static_cast<std::uint32_t>(count);
+        return true;
+    }
+
+    // True when some "-0" in the text follows a ':' (white space between
+    // allowed). Computed once, and only when a zero count turns up.
+    bool may_hold_negative_zero() {
+        if (!m_negative_zero) {
+            m_negative_zero = false;
+            for (std::size_t at = m_json.find("-0"); at != std::string_view::npos; at = m_json.find("-0", at + 1)) {
+                std::size_t before = at;
+                while (before > 0 && (m_json[before - 1] == ' ' || m_json[before - 1] == '\n' ||
+                                      m_json[before - 1] == '\t' || m_json[before - 1] == '\r')) {
+                    --before;
+                }
+                if (before > 0 && m_json[before - 1] == ':') {
+                    m_negative_zero = true;
+                    break;
+                }
+            }
+        }
+        return *m_negative_zero;
+    }
+
+    bool read_group(dom::element element, PeerGroup& group) {
+        dom::object object;
+        if (element.get_object().get(object)) return false;
+        std::uint32_t seen = 0;
+        for (dom::key_value_pair member : object) {
+            const GroupKey which = detail::group_key(member.key);
+            if (which != GroupKey::unknown) {
+                if (seen & detail::key_bit(which)) return false;
+                seen |= detail::key_bit(which);
+            }
+            bool ok = true;
+            switch (which) {
+                case GroupKey::id: ok = read_text(member.value, group.id); break;
+                case GroupKey::name: ok = read_text(member.value, group.name); break;
+                case GroupKey::peers_count: ok = read_peers_count(member.value, group.peers_count); break;
+                case GroupKey::unknown: break;
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    bool read_groups(dom::element value, std::vector<PeerGroup>& groups) {
+        dom::array array;
+        if (value.get_array().get(array)) return false;
+        groups.reserve(array.size());
+        for (dom::element element : array) {
+            if (!read_group(element, groups.emplace_back())) return false;
+        }
+        return true;
+    }
+
+    bool read_peer(dom::element element, ApiPeer& peer) {
+        dom::object object;
+        if (element.get_object().get(object)) return false;
+        std::uint32_t seen = 0;
+        for (dom::key_value_pair member : object) {
+            const PeerKey which = detail::peer_key(member.key);
+            if (which != PeerKey::unknown) {
+                if (seen & detail::key_bit(which)) return false;
+                seen |= detail::key_bit(which);
+            }
+            const dom::element value = member.value;
+            bool ok = true;
+            switch (which) {
+                case PeerKey::id: ok = read_text(value, peer.id); break;
+                case PeerKey::name: ok = read_text(value, peer.name); break;
+                case PeerKey::hostname: ok = read_optional_text(value, peer.hostname); break;
+                case PeerKey::ip: ok = read_optional_text(value, peer.ip); break;
+                case PeerKey::ipv6: ok = read_optional_text(value, peer.ipv6); break;
+                case PeerKey::connected: ok = !value.get_bool().get(peer.connected); break;
+                case PeerKey::last_seen: ok = read_optional_text(value, peer.last_seen); break;
+                case PeerKey::os: ok = read_optional_text(value, peer.os); break;
+                case PeerKey::dns_label: ok = read_optional_text(value, peer.dns_label); break;
+                case PeerKey::groups: ok = read_groups(value, peer.groups); break;
+                case PeerKey::version: ok = read_optional_text(value, peer.version); break;
+                case PeerKey::city_name: ok = read_optional_text(value, peer.city_name); break;
+                case PeerKey::country_code: ok = read_optional_text(value, peer.country_code); break;
+                case PeerKey::unknown: break;  // already validated by the parser
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    std::string_view m_json;
+    std::optional<bool> m_negative_zero;
+};
+
+}  // namespace
+
+PeerListReading read_peer_list(std::string_view json) {
+    if (auto peers = FastReader(json).read()) return PeerListReading{std::move(*peers), std::nullopt};
+    return detail::read_peer_list_exactly(json);
+}
+
+}  // namespace velmora
