@@ -11,12 +11,12 @@
 #include "velmora/http_status.hpp"
 #include "velmora/peer_conversion.hpp"
 #include "velmora/peer_list_reader.hpp"
+#include "velmora/redirect_policy.hpp"
 #include "velmora/unicode_text.hpp"
 
 namespace velmora {
 namespace {
 
-constexpr int max_redirects = 10;
 constexpr std::string_view user_agent = "velmora-clients/0.1";
 
 bool is_http_scheme(const url::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
@@ -28,10 +28,6 @@ bool is_valid_header_value(std::string_view value) {
         if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
     }
     return true;
-}
-
-bool is_followed_redirect(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::string for_url(std::string_view what, const url::Url& url) {
@@ -91,9 +87,8 @@ void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {
             return;
         }
         ++call->redirects;
-        // The token goes only where the user sent it: same host, same port.
-        call->authorized = call->authorized && target->hostname() == call->original.hostname() &&
-                           target->effective_port() == call->original.effective_port();
+        // Once the token has been held back it stays back, even if a later hop returns.
+        call->authorized = call->authorized && keeps_authorization(call->original, *target);
         call->current = std::move(*target);
         start_hop(std::move(call));
         return;

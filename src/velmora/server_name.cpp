@@ -42,6 +42,9 @@ std::string host_from_text(std::string_view base_url) {
 
 std::string get_server_name(std::string_view api_url) {
     const std::string base_url = normalize_base_url(api_url);
+    // "https://" alone normalises to "https:", which would otherwise read as a
+    // server named "https".
+    if (equals_ignoring_ascii_case(base_url, "https:") || equals_ignoring_ascii_case(base_url, "http:")) return "Velmora";
     if (std::optional<std::string> host = parsed_host(base_url)) {
         if (equals_ignoring_ascii_case(*host, hosted_api_host)) return "Velmora Cloud";
         return std::move(*host);

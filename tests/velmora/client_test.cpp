@@ -1,0 +1,335 @@
+// The management API client and its commands against real loopback servers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "http_test_server.hpp"
+#include "raw_server.hpp"
+#include "velmora/commands.hpp"
+#include "velmora/http_engine.hpp"
+#include "velmora/redirect_policy.hpp"
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpTestServer;
+using testing::raw_response;
+using testing::RawServer;
+using testing::SilentListener;
+
+using CommandFunction = void (*)(HttpEngine&, std::string, std::string, Completion);
+
+CommandResult run(HttpEngine& http, std::string api_url, std::string token, CommandFunction command = &fetch_peers) {
+    std::promise<CommandResult> promise;
+    auto future = promise.get_future();
+    command(http, std::move(api_url), std::move(token), [&promise](CommandResult result) { promise.set_value(std::move(result)); });
+    if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(std::string("<no answer>"));
+    return future.get();
+}
+
+std::string text_of(const CommandResult& result) { return result ? "ok: " + *result : "error: " + result.error(); }
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A port nothing listens on.
+std::uint16_t closed_port() {
+    SilentListener listener;
+    const std::string url = listener.base_url();
+    return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+}
+
+TEST(ListPeers, SendsOneGetWithExactlyThreeHeadersBesidesHost) {
+    struct Case {
+        const char* name;
+        std::string api_url;  // {base} stands for the server's base URL
+        std::string token;
+        std::string path;
+    } const cases[] = {
+        {"plain", "{base}", "s3cret", "/api/peers"},
+        {"white space and slashes around", "  {base}///  ", "s3cret", "/api/peers"},
+        {"URL already ending in /api", "{base}/api", "s3cret", "/api/api/peers"},
+        {"token used unchanged", "{base}", " a\tb \xC3\xA9 ", "/api/peers"},
+        {"empty token", "{base}", "", "/api/peers"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server([](const std::string&) { return raw_response("200 OK", "[]"); });
+        HttpEngine http;
+        EXPECT_EQ(text_of(run(http, replace_all(row.api_url, "{base}", server.base_url()), row.token)), "ok: []");
+        ASSERT_EQ(server.requests().size(), 1u);
+        std::istringstream head(server.requests().front());
+        std::string request_line;
+        std::getline(head, request_line);
+        EXPECT_EQ(request_line, "GET " + row.path + " HTTP/1.1\r");
+        std::map<std::string, std::string> fields;
+        for (std::string line; std::getline(head, line) && line != "\r";) {
+            const auto colon = line.find(':');
+            std::string name = line.substr(0, colon);
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_FALSE(fields.contains(name)) << name;
+            fields[name] = line.substr(colon + 2, line.size() - colon - 3);
+        }
+        const std::map<std::string, std::string> expected = {
+            {"host", "127.0.0.1:" + std::to_string(server.port())},
+            {"accept", "application/json"},
+            {"authorization", "Token " + row.token},
+            {"user-agent", "velmora-clients/0.1"},
+        };
+        EXPECT_EQ(fields, expected);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::string api_url;  // {base}: the raw server; {closed}: a port nothing listens on
+    std::string token;
+    RawServer::Reply reply;
+    std::string expected;  // "ok: ..." or "error: ..."; {base} and {closed} replaced
+    bool reaches_server = true;
+};
+
+TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port());
+    const FailureCase cases[] = {
+        {"empty API URL", "", "t", {}, "error: builder error", false},
+        {"bare host name", "localhost", "t", {}, "error: builder error", false},
+        {"host and port without scheme", "localhost:8080", "t", {}, "error: builder error for url (localhost:8080/api/peers)", false},
+        {"file scheme", "file:///srv", "t", {}, "error: builder error for url (file:///srv/api/peers)", false},
+        {"ftp scheme", "ftp://example.com", "t", {}, "error: builder error for url (ftp://example.com/api/peers)", false},
+        {"line break in the token", "{base}", "a\r\nX-Injected: 1", {}, "error: builder error", false},
+        {"DEL in the token", "{base}", "a\x7f", {}, "error: builder error", false},
+        {"connection refused", "{closed}", "t", {}, "error: error sending request for url ({closed}/api/peers)", false},
+        {"closed before the head", "{base}", "t", {"", false}, "error: error sending request for url ({base}/api/peers)"},
+        {"closed inside the status line", "{base}", "t", {"HTTP/1.1 200", false}, "error: error sending request for url ({base}/api/peers)"},
+        {"401 with empty body", "{base}", "t", raw_response("401 Unauthorized", ""), "error: Velmora API error (401 Unauthorized): 401 Unauthorized"},
+        {"403 with a JSON body", "{base}", "t", raw_response("403 Forbidden", "{\"message\":\"token invalid\",\"code\":403}\n"),
+         "error: Velmora API error (403 Forbidden): {\"message\":\"token invalid\",\"code\":403}\n"},
+        {"reason phrase from the table, not the server", "{base}", "t", raw_response("404 Gone Fishing", ""), "error: Velmora API error (404 Not Found): 404 Not Found"},
+        {"body of spaces is not empty", "{base}", "t", raw_response("500 Internal Server Error", "   "), "error: Velmora API error (500 Internal Server Error):    "},
+        {"teapot", "{base}", "t", raw_response("418 I'm a teapot", ""), "error: Velmora API error (418 I'm a teapot): 418 I'm a teapot"},
+        {"code without a reason phrase", "{base}", "t", raw_response("599 Whatever", ""),
+         "error: Velmora API error (599 <unknown status code>): 599 <unknown status code>"},
+        {"300 is a failure", "{base}", "t", raw_response("300 Multiple Choices", "pick one"), "error: Velmora API error (300 Multiple Choices): pick one"},
+        {"304 is not followed", "{base}", "t", raw_response("304 Not Modified", "", "Location: /elsewhere\r\n"), "error: Velmora API error (304 Not Modified): 304 Not Modified"},
+        {"299 is a success", "{base}", "t", raw_response("299 Custom", "[]"), "ok: []"},
+        {"invalid UTF-8 in an error body", "{base}", "t", raw_response("502 Bad Gateway", "bad \xFF\xFE!"), "error: Velmora API error (502 Bad Gateway): bad \uFFFD\uFFFD!"},
+        {"invalid UTF-8 in a peer list", "{base}", "t", raw_response("200 OK", "[{\"id\":\"\xC3\"}]"),
+         "ok: [{\"id\":\"\uFFFD\",\"name\":\"\uFFFD\",\"hostname\":null,\"ip\":null,\"ipv6\":null,\"connected\":false,\"last_seen\":null,"
+         "\"os\":null,\"dns_label\":null,\"groups\":[],\"version\":null,\"city_name\":null,\"country_code\":null}]"},
+        {"200 with empty body", "{base}", "t", raw_response("200 OK", ""), "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
+        {"200 with an object", "{base}", "t", raw_response("200 OK", "{\"peers\":[]}"),
+         "error: Failed to parse peers JSON: invalid type: map, expected a sequence at line 1 column 0"},
+        {"200 with HTML", "{base}", "t", raw_response("200 OK", "<html></html>"), "error: Failed to parse peers JSON: expected value at line 1 column 1"},
+        {"head arrived, body cut short", "{base}", "t", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"id\":", false},
+         "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
+        {"error status, body cut short", "{base}", "t", {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 100\r\n\r\nbusy", false},
+         "error: Velmora API error (503 Service Unavailable): 503 Service Unavailable"},
+        {"interim 100 before the answer", "{base}", "t", {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", false}, "ok: []"},
+        {"chunked body", "{base}", "t", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n[\r\n1\r\n]\r\n0\r\n\r\n", false}, "ok: []"},
+        {"redirect without Location is final", "{base}", "t", raw_response("302 Found", ""), "error: Velmora API error (302 Found): 302 Found"},
+        {"redirect to another scheme", "{base}", "t", raw_response("302 Found", "", "Location: ftp://files.example/x\r\n"),
+         "error: error following redirect for url (ftp://files.example/x)"},
+        {"redirect to a location that does not parse", "{base}", "t", raw_response("307 Temporary Redirect", "", "Location: http://exa mple/\r\n"),
+         "error: error following redirect for url ({base}/api/peers)"},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server([&](const std::string&) { return row.reply; });
+        const auto fill = [&](std::string text) {
+            return replace_all(replace_all(std::move(text), "{base}", server.base_url()), "{closed}", closed);
+        };
+        HttpEngine http;
+        EXPECT_EQ(text_of(run(http, fill(row.api_url), row.token)), fill(row.expected));
+        EXPECT_EQ(server.requests().size(), row.reaches_server ? 1u : 0u);
+    }
+}
+
+TEST(TestConnection, AnswersNullOrTheSameErrorAsFetchPeers) {
+    RawServer ok([](const std::string&) { return raw_response("200 OK", "[{\"id\":\"p\"}]"); });
+    RawServer denied([](const std::string&) { return raw_response("401 Unauthorized", ""); });
+    HttpEngine http;
+    EXPECT_EQ(text_of(run(http, ok.base_url(), "t", &test_connection)), "ok: null");
+    EXPECT_EQ(text_of(run(http, denied.base_url(), "t", &test_connection)), text_of(run(http, denied.base_url(), "t")));
+    EXPECT_EQ(text_of(run(http, "", "t", &test_connection)), "error: builder error");
+}
+
+// /hop/N/api/peers redirects to /hop/N-1/api/peers, alternating the redirect
+// statuses; /hop/0/api/peers answers with the Authorization it saw.
+class Redirects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server.routes().Get(R"(/hop/(\d+)/api/peers)", [](const httplib::Request& request, httplib::Response& response) {
+            const int left = std::stoi(request.matches[1]);
+            if (left == 0) {
+                const std::string authorization = request.get_header_value("Authorization");
+                response.set_content("[{\"id\":\"" + (authorization.empty() ? std::string("none") : authorization) + "\"}]", "application/json");
+                return;
+            }
+            static const int statuses[] = {301, 302, 303, 307, 308};
+            response.status = statuses[left % 5];
+            response.set_header("Location", "/hop/" + std::to_string(left - 1) + "/api/peers");
+        });
+        m_server.start();
+    }
+
+    std::string seen_authorization(const CommandResult& result) {
+        if (!result) return "error: " + result.error();
+        const auto start = result->find("\"id\":\"") + 6;
+        return result->substr(start, result->find('"', start) - start);
+    }
+
+    HttpTestServer m_server;
+    HttpEngine m_http;
+};
+
+TEST_F(Redirects, FollowsTenInARowAndFailsOnTheEleventh) {
+    EXPECT_EQ(seen_authorization(run(m_http, m_server.base_url() + "/hop/10", "t")), "Token t");
+    EXPECT_EQ(text_of(run(m_http, m_server.base_url() + "/hop/11", "t")),
+              "error: error following redirect for url (" + m_server.base_url() + "/hop/0/api/peers)");
+}
+
+TEST_F(Redirects, KeepsTheTokenOnlyOnTheOriginalHostAndPort) {
+    const std::string port = std::to_string(m_server.port());
+    HttpTestServer other;
+    other.routes().Get("/api/peers", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "http://127.0.0.1:" + port + "/hop/0/api/peers");
+    });
+    other.routes().Get("/to-other-host", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "http://localhost:" + port + "/hop/0/api/peers");
+    });
+    other.routes().Get("/away-and-back/api/peers", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", "http://localhost:" + port + "/hop/0/api/peers");
+    });
+    other.start();
+    m_server.routes().Get("/bounce/api/peers", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", other.base_url() + "/api/peers");
+    });
+    m_server.routes().Get("/via-localhost/api/peers", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "http://localhost:" + port + "/hop/2/api/peers");
+    });
+
+    struct Case {
+        const char* name;
+        std::string api_url;
+        std::string seen;
+    } const cases[] = {
+        {"same host and port", m_server.base_url() + "/hop/3", "Token t"},
+        {"same host, default port written out", "http://127.0.0.1:" + port + "/hop/1", "Token t"},
+        {"another port", other.base_url() + "/", "none"},
+        {"another host name for the same address", m_server.base_url() + "/via-localhost", "none"},
+        {"dropped for good once it left", m_server.base_url() + "/bounce", "none"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(seen_authorization(run(m_http, row.api_url, "t")), row.seen);
+    }
+}
+
+TEST(RedirectPolicy, KeepsAuthorizationForTheSameHostAndEffectivePort) {
+    struct Case {
+        const char* original;
+        const char* target;
+        bool keeps;
+    } const cases[] = {
+        {"https://api.example/api/peers", "https://api.example/v2/api/peers", true},
+        {"https://api.example/api/peers", "https://api.example:443/x", true},
+        {"https://API.example/api/peers", "https://api.example/x", true},
+        {"https://api.example/api/peers", "http://api.example/x", false},
+        {"http://api.example/api/peers", "https://api.example/x", false},
+        {"https://api.example:8443/api/peers", "https://api.example/x", false},
+        {"https://api.example/api/peers", "https://other.example/x", false},
+        {"https://api.example/api/peers", "https://sub.api.example/x", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.original) + " -> " + row.target);
+        EXPECT_EQ(keeps_authorization(*url::parse(row.original), *url::parse(row.target)), row.keeps);
+    }
+}
+
+TEST(ListPeers, RejectsAnUntrustedCertificate) {
+    HttpTestServer server = HttpTestServer::self_signed();
+    server.routes().Get("/api/peers", [](const httplib::Request&, httplib::Response& response) { response.set_content("[]", "application/json"); });
+    server.start();
+    HttpEngine http;
+    EXPECT_EQ(text_of(run(http, server.base_url(), "t")),
+              "error: error sending request for url (https://127.0.0.1:" + std::to_string(server.port()) + "/api/peers)");
+}
+
+TEST(ListPeers, GivesUpWhenTheServerFallsSilent) {
+    HttpEngineOptions options;
+    options.stall_timeout = 1s;
+    HttpEngine http(std::move(options));
+    struct Case {
+        const char* name;
+        RawServer::Reply reply;
+        std::string expected;
+    } const cases[] = {
+        {"no head", {"", true}, "error: error sending request for url ({base}/api/peers)"},
+        {"head, then silence in the body", {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n[", true},
+         "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server([&](const std::string&) { return row.reply; });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(text_of(run(http, server.base_url(), "t")), replace_all(row.expected, "{base}", server.base_url()));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    }
+}
+
+TEST(HttpEngine, HungServersDoNotHoldUpOtherCalls) {
+    SilentListener hung;
+    RawServer healthy([](const std::string&) { return raw_response("200 OK", "[]"); });
+    std::atomic<int> finished{0};
+    std::vector<std::string> errors(20);
+    {
+        HttpEngine http;
+        for (std::string& error : errors) {
+            fetch_peers(http, hung.base_url(), "t", [&](CommandResult result) {
+                error = result ? "unexpected success" : result.error();
+                ++finished;
+            });
+        }
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(get_server_name(hung.base_url()), "127.0.0.1");
+        EXPECT_EQ(text_of(run(http, healthy.base_url(), "t")), "ok: []");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        EXPECT_EQ(finished, 0);
+    }
+    // Stopping the engine answers every call still open, once.
+    EXPECT_EQ(finished, 20);
+    for (const std::string& error : errors) EXPECT_EQ(error, "error sending request for url (" + hung.base_url() + "/api/peers)");
+}
+
+TEST(HttpEngine, RunsCompletionsThroughTheExecutor) {
+    RawServer server([](const std::string&) { return raw_response("200 OK", "[]"); });
+    std::atomic<int> jobs{0};
+    HttpEngine http(HttpEngineOptions{.executor = [&](HttpJob job) {
+        ++jobs;
+        std::thread(std::move(job)).detach();
+    }});
+    EXPECT_EQ(text_of(run(http, server.base_url(), "t")), "ok: []");
+    EXPECT_EQ(jobs, 1);
+}
+
+}  // namespace
+}  // namespace velmora
