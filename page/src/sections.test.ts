@@ -88,21 +88,21 @@ const buildCases: BuildCase[] = [
   },
   {
     name: "a second peer with the same id stays out of the group",
-    peers: [peer("a", { name: "first", groups: [ops] }), peer("a", { name: "second", groups: [ops, dev] })],
-    expected: ["g-dev Dev group: a(second)", "g-ops Ops group: a(first)"],
+    peers: [peer("a", { name: "zulu", groups: [ops] }), peer("a", { name: "alpha", groups: [ops, dev] })],
+    expected: ["g-dev Dev group: a(alpha)", "g-ops Ops group: a(zulu)"],
   },
   {
     name: "groups with the same name keep the order their ids were first met",
-    peers: [peer("a", { groups: [group("g-2", "Ops")] }), peer("b", { groups: [group("g-1", "Ops")] })],
-    expected: ["g-2 Ops group: a", "g-1 Ops group: b"],
+    peers: [peer("z", { groups: [group("g-2", "Ops")] }), peer("a", { groups: [group("g-1", "Ops")] })],
+    expected: ["g-2 Ops group: z", "g-1 Ops group: a"],
   },
   {
     name: "the first peer fixes a group's title, also for its place",
     peers: [
-      peer("a", { groups: [group("g-1", "Alpha")] }),
-      peer("b", { groups: [group("g-1", "Zeta"), group("g-2", "Beta")] }),
+      peer("z", { groups: [group("g-1", "Alpha")] }),
+      peer("a", { groups: [group("g-1", "Zeta"), group("g-2", "Beta")] }),
     ],
-    expected: ["g-1 Alpha group: a b", "g-2 Beta group: b"],
+    expected: ["g-1 Alpha group: a z", "g-2 Beta group: a"],
   },
   {
     name: "group titles in the locale's order, not by code unit",
@@ -234,12 +234,13 @@ describe("createSectionsMemo", () => {
   });
 
   it.each([
-    { name: "a new peer list with equal contents", change: () => [peers.slice(), ["a"], "a"] as const },
-    { name: "a new favourite list with equal contents", change: () => [peers, ["a"], "a"] as const },
+    { name: "a new peer list with equal contents", change: () => [peers.slice(), ["a"], ""] as const },
+    { name: "a new peer list", change: () => [[...peers, peer("c", { groups: [dev] })], ["a"], ""] as const },
+    { name: "a new favourite list with equal contents", change: () => [peers, ["a"], ""] as const },
     { name: "another search text", change: () => [peers, ["a"], "b"] as const },
   ])("builds again for $name", ({ change }) => {
     const sectionsFor = createSectionsMemo();
-    const first = sectionsFor(peers, ["a"], "a");
+    const first = sectionsFor(peers, ["a"], "");
     const [nextPeers, nextFavorites, nextSearch] = change();
     const next = sectionsFor(nextPeers, nextFavorites, nextSearch);
     expect(next).not.toBe(first);
@@ -289,8 +290,8 @@ describe("against the step-by-step construction", () => {
   function randomPeers(seed: number, count: number): Peer[] {
     let state = seed;
     const next = (n: number) => {
-      state = (state * 1103515245 + 12345) % 2 ** 31;
-      return state % n;
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      return Math.floor((state / 2 ** 32) * n);
     };
     const names = ["alpha", "Alpha", "beta", "node9", "node10", "Émile", "zed", "a b"];
     const groupNames = ["Ops", "ops", "Dev", "Lab"];
