@@ -129,13 +129,29 @@ void UrlParser::shorten_path()
     auto& path = m_url.m_path;
     // If url's scheme is "file", path's size is 1, and path[0] is a normalized Windows drive
     // letter, then return.
-    if (m_url.m_scheme == "file" && path.size() == 1 && is_normalized_windows_drive_letter(path[0])) {
+    if (m_url.m_scheme == "file" && m_url.m_path_segments == 1
+        && is_normalized_windows_drive_letter(std::string_view{path}.substr(1))) {
         return;
     }
-    // Remove path's last item, if any.
-    if (!path.empty()) {
-        path.pop_back();
+    // Remove path's last item, if any. Each byte is removed at most once, so popping stays
+    // linear however many "../" there are.
+    if (m_url.m_path_segments > 0) {
+        path.resize(path.rfind('/'));
+        --m_url.m_path_segments;
     }
+}
+
+void UrlParser::append_path_segment(std::string_view segment)
+{
+    m_url.m_path += '/';
+    m_url.m_path += segment;
+    ++m_url.m_path_segments;
+}
+
+void UrlParser::copy_path_of_base()
+{
+    m_url.m_path = m_base->m_path;
+    m_url.m_path_segments = m_base->m_path_segments;
 }
 
 std::optional<Url> UrlParser::run()
@@ -247,7 +263,7 @@ UrlParser::Step UrlParser::no_scheme_state(int c)
         m_url.m_scheme = m_base->m_scheme;
         m_special = is_special_scheme(m_url.m_scheme);
         m_url.m_has_opaque_path = true;
-        m_url.m_opaque_path = m_base->m_opaque_path;
+        m_url.m_path = m_base->m_path;
         m_url.m_query = m_base->m_query;
         m_url.m_fragment.emplace();
         m_state = State::fragment;
@@ -310,7 +326,7 @@ UrlParser::Step UrlParser::relative_state(int c)
         m_url.m_password = m_base->m_password;
         m_url.m_host = m_base->m_host;
         m_url.m_port = m_base->m_port;
-        m_url.m_path = m_base->m_path;
+        copy_path_of_base();
         m_url.m_query = m_base->m_query;
         if (c == '?') {
             // If c is U+003F (?), then set url's query to the empty string, and state to
@@ -515,7 +531,7 @@ UrlParser::Step UrlParser::file_state(int c)
         // Set url's host to base's host, url's path to a clone of base's path, and url's
         // query to base's query.
         m_url.m_host = m_base->m_host;
-        m_url.m_path = m_base->m_path;
+        copy_path_of_base();
         m_url.m_query = m_base->m_query;
         if (c == '?') {
             m_url.m_query.emplace();
@@ -533,6 +549,7 @@ UrlParser::Step UrlParser::file_state(int c)
                 shorten_path();
             } else {
                 m_url.m_path.clear();
+                m_url.m_path_segments = 0;
             }
             m_state = State::path;
             --m_pointer;
@@ -558,9 +575,12 @@ UrlParser::Step UrlParser::file_slash_state(int c)
         // If the code point substring from pointer to the end of input does not start with a
         // Windows drive letter and base's path[0] is a normalized Windows drive letter, then
         // append base's path[0] to url's path.
-        if (!starts_with_windows_drive_letter(m_pointer) && !m_base->m_path.empty()
-            && is_normalized_windows_drive_letter(m_base->m_path[0])) {
-            m_url.m_path.push_back(m_base->m_path[0]);
+        if (m_base->m_path_segments > 0 && !starts_with_windows_drive_letter(m_pointer)) {
+            const std::string_view base_path{m_base->m_path};
+            const auto first_segment = base_path.substr(1, base_path.find('/', 1) - 1);
+            if (is_normalized_windows_drive_letter(first_segment)) {
+                append_path_segment(first_segment);
+            }
         }
     }
     // Set state to path state, and decrease pointer by 1.
@@ -631,26 +651,25 @@ UrlParser::Step UrlParser::path_state(int c)
 {
     const bool slash = c == '/' || (m_special && c == '\\');
     if (c == eof || slash || c == '?' || c == '#') {
-        auto& path = m_url.m_path;
         if (is_double_dot_segment(m_buffer)) {
             // If buffer is a double-dot URL path segment, then: shorten url's path; if neither
             // c is U+002F (/), nor url is special and c is U+005C (\), append the empty string
             // to url's path. ("/usr/.." gives "/", not a lack of a path.)
             shorten_path();
             if (!slash) {
-                path.emplace_back();
+                append_path_segment("");
             }
         } else if (is_single_dot_segment(m_buffer) && !slash) {
             // Otherwise, if buffer is a single-dot URL path segment and if neither c is
             // U+002F (/), nor url is special and c is U+005C (\), append the empty string.
-            path.emplace_back();
+            append_path_segment("");
         } else if (!is_single_dot_segment(m_buffer)) {
             // If url's scheme is "file", url's path is empty, and buffer is a Windows drive
             // letter, then replace the second code point in buffer with U+003A (:).
-            if (m_url.m_scheme == "file" && path.empty() && is_windows_drive_letter(m_buffer)) {
+            if (m_url.m_scheme == "file" && m_url.m_path_segments == 0 && is_windows_drive_letter(m_buffer)) {
                 m_buffer[1] = ':';
             }
-            path.push_back(std::move(m_buffer));
+            append_path_segment(m_buffer);
         }
         m_buffer.clear();
         if (c == '?') {
@@ -681,14 +700,14 @@ UrlParser::Step UrlParser::opaque_path_state(int c)
         // otherwise append U+0020 SPACE. An opaque path never ends in a plain space, so it
         // reads back the same once the query or fragment is gone.
         if (remaining_starts_with('?') || remaining_starts_with('#')) {
-            m_url.m_opaque_path += "%20";
+            m_url.m_path += "%20";
         } else {
-            m_url.m_opaque_path += ' ';
+            m_url.m_path += ' ';
         }
     } else if (c != eof) {
         // UTF-8 percent-encode c using the C0 control percent-encode set and append the
         // result to url's path.
-        append_percent_encoded(static_cast<char>(c), EncodeSet::c0_control, m_url.m_opaque_path);
+        append_percent_encoded(static_cast<char>(c), EncodeSet::c0_control, m_url.m_path);
     }
     return Step::next;
 }

@@ -53,6 +53,8 @@ private:
     bool starts_with_windows_drive_letter(std::ptrdiff_t position) const;
     bool url_is_special() const;
     void shorten_path();
+    void append_path_segment(std::string_view segment);
+    void copy_path_of_base();
 
     Step scheme_start_state(int c);
     Step scheme_state(int c);

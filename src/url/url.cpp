@@ -47,10 +47,10 @@ std::string Url::href() const
     // If url's host is null, url does not have an opaque path, url's path's size is greater
     // than 1, and url's path[0] is the empty string, then append "/." to output. Without it
     // the serialization would read back with path[1] as the host.
-    if (!m_host && !m_has_opaque_path && m_path.size() > 1 && m_path[0].empty()) {
+    if (!m_host && !m_has_opaque_path && m_path_segments > 1 && m_path.starts_with("//")) {
         output += "/.";
     }
-    output += pathname();
+    output += m_path;
     if (m_query) {
         output += '?';
         output += *m_query;
@@ -101,20 +101,7 @@ std::string Url::port() const
 // The URL path serializer.
 std::string Url::pathname() const
 {
-    if (m_has_opaque_path) {
-        return m_opaque_path;
-    }
-    std::size_t length = m_path.size();
-    for (const auto& segment : m_path) {
-        length += segment.size();
-    }
-    std::string output;
-    output.reserve(length);
-    for (const auto& segment : m_path) {
-        output += '/';
-        output += segment;
-    }
-    return output;
+    return m_path;
 }
 
 std::string Url::search() const

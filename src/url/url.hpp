@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace url {
 
@@ -46,8 +45,10 @@ private:
     std::optional<std::string> m_host; // serialized; "" is the empty host
     std::optional<std::uint16_t> m_port;
     bool m_has_opaque_path = false;
-    std::string m_opaque_path;            // when m_has_opaque_path
-    std::vector<std::string> m_path;      // otherwise
+    // The path serialized: the opaque path, or each segment preceded by "/". Segments never
+    // contain "/", so m_path_segments is all it takes to see the list.
+    std::string m_path;
+    std::size_t m_path_segments = 0;
     std::optional<std::string> m_query;
     std::optional<std::string> m_fragment;
 };
