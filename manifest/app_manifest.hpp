@@ -57,7 +57,7 @@ struct WindowDefinition {
 struct Icon {
     static constexpr int width = 32;
     static constexpr int height = 32;
-    std::span<const std::uint8_t, width * height * 4> rgba;
+    std::span<const std::uint8_t> rgba;  // width * height * 4 bytes
 };
 
 struct Asset {

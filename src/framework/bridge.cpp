@@ -52,7 +52,7 @@ Bridge::Bridge(WebKitWebView* view, WebKitUserContentManager* content_manager, T
 
 Bridge::~Bridge() {
     g_signal_handler_disconnect(m_content_manager, m_handler_id);
-    webkit_user_content_manager_unregister_script_message_handler(m_content_manager, handler_name, nullptr);
+    webkit_user_content_manager_unregister_script_message_handler(m_content_manager, handler_name);
 }
 
 gboolean Bridge::message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

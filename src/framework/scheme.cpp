@@ -20,7 +20,14 @@ void handle_request_cb(WebKitURISchemeRequest* request, gpointer user_data) {
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_data(
         asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr));
     const std::string mime(asset->mime_type);
-    webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(asset->bytes.size()), mime.c_str());
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->bytes.size())));
+    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    // Explicit headers, so that the page's own fetches see the media type too.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", mime.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
