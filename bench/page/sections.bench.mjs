@@ -1,0 +1,198 @@
+// Times the peer sections and the peer list for a large account: 5,000 peers
+// in 50 groups, three groups each. Prints median times.
+//
+//   node bench/page/sections.bench.mjs        (from the repository root,
+//                                               after `npm ci` in page/)
+//
+// The page's sources are bundled in memory with the esbuild that Vite brings,
+// and drawn into jsdom, so the script needs nothing beyond page/node_modules.
+
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+
+const PAGE_DIR = fileURLToPath(new URL("../../page/", import.meta.url));
+const requireFromPage = createRequire(PAGE_DIR + "package.json");
+const esbuild = requireFromPage("esbuild");
+const { JSDOM } = requireFromPage("jsdom");
+
+const PEER_COUNT = 5000;
+const GROUP_COUNT = 50;
+const GROUPS_PER_PEER = 3;
+const TYPED_WORD = "berlin";
+
+async function loadPage() {
+  const bundle = await esbuild.build({
+    stdin: {
+      contents: `
+        export { buildSections, createSectionsMemo } from "./src/sections";
+        export { SectionList } from "./src/components/SectionList";
+        export { h, render } from "preact";
+      `,
+      resolveDir: PAGE_DIR,
+      loader: "ts",
+    },
+    bundle: true,
+    write: false,
+    format: "esm",
+    platform: "neutral",
+    jsx: "automatic",
+    jsxImportSource: "preact",
+    logLevel: "error",
+  });
+  const code = bundle.outputFiles[0].text;
+  return import("data:text/javascript;base64," + Buffer.from(code).toString("base64"));
+}
+
+// A small deterministic generator, so that every run times the same data.
+function random(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+const CITIES = ["berlin", "lisbon", "oslo", "madrid", "vienna", "dublin", "prague", "zurich", "bergen", "lyon"];
+const ROLES = ["web", "db", "cache", "build", "edge", "mail", "vpn", "desk", "lab", "kiosk"];
+const SYSTEMS = ["Linux", "Windows", "Darwin", "Android", "iOS", ""];
+
+function makePeers() {
+  const next = random(42);
+  const pick = (list) => list[Math.floor(next() * list.length)];
+  const groups = Array.from({ length: GROUP_COUNT }, (_, g) => ({
+    id: `grp-${g.toString(36)}`,
+    name: `${pick(CITIES)} ${pick(ROLES)} ${g}`,
+    peers_count: null,
+  }));
+  return Array.from({ length: PEER_COUNT }, (_, i) => {
+    const own = new Set();
+    while (own.size < GROUPS_PER_PEER) own.add(groups[Math.floor(next() * GROUP_COUNT)]);
+    const name = `${pick(ROLES)}-${pick(CITIES)}-${i}`;
+    return {
+      id: `peer-${i}`,
+      name,
+      hostname: `${name}.example.net`,
+      ip: `100.${64 + (i >> 16)}.${(i >> 8) & 255}.${i & 255}`,
+      ipv6: null,
+      connected: next() < 0.6,
+      last_seen: null,
+      os: pick(SYSTEMS) || null,
+      dns_label: `${name}.mesh`,
+      groups: [...own],
+      version: "0.27.0",
+      city_name: null,
+      country_code: null,
+    };
+  });
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function time(run) {
+  const start = performance.now();
+  run();
+  return performance.now() - start;
+}
+
+/** Median of `rounds` timings of `run` after `warmup` untimed runs. */
+function measure(run, { rounds, warmup }) {
+  for (let i = 0; i < warmup; i++) run();
+  return median(Array.from({ length: rounds }, () => time(run)));
+}
+
+const ms = (value) => `${value.toFixed(2)} ms`;
+
+async function main() {
+  const dom = new JSDOM("<!doctype html><html><body></body></html>");
+  globalThis.window = dom.window;
+  globalThis.document = dom.window.document;
+
+  const { buildSections, createSectionsMemo, SectionList, h, render } = await loadPage();
+  const peers = makePeers();
+  const favoriteIds = peers.filter((_, i) => i % 97 === 0).map((peer) => peer.id);
+  const prefixes = Array.from({ length: TYPED_WORD.length + 1 }, (_, n) => TYPED_WORD.slice(0, n));
+  const results = [];
+  const report = (label, value) => results.push([label, value]);
+
+  console.log(
+    `${PEER_COUNT} peers, ${GROUP_COUNT} groups, ${GROUPS_PER_PEER} groups per peer, ` +
+      `${favoriteIds.length} favourites; typing "${TYPED_WORD}"; Node ${process.version}`,
+  );
+
+  // Each prefix as it is typed, from the empty search to the whole word.
+  for (const prefix of prefixes) {
+    const rows = buildSections(peers, favoriteIds, prefix).reduce((n, s) => n + s.peers.length, 0);
+    report(
+      `buildSections "${prefix}" (${rows} rows)`,
+      measure(() => buildSections(peers, favoriteIds, prefix), { rounds: 30, warmup: 5 }),
+    );
+  }
+  const perKeystroke = prefixes.map((prefix) =>
+    measure(() => buildSections(peers, favoriteIds, prefix), { rounds: 15, warmup: 2 }),
+  );
+  report("buildSections, median over the prefixes", median(perKeystroke));
+
+  // The main screen's memo keeps the peer list's search texts and order, so a
+  // keystroke only filters; every new peer list pays once for them.
+  const memoKeystroke = [];
+  for (let round = 0; round < 15; round++) {
+    const sectionsFor = createSectionsMemo();
+    sectionsFor(peers, favoriteIds, "x"); // first use after a refresh
+    for (const prefix of prefixes) {
+      memoKeystroke.push(time(() => sectionsFor(peers, favoriteIds, prefix)));
+    }
+  }
+  report("memo, one keystroke on a known peer list", median(memoKeystroke));
+  report(
+    "memo, first call on a new peer list",
+    measure(() => createSectionsMemo()(peers.slice(), favoriteIds, ""), { rounds: 15, warmup: 2 }),
+  );
+
+  // Drawing: every section expanded, as after a start.
+  const noop = () => {};
+  const favorites = new Set(favoriteIds);
+  const listFor = (sections) =>
+    h(SectionList, { sections, collapsed: [], favorites, onToggleCollapsed: noop, onToggleFavorite: noop });
+  const fullSections = buildSections(peers, favoriteIds, "");
+  const rowCount = fullSections.reduce((n, s) => n + s.peers.length, 0);
+
+  const container = document.createElement("div");
+  document.body.append(container);
+  report(
+    `first draw of the full list (${rowCount} rows, into an empty container)`,
+    measure(
+      () => {
+        render(null, container);
+        render(listFor(fullSections), container);
+      },
+      { rounds: 5, warmup: 1 },
+    ),
+  );
+
+  // A redraw with new but equal sections, as after a refresh that changed nothing.
+  render(listFor(fullSections), container);
+  report(
+    "redraw of the full list with equal sections",
+    measure(() => render(listFor(buildSections(peers, favoriteIds, "")), container), { rounds: 9, warmup: 2 }),
+  );
+
+  // Typing the word into a list that shows every section expanded.
+  const typing = [];
+  for (let round = 0; round < 5; round++) {
+    render(listFor(fullSections), container);
+    for (const prefix of prefixes.slice(1)) {
+      typing.push(time(() => render(listFor(buildSections(peers, favoriteIds, prefix)), container)));
+    }
+  }
+  report("keystroke: buildSections + redraw", median(typing));
+  render(null, container);
+
+  const width = Math.max(...results.map(([label]) => label.length));
+  for (const [label, value] of results) console.log(`${label.padEnd(width)}  ${ms(value)}`);
+}
+
+await main();

@@ -1,0 +1,159 @@
+import type { JSX } from "preact";
+import { memo } from "preact/compat";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { writeClipboardText } from "../clipboard";
+import type { Peer } from "../types";
+import { CopyIcon } from "./CopyIcon";
+
+/** How long the check mark stays after a successful copy. */
+export const COPY_FEEDBACK_MS = 1200;
+
+export interface PeerRowProps {
+  peer: Peer;
+  favorited: boolean;
+  onToggleFavorite: (peerId: string) => void;
+}
+
+const ROW: JSX.CSSProperties = {
+  display: "grid",
+  gridTemplateColumns: "22px 10px 1fr auto",
+  gap: "8px",
+  alignItems: "center",
+  padding: "8px 4px",
+  borderBottom: "1px solid rgba(255,255,255,0.06)",
+};
+
+const STAR: JSX.CSSProperties = {
+  border: "none",
+  background: "none",
+  fontSize: "15px",
+  padding: "0",
+  cursor: "pointer",
+};
+const STAR_ON: JSX.CSSProperties = { ...STAR, color: "#f0c14b" };
+const STAR_OFF: JSX.CSSProperties = { ...STAR, color: "#8eabba" };
+
+const DOT: JSX.CSSProperties = { width: "8px", height: "8px", borderRadius: "50%" };
+const DOT_CONNECTED: JSX.CSSProperties = { ...DOT, background: "#2bb673" };
+const DOT_DISCONNECTED: JSX.CSSProperties = { ...DOT, background: "#6b7f8a" };
+
+// A min-width of zero lets the grid cell shrink, so long texts are cut
+// instead of widening the row.
+const TEXT_BLOCK: JSX.CSSProperties = { minWidth: "0" };
+const ONE_LINE: JSX.CSSProperties = { whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" };
+const NAME_LINE: JSX.CSSProperties = { ...ONE_LINE, color: "#ffffff", fontSize: "13px", fontWeight: 600 };
+const DETAIL_LINE: JSX.CSSProperties = { ...ONE_LINE, color: "#9bb4c2", fontSize: "11px" };
+
+const COPY: JSX.CSSProperties = {
+  display: "flex",
+  alignItems: "center",
+  justifyContent: "center",
+  border: "none",
+  background: "none",
+  borderRadius: "6px",
+  padding: "4px",
+};
+const COPY_ENABLED: JSX.CSSProperties = { ...COPY, opacity: 1, cursor: "pointer" };
+const COPY_DISABLED: JSX.CSSProperties = { ...COPY, opacity: 0.35, cursor: "default" };
+
+/** The row's address: the peer's ip when it holds a text, otherwise none. */
+function addressOf(peer: Peer): string | null {
+  return peer.ip ? peer.ip : null;
+}
+
+/** The second line: the address or "no ip", then the operating system if known. */
+function detailLine(address: string | null, os: string | null): string {
+  return (address ?? "no ip") + (os ? ` · ${os}` : "");
+}
+
+function copyStyle(address: string | null, copied: boolean): JSX.CSSProperties {
+  return { ...(address ? COPY_ENABLED : COPY_DISABLED), color: copied ? "#2bb673" : "#9bb4c2" };
+}
+
+function copyLabel(address: string | null, copied: boolean): string {
+  if (copied) return "Copied!";
+  return `Copy ${address ?? "IPv4"}`;
+}
+
+/**
+ * Writes the text to the clipboard through the desktop's facility, falling
+ * back to the webview's own clipboard. Resolves with whether either worked;
+ * failures only reach the console.
+ */
+async function copyText(text: string): Promise<boolean> {
+  try {
+    await writeClipboardText(text);
+    return true;
+  } catch (err) {
+    console.error("clipboard write failed", err);
+  }
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch (err2) {
+    console.error("clipboard fallback failed", err2);
+    return false;
+  }
+}
+
+function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
+  const [copied, setCopied] = useState(false);
+  // Copies and resets may finish after the row has left the list.
+  const mounted = useRef(true);
+  useEffect(() => {
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const address = addressOf(peer);
+  const favoriteLabel = favorited ? "Unfavorite" : "Favorite";
+  const copyTitle = copyLabel(address, copied);
+
+  const copyAddress = async (event: Event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (!address) return;
+    if (!(await copyText(address)) || !mounted.current) return;
+    setCopied(true);
+    // Each copy ends its own feedback; a later copy neither cancels nor extends it.
+    setTimeout(() => {
+      if (mounted.current) setCopied(false);
+    }, COPY_FEEDBACK_MS);
+  };
+
+  return (
+    <div style={ROW}>
+      <button
+        type="button"
+        style={favorited ? STAR_ON : STAR_OFF}
+        title={favoriteLabel}
+        aria-label={favoriteLabel}
+        onClick={() => onToggleFavorite(peer.id)}
+      >
+        {favorited ? "★" : "☆"}
+      </button>
+      <span style={peer.connected ? DOT_CONNECTED : DOT_DISCONNECTED} />
+      <div style={TEXT_BLOCK}>
+        <div style={NAME_LINE}>{peer.name}</div>
+        <div style={DETAIL_LINE}>{detailLine(address, peer.os)}</div>
+      </div>
+      <button
+        type="button"
+        style={copyStyle(address, copied)}
+        title={copyTitle}
+        aria-label={copyTitle}
+        disabled={!address}
+        onClick={copyAddress}
+      >
+        <CopyIcon ok={copied} />
+      </button>
+    </div>
+  );
+}
+
+/**
+ * One peer: star, connection dot, name and address, copy button. Drawn again
+ * only when its own inputs change, since a list holds thousands of rows.
+ */
+export const PeerRow = memo(PeerRowView);
