@@ -1,0 +1,121 @@
+#include <array>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commands.hpp"
+#include "velmora/http_engine.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
+
+// Echoes its argument texts, so a test sees what the body was given.
+void echo_body(const shell::CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+    reply.resolve(nlohmann::json(arguments).dump());
+}
+
+constexpr std::array echo_table{shell::Command{"echo_pair", url_and_token, echo_body}};
+
+struct Fixture : ::testing::Test {
+    velmora::HttpEngine http;
+    shell::CommandServices services{http};
+    framework::Runtime runtime{2};
+
+    // Dispatches and waits for the answer; nullopt when the name was not taken.
+    std::optional<framework::Answer> call(std::span<const shell::Command> table, std::string name,
+                                          nlohmann::json args) {
+        auto answered = std::make_shared<std::promise<framework::Answer>>();
+        framework::Invocation invocation{std::move(name), std::move(args),
+                                         framework::Reply([answered](framework::Answer answer) {
+                                             answered->set_value(std::move(answer));
+                                         })};
+        if (!shell::dispatch_command(table, services, runtime, invocation)) return std::nullopt;
+        auto future = answered->get_future();
+        if (future.wait_for(10s) != std::future_status::ready) return framework::Answer(std::unexpected("no answer"));
+        return future.get();
+    }
+};
+
+using Dispatch = Fixture;
+
+TEST_F(Dispatch, NamesMatchByteForByte) {
+    const char* near_misses[] = {"Echo_pair", "echo_pair ", "echo-pair", "", "echo_pai"};
+    for (const char* name : near_misses) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(call(echo_table, name, nlohmann::json::object()));
+    }
+    EXPECT_TRUE(call(echo_table, "echo_pair", {{"apiUrl", "u"}, {"token", "t"}}));
+}
+
+TEST_F(Dispatch, AnUnhandledInvocationIsLeftToTheCaller) {
+    bool answered = false;
+    framework::Invocation invocation{"fetch_Peers", nlohmann::json::object(),
+                                     framework::Reply([&](framework::Answer) { answered = true; })};
+    EXPECT_FALSE(shell::dispatch_command(shell::command_table(), services, runtime, invocation));
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(invocation.command, "fetch_Peers");
+}
+
+struct ArgumentCase {
+    const char* name;
+    nlohmann::json args;
+    std::optional<std::vector<std::string>> texts;  // nullopt: rejected
+    const char* rejection_mentions;
+};
+
+TEST_F(Dispatch, ChecksArgumentsBeforeTheBodyRuns) {
+    const ArgumentCase cases[] = {
+        {"both present", {{"apiUrl", "https://a"}, {"token", "t"}}, std::vector<std::string>{"https://a", "t"}, ""},
+        {"extra keys are ignored", {{"apiUrl", "u"}, {"token", ""}, {"other", 1}}, std::vector<std::string>{"u", ""}, ""},
+        {"missing token", {{"apiUrl", "u"}}, std::nullopt, "argument `token` is missing"},
+        {"missing apiUrl reported first", nlohmann::json::object(), std::nullopt, "argument `apiUrl` is missing"},
+        {"number", {{"apiUrl", 5}, {"token", "t"}}, std::nullopt, "argument `apiUrl` must be a string, not a number"},
+        {"null", {{"apiUrl", "u"}, {"token", nullptr}}, std::nullopt, "argument `token` must be a string, not null"},
+        {"array", {{"apiUrl", {1}}, {"token", "t"}}, std::nullopt, "not an array"},
+        {"key differing in case", {{"apiurl", "u"}, {"token", "t"}}, std::nullopt, "argument `apiUrl` is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = call(echo_table, "echo_pair", c.args);
+        ASSERT_TRUE(answer);
+        if (c.texts) {
+            ASSERT_TRUE(answer->has_value()) << answer->error();
+            EXPECT_EQ(nlohmann::json::parse(**answer), nlohmann::json(*c.texts));
+        } else {
+            ASSERT_FALSE(answer->has_value());
+            EXPECT_NE(answer->error().find("command echo_pair"), std::string::npos) << answer->error();
+            EXPECT_NE(answer->error().find(c.rejection_mentions), std::string::npos) << answer->error();
+        }
+    }
+}
+
+TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommands) {
+    std::vector<std::string> names;
+    for (const auto& command : shell::command_table()) names.emplace_back(command.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
+                                               "load_token", "delete_token"}));
+}
+
+TEST_F(Dispatch, ServerNameNeedsATokenButIgnoresIt) {
+    auto missing = call(shell::command_table(), "get_server_name", {{"apiUrl", "https://x.example"}});
+    ASSERT_TRUE(missing && !missing->has_value());
+    auto with_token = call(shell::command_table(), "get_server_name", {{"apiUrl", "x.example:8080"}, {"token", "t"}});
+    ASSERT_TRUE(with_token && with_token->has_value());
+    EXPECT_EQ(**with_token, "\"x.example\"");
+}
+
+TEST_F(Dispatch, ABadArgumentSendsNoRequest) {
+    // A token-less test_connection to an address nobody listens on answers at
+    // once with the argument text, not with a connection error.
+    auto answer = call(shell::command_table(), "test_connection", {{"apiUrl", "http://127.0.0.1:9"}});
+    ASSERT_TRUE(answer && !answer->has_value());
+    EXPECT_NE(answer->error().find("`token` is missing"), std::string::npos);
+}
+
+}  // namespace
