@@ -209,7 +209,10 @@ describe("SectionList copy feedback per row", () => {
     rerender(
       <SectionList
         {...listProps({
-          sections: [section("__favorites__", "Favorites", [], "favorites"), section("g-ops", "Ops", [newcomer, newDb, web])],
+          sections: [
+            section("__favorites__", "Favorites", [], "favorites"),
+            section("g-ops", "Ops", [newcomer, web, newDb]),
+          ],
         })}
       />,
     );
