@@ -1,5 +1,6 @@
 // The suite, in one process so that its tests run one after another.
 const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./spine.test.mjs",
+  "./app.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

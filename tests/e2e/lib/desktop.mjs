@@ -64,8 +64,9 @@ export function readClipboard() {
   return run("xclip", ["-o", "-selection", "clipboard"]);
 }
 
-export function screenshot(file) {
-  run("import", ["-window", "root", file]);
+/** A picture of one window (or of the whole screen). */
+export function screenshot(file, windowId = "root") {
+  run("import", ["-window", windowId, file]);
 }
 
 /** Starts a program and collects its exit status and standard error. */
