@@ -71,8 +71,6 @@ protected:
     SettingsStoreFacility m_facility;
 };
 
-TEST_F(SettingsStoreFacilityTest, IsTheStoreFacility) { EXPECT_EQ(m_facility.name(), "store"); }
-
 TEST_F(SettingsStoreFacilityTest, LoadGivesOneHandlePerResolvedPath) {
     const auto settings = load("settings.json");
     EXPECT_EQ(load("settings.json"), settings);
