@@ -1,0 +1,161 @@
+// The tray icon and the window's life: close hides, "Show" reveals, "Quit"
+// ends the process; without a tray a close only minimises.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:net";
+import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { Driver } from "./lib/webdriver.mjs";
+import { appBinary, automationBinary, closeWindow, start, windowState, windowsOfProcess } from "./lib/desktop.mjs";
+import { fill } from "./lib/page.mjs";
+import { TrayWatcher } from "./lib/tray_watcher.mjs";
+
+let watcher;
+
+async function until(check, message, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const value = await check();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error(`timed out: ${message}`);
+}
+
+/** The X11 window of `pid` that is on screen, if any. */
+function shownWindow(pid) {
+  return windowsOfProcess(pid).find((id) => mapState(id) === "IsViewable");
+}
+
+function mapState(id) {
+  try {
+    return execFileSync("xwininfo", ["-id", id], { encoding: "utf8" }).match(/Map State: (\w+)/)?.[1] ?? "";
+  } catch {
+    return "";
+  }
+}
+
+function isMinimized(pid) {
+  return windowsOfProcess(pid).some((id) => /_NET_WM_STATE_HIDDEN|Iconic/.test(windowState(id)));
+}
+
+function freshDataHome() {
+  return mkdtempSync(path.join(tmpdir(), "velmora-tray-"));
+}
+
+before(async () => {
+  watcher = await TrayWatcher.start();
+});
+
+after(async () => {
+  await watcher?.quit();
+});
+
+test("the indicator registers with its menu: Show, then Quit", async () => {
+  const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+  try {
+    const item = `pid=${app.child.pid}`;
+    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === app.child.pid), "registration");
+    const layout = await watcher.send(`layout ${item}`);
+    assert.deepEqual(layout.map((entry) => entry.label), ["Show", "Quit"]);
+    assert.ok(layout.every((entry) => entry.enabled && entry.type === "standard"));
+  } finally {
+    app.child.kill();
+    await app.exited;
+  }
+});
+
+test("closing hides the window; Show brings it back as it was", async () => {
+  const driver = await Driver.start({ XDG_DATA_HOME: freshDataHome() });
+  const app = await driver.launch(automationBinary);
+  try {
+    await app.waitFor("return !!document.querySelector('form.auth-form')");
+    await fill(app, "form.auth-form input[type=password]", "typed before hiding");
+    const pid = await until(async () => (await watcher.send("items")).at(-1)?.pid, "registration");
+    const id = await until(() => shownWindow(pid), "the window is shown");
+    closeWindow(id);
+    await until(() => !shownWindow(pid), "the window is hidden");
+    assert.ok(!isMinimized(pid));
+    await watcher.send(`click pid=${pid} Show`);
+    await until(() => shownWindow(pid), "the window is shown again");
+    assert.equal(
+      await app.execute("return document.querySelector('form.auth-form input[type=password]').value"),
+      "typed before hiding",
+    );
+  } finally {
+    await app.close();
+    await driver.stop();
+  }
+});
+
+test("Quit ends the process with status 0 while a command is still running", async () => {
+  // A server that accepts and never answers keeps the first refresh in flight.
+  const silent = createServer(() => {});
+  await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+  const dataHome = freshDataHome();
+  const settingsDir = path.join(dataHome, "com.quendal.velmora-clients");
+  mkdirSync(settingsDir, { recursive: true });
+  const apiUrl = `http://127.0.0.1:${silent.address().port}`;
+  writeFileSync(path.join(settingsDir, "settings.json"), JSON.stringify({ credentials: { apiUrl, token: "vmp_quit" } }));
+  let connected = false;
+  silent.on("connection", () => (connected = true));
+
+  const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: dataHome } });
+  try {
+    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === app.child.pid), "registration");
+    await until(() => connected, "the refresh reaches the server", 15000);
+    await watcher.send(`click pid=${app.child.pid} Quit`);
+    const { code } = await Promise.race([app.exited, sleep(10000).then(() => ({ code: "still running" }))]);
+    assert.equal(code, 0);
+  } finally {
+    app.child.kill();
+    silent.close();
+  }
+});
+
+test("a second instance has its own icon; quitting one leaves the other running", async () => {
+  const first = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+  const second = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+  try {
+    const registered = (pid) => async () => (await watcher.send("items")).some((entry) => entry.pid === pid);
+    await until(registered(first.child.pid), "first registration");
+    await until(registered(second.child.pid), "second registration");
+    await watcher.send(`click pid=${first.child.pid} Quit`);
+    assert.equal((await first.exited).code, 0);
+    await sleep(500);
+    assert.equal(second.child.exitCode, null);
+    assert.ok(await until(() => shownWindow(second.child.pid), "the second window is still there"));
+  } finally {
+    first.child.kill();
+    second.child.kill();
+    await second.exited;
+  }
+});
+
+test("without a tray a close only minimises; once a tray is back, close hides again", async () => {
+  const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+  try {
+    const pid = app.child.pid;
+    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === pid), "registration");
+    await watcher.send("stop");
+    await sleep(500);
+    const id = await until(() => shownWindow(pid), "the window is shown");
+    closeWindow(id);
+    await until(() => isMinimized(pid), "the window is minimised");
+    assert.equal(app.child.exitCode, null);
+
+    await watcher.send("start");
+    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === pid), "registration again");
+    await watcher.send(`click pid=${pid} Show`);
+    const shown = await until(() => shownWindow(pid) && !isMinimized(pid) && shownWindow(pid), "the window is restored");
+    closeWindow(shown);
+    await until(() => !shownWindow(pid), "the window is hidden");
+    assert.ok(!isMinimized(pid));
+  } finally {
+    app.child.kill();
+    await app.exited;
+  }
+});
