@@ -199,7 +199,12 @@ describe("matchesSearch", () => {
 
   it.each([
     { name: "empty text matches", subject: bare, text: "", matches: true },
-    { name: "fields joined in order", subject: full, text: "web web-01 100.64.0.7 web.mesh linux front", matches: true },
+    {
+      name: "fields joined in order",
+      subject: full,
+      text: "web web-01 100.64.0.7 web.mesh linux front",
+      matches: true,
+    },
     { name: "missing fields count as empty", subject: bare, text: "solo    ", matches: true },
     { name: "no more spaces than the fields give", subject: bare, text: "solo     ", matches: false },
     { name: "group ids are not searched", subject: full, text: "grp-id", matches: false },

@@ -47,19 +47,26 @@ export function buildSections(
   for (let i = 0; i < peers.length; i++) {
     if (searchText === "" || searchTextOf(peers[i]).includes(query)) matching.push(i);
   }
-  const displayOrder = matching.slice().sort(byPeerOrder(peers));
-  return assembleSections(peers, matching, displayOrder, favoriteIds);
+  return assembleSections({
+    peers,
+    inputOrder: matching,
+    displayOrder: matching.slice().sort(byPeerOrder(peers)),
+    repeatedIds: repeatedIds(peers, matching),
+    favoriteIds,
+  });
 }
 
 /**
  * A `buildSections` that reuses its last result while it is called with the
  * same three inputs (compared by identity: callers replace their inputs
- * rather than change them), and keeps the search texts and display order of
- * the last peer list so that a new search text costs no sorting.
+ * rather than change them). It keeps the last peer list's search texts and
+ * display order, so that a new search text costs no sorting.
  */
 export function createSectionsMemo(): typeof buildSections {
   let index: PeerIndex | undefined;
-  let last: { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] } | undefined;
+  let last:
+    | { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] }
+    | undefined;
 
   return (peers, favoriteIds, searchText) => {
     if (last && last.peers === peers && last.favoriteIds === favoriteIds && last.searchText === searchText) {
@@ -72,30 +79,29 @@ export function createSectionsMemo(): typeof buildSections {
   };
 }
 
-/** One peer list's search texts and display order, each made on first use. */
+/** One peer list's search texts, display order and repeated ids, each made on first use. */
 class PeerIndex {
   private searchTexts: string[] | undefined;
   private displayOrder: number[] | undefined;
+  private repeated: Set<string> | undefined;
 
   constructor(readonly peers: readonly Peer[]) {}
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
-    const all = this.allInDisplayOrder();
+    const all = (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));
+    const repeated = (this.repeated ??= repeatedIds(this.peers, this.peers.keys()));
     if (searchText === "") {
       const inputOrder = this.peers.map((_, i) => i);
-      return assembleSections(this.peers, inputOrder, all, favoriteIds);
+      return assembleSections({ peers: this.peers, inputOrder, displayOrder: all, repeatedIds: repeated, favoriteIds });
     }
     const texts = (this.searchTexts ??= this.peers.map(searchTextOf));
     const query = searchText.toLowerCase();
     const matches = (i: number) => texts[i].includes(query);
-    const matching: number[] = [];
-    for (let i = 0; i < texts.length; i++) if (matches(i)) matching.push(i);
+    const inputOrder: number[] = [];
+    for (let i = 0; i < texts.length; i++) if (matches(i)) inputOrder.push(i);
     // The whole list's order restricted to the matching peers is their order.
-    return assembleSections(this.peers, matching, all.filter(matches), favoriteIds);
-  }
-
-  private allInDisplayOrder(): number[] {
-    return (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));
+    const displayOrder = all.filter(matches);
+    return assembleSections({ peers: this.peers, inputOrder, displayOrder, repeatedIds: repeated, favoriteIds });
   }
 }
 
@@ -104,54 +110,78 @@ function byPeerOrder(peers: readonly Peer[]): (a: number, b: number) => number {
   return (a, b) => comparePeers(peers[a], peers[b]) || a - b;
 }
 
+/** The ids that more than one of the indexed peers carries. */
+function repeatedIds(peers: readonly Peer[], indices: Iterable<number>): Set<string> {
+  const seen = new Set<string>();
+  const repeated = new Set<string>();
+  for (const i of indices) {
+    const id = peers[i].id;
+    if (seen.has(id)) repeated.add(id);
+    else seen.add(id);
+  }
+  return repeated;
+}
+
+/** Whether the peer's group at `k` repeats one of its earlier groups. */
+function repeatsEarlierGroup(peer: Peer, k: number): boolean {
+  const id = peer.groups[k].id;
+  for (let j = 0; j < k; j++) if (peer.groups[j].id === id) return true;
+  return false;
+}
+
+interface Selection {
+  peers: readonly Peer[];
+  /** Indices of the matching peers in input order. */
+  inputOrder: readonly number[];
+  /** The same indices in display order. */
+  displayOrder: readonly number[];
+  /** Ids carried by more than one peer record; may hold more than the matching ones. */
+  repeatedIds: ReadonlySet<string>;
+  favoriteIds: readonly string[];
+}
+
 interface GroupEntry {
   id: string;
   title: string;
   peers: Peer[];
-  /** Ids already taken in, so that a peer id stands at most once per group. */
-  peerIds: Set<string>;
+  /** For a repeated peer id: the index of the one record the group keeps. */
+  keeps: Map<string, number>;
 }
 
 /**
- * Builds the sections from the matching peers' indices, once in input order
- * (which decides the group titles, the order of equal titles and which of
- * two peers with the same id a group keeps) and once in display order (which
- * fills every section already sorted).
+ * Builds the sections in two walks over the matching peers: in input order,
+ * which decides the group titles, the order of equal titles and which of two
+ * records with the same id a group keeps; then in display order, which fills
+ * every section already sorted.
  */
-function assembleSections(
-  peers: readonly Peer[],
-  matchingInInputOrder: readonly number[],
-  matchingInDisplayOrder: readonly number[],
-  favoriteIds: readonly string[],
-): Section[] {
+function assembleSections({ peers, inputOrder, displayOrder, repeatedIds, favoriteIds }: Selection): Section[] {
   const entries = new Map<string, GroupEntry>();
-  // By peer index: the entries that took the peer in.
-  const memberships: GroupEntry[][] = [];
-  for (const i of matchingInInputOrder) {
+  for (const i of inputOrder) {
     const peer = peers[i];
-    const joined: GroupEntry[] = [];
-    for (const group of peer.groups) {
+    for (let k = 0; k < peer.groups.length; k++) {
+      const group = peer.groups[k];
       let entry = entries.get(group.id);
       if (!entry) {
-        entry = { id: group.id, title: group.name, peers: [], peerIds: new Set() };
+        entry = { id: group.id, title: group.name, peers: [], keeps: new Map() };
         entries.set(group.id, entry);
       }
-      if (!entry.peerIds.has(peer.id)) {
-        entry.peerIds.add(peer.id);
-        joined.push(entry);
-      }
+      if (repeatedIds.has(peer.id) && !entry.keeps.has(peer.id)) entry.keeps.set(peer.id, i);
     }
-    memberships[i] = joined;
   }
 
   const favoriteSet = new Set(favoriteIds);
   const favorites: Peer[] = [];
   const ungrouped: Peer[] = [];
-  for (const i of matchingInDisplayOrder) {
+  for (const i of displayOrder) {
     const peer = peers[i];
     if (favoriteSet.has(peer.id)) favorites.push(peer);
     if (peer.groups.length === 0) ungrouped.push(peer);
-    for (const entry of memberships[i]) entry.peers.push(peer);
+    const repeated = repeatedIds.has(peer.id);
+    for (let k = 0; k < peer.groups.length; k++) {
+      if (repeatsEarlierGroup(peer, k)) continue;
+      const entry = entries.get(peer.groups[k].id)!;
+      if (!repeated || entry.keeps.get(peer.id) === i) entry.peers.push(peer);
+    }
   }
 
   const sections: Section[] = [];

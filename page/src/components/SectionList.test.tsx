@@ -144,7 +144,9 @@ describe("SectionList drawing cost", () => {
       section("__favorites__", "Favorites", [web], "favorites"),
       section("g-ops", "Ops", [web, db, cache]),
     ];
-    const { rerender } = render(<SectionList {...listProps({ sections: sectionsOf(), favorites: new Set(["p-web"]) })} />);
+    const { rerender } = render(
+      <SectionList {...listProps({ sections: sectionsOf(), favorites: new Set(["p-web"]) })} />,
+    );
 
     // New section records and callbacks with the same peers, as after a keystroke.
     const redrawn = rowsDrawnDuring(() =>
