@@ -1,0 +1,260 @@
+#include "framework/tray.hpp"
+
+#include <set>
+#include <utility>
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include "framework/appindicator_library.hpp"
+#include "framework/gobject_ptr.hpp"
+#include "framework/tray_icon_file.hpp"
+#include "framework/tray_xembed_watch.hpp"
+
+namespace framework {
+namespace {
+
+constexpr std::string_view icon_directory_prefix = "velmora-clients-tray";
+constexpr std::string_view icon_name = "velmora-clients";
+constexpr std::string_view indicator_id_prefix = "velmora-clients-";
+constexpr const char* watcher_bus_name = "org.kde.StatusNotifierWatcher";
+
+/// How long a present watcher may take to accept the item before the
+/// indicator is built again, and how often that is tried per appearance.
+constexpr guint registration_grace_ms = 3000;
+constexpr int rebuilds_per_watcher = 3;
+
+struct IndicatorUnref {
+    void operator()(detail::AppIndicator* indicator) const { g_object_unref(indicator); }
+};
+using IndicatorPtr = std::unique_ptr<detail::AppIndicator, IndicatorUnref>;
+
+/// "<prefix>-<pid>-AbC123" → "velmora-clients-<pid>-AbC123": the directory's
+/// random part keeps the id, and so the item's D-Bus object path, unique
+/// among the icons that are alive at once, within the process and beyond.
+std::string indicator_id_for(const std::filesystem::path& icon_directory) {
+    const std::string name = icon_directory.filename().string();
+    return std::string(indicator_id_prefix) + name.substr(icon_directory_prefix.size() + 1);
+}
+
+}  // namespace
+
+// Registration with the watcher is the indicator library's job: it watches the
+// watcher's bus name and registers again whenever the name gets an owner, so a
+// restarted tray host shows the icon without help. One gap needs covering:
+// libayatana-appindicator 0.5.92 starts watching that name before it has its
+// own bus connection, and when the watcher's answer comes first it tries to
+// build its proxy on a null connection and never registers (until the watcher
+// restarts). So while a watcher is on the bus and has not accepted the item
+// within `registration_grace_ms`, the indicator is built again, under a fresh
+// id so that nothing of the stuck one can collide with it.
+struct TrayIcon::Impl {
+    /// What an item's "activate" handler needs; owned here, so that handlers
+    /// can be disconnected by it before the item goes.
+    struct ItemBinding {
+        Impl* owner;
+        GtkWidget* item;
+        std::string id;
+    };
+
+    Impl(detail::AppIndicatorLibrary library, detail::TrayIconFile icon, TraySettings settings)
+        : library(std::move(library)),
+          icon(std::move(icon)),
+          settings(std::move(settings)),
+          base_id(indicator_id_for(this->icon.directory())) {}
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    ~Impl() {
+        // Disconnect handlers to avoid callbacks invoked during destruction.
+        xembed.reset();
+        if (watcher_watch) g_bus_unwatch_name(watcher_watch);
+        g_clear_handle_id(&registration_timer, g_source_remove);
+        release_indicator();
+        for (const auto& binding : bindings) g_signal_handlers_disconnect_by_data(binding->item, binding.get());
+        if (menu) gtk_widget_destroy(GTK_WIDGET(menu.get()));
+    }
+
+    void build_menu() {
+        menu = GObjectPtr<GtkMenu>::sink(GTK_MENU(gtk_menu_new()));
+        for (const MenuItem& item : settings.menu) {
+            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+            gtk_widget_set_sensitive(widget, item.enabled);
+            if (item.accelerator) {
+                guint key = 0;
+                GdkModifierType modifiers{};
+                gtk_accelerator_parse(item.accelerator->c_str(), &key, &modifiers);
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget))), key, modifiers);
+            }
+            auto binding = std::make_unique<ItemBinding>(ItemBinding{this, widget, item.id});
+            g_signal_connect(widget, "activate", G_CALLBACK(item_activated_cb), binding.get());
+            bindings.push_back(std::move(binding));
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), widget);
+        }
+        // The menu is exported over D-Bus; hidden items would be exported as hidden.
+        gtk_widget_show_all(GTK_WIDGET(menu.get()));
+    }
+
+    bool create_indicator() {
+        const detail::AppIndicatorApi& api = library.api();
+        const std::string id = generation == 0 ? base_id : base_id + "-" + std::to_string(generation);
+        ++generation;
+        indicator.reset(api.new_with_path(id.c_str(), icon.icon_name().c_str(),
+                                          detail::indicator_category_application_status,
+                                          icon.directory().c_str()));
+        if (!indicator) return false;
+        g_signal_connect(indicator.get(), "connection-changed", G_CALLBACK(connection_changed_cb), this);
+        if (!settings.title.empty()) {
+            api.set_title(indicator.get(), settings.title.c_str());
+            api.set_icon_full(indicator.get(), icon.icon_name().c_str(), settings.title.c_str());
+        }
+        api.set_menu(indicator.get(), menu.get());
+        // Registration starts here and completes asynchronously.
+        api.set_status(indicator.get(), detail::indicator_status_active);
+        return true;
+    }
+
+    void release_indicator() {
+        if (!indicator) return;
+        g_signal_handlers_disconnect_by_data(indicator.get(), this);
+        // Pending calls of the library hold references; disposing now withdraws
+        // the item from the bus whatever they do.
+        g_object_run_dispose(G_OBJECT(indicator.get()));
+        indicator.reset();
+    }
+
+    void watch_watcher() {
+        watcher_watch = g_bus_watch_name(G_BUS_TYPE_SESSION, watcher_bus_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                         watcher_appeared_cb, watcher_vanished_cb, this, nullptr);
+    }
+
+    void arm_registration_check() {
+        g_clear_handle_id(&registration_timer, g_source_remove);
+        if (watcher_present && !registered && rebuilds_left > 0) {
+            registration_timer = g_timeout_add(registration_grace_ms, registration_overdue_cb, this);
+        }
+    }
+
+    bool compute_host_shown() const { return registered || (xembed && xembed->manager_present()); }
+
+    void update_host() {
+        const bool shown = compute_host_shown();
+        if (shown == host_shown) return;
+        host_shown = shown;
+        if (settings.on_host_changed) settings.on_host_changed(shown);
+    }
+
+    static void item_activated_cb(GtkMenuItem*, gpointer data) {
+        auto* binding = static_cast<ItemBinding*>(data);
+        // The menu's D-Bus exporter activates an item on any "clicked" event,
+        // disabled or not; a disabled item must stay inert.
+        if (!gtk_widget_is_sensitive(binding->item)) return;
+        if (binding->owner->settings.on_menu) binding->owner->settings.on_menu(binding->id);
+    }
+
+    static void connection_changed_cb(detail::AppIndicator*, gboolean connected, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->registered = connected;
+        if (connected) g_clear_handle_id(&self->registration_timer, g_source_remove);
+        self->update_host();
+    }
+
+    static void watcher_appeared_cb(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->watcher_present = true;
+        self->rebuilds_left = rebuilds_per_watcher;
+        self->arm_registration_check();
+    }
+
+    static void watcher_vanished_cb(GDBusConnection*, const gchar*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->watcher_present = false;
+        g_clear_handle_id(&self->registration_timer, g_source_remove);
+    }
+
+    static gboolean registration_overdue_cb(gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->registration_timer = 0;
+        if (self->watcher_present && !self->registered && self->rebuilds_left > 0) {
+            --self->rebuilds_left;
+            self->release_indicator();
+            if (self->create_indicator()) self->arm_registration_check();
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    detail::AppIndicatorLibrary library;
+    detail::TrayIconFile icon;
+    TraySettings settings;
+    std::string base_id;
+    GObjectPtr<GtkMenu> menu;
+    std::vector<std::unique_ptr<ItemBinding>> bindings;
+    IndicatorPtr indicator;
+    int generation = 0;
+    std::unique_ptr<detail::XembedTrayWatch> xembed;
+    guint watcher_watch = 0;
+    guint registration_timer = 0;
+    bool watcher_present = false;
+    int rebuilds_left = rebuilds_per_watcher;
+    /// The watcher accepted the item ("connection-changed").
+    bool registered = false;
+    bool host_shown = false;
+};
+
+std::expected<void, std::string> validate_menu(const std::vector<MenuItem>& items) {
+    if (items.empty()) return std::unexpected("the tray menu has no items");
+    std::set<std::string_view> ids;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const MenuItem& item = items[index];
+        if (item.id.empty()) {
+            return std::unexpected("tray menu item " + std::to_string(index + 1) + " (\"" + item.label +
+                                   "\") has an empty id");
+        }
+        if (!ids.insert(item.id).second) {
+            return std::unexpected("the tray menu has more than one item with the id \"" + item.id + "\"");
+        }
+        if (item.accelerator) {
+            guint key = 0;
+            GdkModifierType modifiers{};
+            gtk_accelerator_parse(item.accelerator->c_str(), &key, &modifiers);
+            if (key == 0) {
+                return std::unexpected("tray menu item \"" + item.id + "\" has an invalid accelerator \"" +
+                                       *item.accelerator + "\"");
+            }
+        }
+    }
+    return {};
+}
+
+std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::build(TraySettings settings,
+                                                                       std::span<const char* const> libraries) {
+    if (!gdk_display_get_default()) return std::unexpected("the tray icon needs GTK initialised with a display");
+    if (auto valid = validate_menu(settings.menu); !valid) return std::unexpected(valid.error());
+
+    auto library = detail::AppIndicatorLibrary::load(libraries);
+    if (!library) return std::unexpected(library.error());
+
+    auto icon = detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix, icon_name,
+                                            settings.icon_rgba, settings.icon_width, settings.icon_height);
+    if (!icon) return std::unexpected(icon.error());
+    settings.icon_rgba = {};  // read; the caller may free it
+
+    auto impl = std::make_unique<Impl>(std::move(*library), std::move(*icon), std::move(settings));
+    impl->build_menu();
+    if (!impl->create_indicator()) return std::unexpected("the indicator library could not create the tray icon");
+    impl->watch_watcher();
+    impl->xembed = detail::XembedTrayWatch::create([owner = impl.get()] { owner->update_host(); });
+    impl->host_shown = impl->compute_host_shown();
+    return std::unique_ptr<TrayIcon>(new TrayIcon(std::move(impl)));
+}
+
+TrayIcon::TrayIcon(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::host_available() const { return m_impl->host_shown; }
+
+const std::filesystem::path& TrayIcon::icon_file() const { return m_impl->icon.path(); }
+
+}  // namespace framework

@@ -1,0 +1,99 @@
+#pragma once
+// The tray icon: a status-notifier indicator with a menu of plain items.
+//
+// The indicator library (libayatana-appindicator3, or libappindicator3) is
+// loaded at run time. On that backend the desktop opens the menu when the icon
+// is clicked and reports no clicks to the program, and the icon carries no
+// tooltip: `on_event`, `menu_on_left_click` and `tooltip` are kept for a
+// backend that has them.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework {
+
+struct MenuItem {
+    std::string id;
+    std::string label;
+    bool enabled = true;
+    /// In GTK's accelerator syntax, e.g. "<Control>q"; shown next to the label.
+    std::optional<std::string> accelerator{};
+};
+
+enum class MouseButton { left, right, middle };
+enum class ButtonState { up, down };
+
+struct TrayIconEvent {
+    enum class Kind { click, double_click, enter, move, leave } kind;
+    std::optional<MouseButton> button;        // for clicks
+    std::optional<ButtonState> button_state;  // for single clicks
+    double x = 0, y = 0;                      // pointer position
+    struct Rect {
+        int x, y, width, height;
+    } icon_rect{};
+};
+
+struct TraySettings {
+    /// Straight-alpha RGBA, icon_width * icon_height * 4 bytes. Read during build only.
+    std::span<const std::uint8_t> icon_rgba;
+    int icon_width = 32, icon_height = 32;
+    std::vector<MenuItem> menu;
+    std::string tooltip;
+    /// The indicator's title, which hosts show in their lists of items.
+    std::string title;
+    bool menu_on_left_click = true;
+    /// The callbacks run on the main thread and must not destroy the TrayIcon.
+    std::move_only_function<void(std::string_view item_id)> on_menu;
+    /// Never called by the indicator backend.
+    std::move_only_function<void(const TrayIconEvent&)> on_event;
+    /// Called when host_available() changes.
+    std::move_only_function<void(bool shown)> on_host_changed;
+};
+
+/// The indicator libraries tried in order, ayatana first as the maintained one.
+inline constexpr std::array<const char*, 2> indicator_library_names{"libayatana-appindicator3.so.1",
+                                                                    "libappindicator3.so.1"};
+
+class TrayIcon {
+public:
+    /// Builds the icon on the main thread, after GTK is initialised; the caller
+    /// owns it. Fails with "Failed to load ayatana-appindicator3 or appindicator3
+    /// dynamic library" when none of `libraries` loads, or with another text
+    /// naming the fault. The image goes to a private directory under the user's
+    /// runtime directory.
+    static std::expected<std::unique_ptr<TrayIcon>, std::string> build(
+        TraySettings settings, std::span<const char* const> libraries = indicator_library_names);
+
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+    /// Removes the icon from the desktop, and its image file and directory.
+    ~TrayIcon();
+
+    /// Whether a tray host shows the icon now: a StatusNotifierWatcher accepted
+    /// it, or an XEmbed system tray is there for the library's fallback. False
+    /// until the asynchronous registration has been answered.
+    bool host_available() const;
+
+    /// The PNG the indicator shows.
+    const std::filesystem::path& icon_file() const;
+
+private:
+    struct Impl;
+    explicit TrayIcon(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+/// Checks that a menu can be built: at least one item, every id non-empty and
+/// unique, every accelerator valid.
+std::expected<void, std::string> validate_menu(const std::vector<MenuItem>& items);
+
+}  // namespace framework
