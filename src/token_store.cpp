@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace token_store {
@@ -49,8 +49,9 @@ std::expected<std::string, std::string> url_attribute(std::string_view api_url) 
 std::string failure(const char* action, GError* error, std::string_view token = {}) {
     std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
     if (!token.empty()) {
-        for (auto at = message.find(token); at != std::string::npos; at = message.find(token, at)) {
-            message.replace(at, token.size(), "[token]");
+        constexpr std::string_view hidden = "[token]";
+        for (auto at = message.find(token); at != std::string::npos; at = message.find(token, at + hidden.size())) {
+            message.replace(at, token.size(), hidden);
         }
     }
     return std::string("Could not ") + action + " the desktop's secret store: " + message;
@@ -73,7 +74,7 @@ std::expected<void, std::string> store_token(std::string_view api_url, std::stri
                                                        application_identifier, "api_url", url->c_str(),
                                                        nullptr);
     // Don't leave a copy of the token in freed memory.
-    std::fill(secret.begin(), secret.end(), '\0');
+    explicit_bzero(secret.data(), secret.size());
     ErrorPtr error(raw_error);
     if (!stored) return std::unexpected(failure("store the access token in", error.get(), token));
     return {};
