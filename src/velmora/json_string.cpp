@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace velmora::detail {
 namespace {
@@ -21,12 +23,30 @@ constexpr std::array<char, 256> escape_table = [] {
     return table;
 }();
 
+// True when any of the eight bytes in `word` is a control character, a quote
+// or a backslash; lets clean text be skipped eight bytes at a time.
+bool needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return (below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'))) != 0;
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
     std::size_t run_start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (!needs_escape(word)) {
+                i += 7;
+                continue;
+            }
+        }
         const char escape = escape_table[static_cast<unsigned char>(text[i])];
         if (escape == 0) continue;
         out.append(text.data() + run_start, i - run_start);

@@ -66,12 +66,27 @@ void append_peer(std::string& out, const Peer& peer) {
     out += '}';
 }
 
+// The written size when nothing needs escaping, so one reservation usually
+// holds the whole text.
+std::size_t estimated_size(const std::vector<Peer>& peers) {
+    constexpr std::size_t peer_punctuation = 200;  // keys, quotes, commas, nulls
+    constexpr std::size_t group_punctuation = 48;
+    std::size_t size = 2;
+    const auto text = [](const std::optional<std::string>& value) { return value ? value->size() : 0; };
+    for (const Peer& peer : peers) {
+        size += peer_punctuation + peer.id.size() + peer.name.size() + text(peer.hostname) + text(peer.ip) +
+                text(peer.ipv6) + text(peer.last_seen) + text(peer.os) + text(peer.dns_label) + text(peer.version) +
+                text(peer.city_name) + text(peer.country_code);
+        for (const PeerGroup& group : peer.groups) size += group_punctuation + group.id.size() + group.name.size();
+    }
+    return size;
+}
+
 }  // namespace
 
 std::string write_peer_list(const std::vector<Peer>& peers) {
     std::string out;
-    // A typical peer takes a few hundred bytes; one reservation avoids most regrowth.
-    out.reserve(2 + peers.size() * 384);
+    out.reserve(estimated_size(peers));
     out += '[';
     for (std::size_t i = 0; i < peers.size(); ++i) {
         if (i != 0) out += ',';

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "velmora/json_string.hpp"
 #include "velmora/peer_conversion.hpp"
 #include "velmora/peer_list_exact_reader.hpp"
 #include "velmora/peer_list_reader.hpp"
@@ -197,6 +198,25 @@ TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {
               R"([{"id":"\u0000\u001f","name":"b)" "\xc3\xbc" R"(cher \"x\" \\ \b\f\r","hostname":"h","ip":null,"ipv6":null,)"
               R"("connected":true,"last_seen":null,"os":null,"dns_label":null,"groups":[{"id":"g","name":"G","peers_count":42}],)"
               R"("version":null,"city_name":null,"country_code":null}])");
+}
+
+// Clean text is skipped a word at a time; a character to escape must be
+// found wherever it sits in the word, and bytes next to the escaped range
+// (DEL, space, non-ASCII) must stay as they are.
+TEST(JsonString, EscapesAtEveryPositionOfALongText) {
+    const std::pair<char, std::string> specials[] = {
+        {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"},
+        {'\x7f', "\x7f"}, {' ', " "}, {'\xc3', "\xc3"}};
+    for (const auto& [special, written] : specials) {
+        for (std::size_t position = 0; position < 19; ++position) {
+            std::string text(19, 'a');
+            text[position] = special;
+            std::string expected = "\"" + std::string(position, 'a') + written + std::string(18 - position, 'a') + "\"";
+            std::string out;
+            detail::append_json_string(out, text);
+            EXPECT_EQ(out, expected) << "byte " << int(static_cast<unsigned char>(special)) << " at " << position;
+        }
+    }
 }
 
 }  // namespace

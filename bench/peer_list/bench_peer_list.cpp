@@ -1,0 +1,68 @@
+// The peer list pipeline (read, convert, write) against simdjson's DOM parse
+// of the same bytes (the floor) and nlohmann::json's parse (the usual choice).
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <map>
+#include <string>
+
+#include "account_generator.hpp"
+#include "velmora/peer_conversion.hpp"
+#include "velmora/peer_list_reader.hpp"
+#include "velmora/peer_list_writer.hpp"
+
+namespace {
+
+const std::string& body(std::size_t peers) {
+    static std::map<std::size_t, std::string> bodies;
+    auto [it, inserted] = bodies.try_emplace(peers);
+    if (inserted) {
+        it->second = velmora::mock::generate_account_json(
+            {.peers = peers, .groups = std::max<std::size_t>(4, peers / 25), .groups_per_peer = 2});
+    }
+    return it->second;
+}
+
+void pipeline(benchmark::State& state) {
+    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        velmora::PeerListReading reading = velmora::read_peer_list(json);
+        if (reading.error) state.SkipWithError(reading.error->c_str());
+        std::vector<velmora::Peer> peers;
+        peers.reserve(reading.peers.size());
+        for (velmora::ApiPeer& peer : reading.peers) peers.push_back(velmora::to_peer(std::move(peer)));
+        std::string written = velmora::write_peer_list(peers);
+        benchmark::DoNotOptimize(written.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+void simdjson_dom_parse(benchmark::State& state) {
+    const simdjson::padded_string json(body(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(json).get(root)) state.SkipWithError("simdjson failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+void nlohmann_parse(benchmark::State& state) {
+    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        nlohmann::json root = nlohmann::json::parse(json);
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+}  // namespace
+
+BENCHMARK(pipeline)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+BENCHMARK(simdjson_dom_parse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+BENCHMARK(nlohmann_parse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+
+BENCHMARK_MAIN();
