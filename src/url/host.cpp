@@ -36,7 +36,10 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque)
         if (!address) {
             return std::nullopt;
         }
-        return "[" + serialize_ipv6(*address) + "]";
+        std::string serialized{"["};
+        serialized += serialize_ipv6(*address);
+        serialized += ']';
+        return serialized;
     }
     // If isOpaque is true, then return the result of opaque-host parsing input.
     if (is_opaque) {

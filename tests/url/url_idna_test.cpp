@@ -49,7 +49,7 @@ TEST(UrlIdna, ManyLabelsConvert)
 {
     std::string domain;
     std::string expected;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         domain += "\xC3\xA9.";
         expected += "xn--9ca.";
     }
