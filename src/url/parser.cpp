@@ -118,11 +118,6 @@ bool UrlParser::starts_with_windows_drive_letter(std::ptrdiff_t position) const
     return third == '/' || third == '\\' || third == '?' || third == '#';
 }
 
-bool UrlParser::url_is_special() const
-{
-    return m_special;
-}
-
 // Shorten a url's path.
 void UrlParser::shorten_path()
 {

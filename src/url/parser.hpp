@@ -51,7 +51,6 @@ private:
     // Whether remaining (the input after pointer) starts with ch.
     bool remaining_starts_with(char ch) const;
     bool starts_with_windows_drive_letter(std::ptrdiff_t position) const;
-    bool url_is_special() const;
     void shorten_path();
     void append_path_segment(std::string_view segment);
     void copy_path_of_base();
