@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks a built Debian package: its control fields, that Depends names the
+# libraries the program needs at run time (including the tray's indicator
+# library, which it opens with dlopen), and that it holds exactly the
+# application's files.
+#
+#   tests/packaging/deb_check.sh PACKAGE.deb
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 PACKAGE.deb" >&2
+  exit 2
+fi
+deb=$1
+app_id=com.quendal.velmora-clients
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+field() { dpkg-deb --field "$deb" "$1"; }
+
+declare -A fields=(
+  [Package]=velmora-clients
+  [Version]=0.1.0
+  [Architecture]=$(dpkg --print-architecture)
+  [Section]=net
+)
+for name in "${!fields[@]}"; do
+  [[ $(field "$name") == "${fields[$name]}" ]] || fail "$name is \"$(field "$name")\", not \"${fields[$name]}\""
+done
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+synopsis=$(field Description | head -n1)
+[[ $synopsis == "Velmora client browser with favorites and system tray" ]] \
+  || fail "Description starts with \"$synopsis\""
+
+# One alternative group per line, versions dropped: "libfoo | libbar".
+relation_groups() {
+  field "$1" | tr ',' '\n' | sed -E 's/\([^)]*\)//g; s/[[:space:]]+/ /g; s/^ //; s/ $//'
+}
+depends=$(relation_groups Depends)
+required=(
+  'libayatana-appindicator3-1 \| libappindicator3-1'
+  'libgtk-3-0'
+  'libwebkit2gtk-4\.1-0'
+  'libsecret-1-0'
+  'libcurl4'
+  'libicu[0-9]+'
+  'libglib2\.0-0'
+)
+for pattern in "${required[@]}"; do
+  grep -Eqx "$pattern" <<<"$depends" || fail "Depends has no \"$pattern\"; it is: $(field Depends)"
+done
+grep -Eq '^gnome-keyring( |$)' <<<"$(relation_groups Recommends)" \
+  || fail "Recommends has no gnome-keyring; it is: $(field Recommends)"
+
+expected=(
+  ./usr/bin/velmora-clients
+  "./usr/share/applications/$app_id.desktop"
+  "./usr/share/metainfo/$app_id.metainfo.xml"
+)
+for size in 32x32 128x128 256x256; do
+  expected+=("./usr/share/icons/hicolor/$size/apps/$app_id.png")
+done
+if ! difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) \
+                       <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)); then
+  fail "package files differ from the expected ones (< missing, > unexpected):"$'\n'"$difference"
+fi
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed for $deb" >&2
+  exit 1
+fi
+echo "$deb is in order"
