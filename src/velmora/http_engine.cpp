@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -85,17 +86,27 @@ struct HttpEngine::State {
     std::mutex mutex;
     std::vector<std::unique_ptr<Transfer>> queued;  // guarded by mutex
     bool stopping = false;                          // guarded by mutex
+    int posted = 0;  // completions handed to the executor and not yet run; guarded by mutex
+    std::condition_variable all_posted_ran;
     std::map<CURL*, std::unique_ptr<Transfer>> running;  // I/O thread only
     std::thread io_thread;
 
     void deliver(std::unique_ptr<Transfer> transfer, HttpResult result) {
         HttpCompletion done = std::move(transfer->done);
         transfer.reset();
-        if (options.executor) {
-            options.executor([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
-        } else {
+        if (!options.executor) {
             done(std::move(result));
+            return;
         }
+        {
+            std::lock_guard lock(mutex);
+            ++posted;
+        }
+        options.executor([this, done = std::move(done), result = std::move(result)]() mutable {
+            done(std::move(result));
+            std::lock_guard lock(mutex);
+            if (--posted == 0) all_posted_ran.notify_all();
+        });
     }
 
     void fail(std::unique_ptr<Transfer> transfer, HttpFailure::Kind kind, std::string detail) {
@@ -205,6 +216,12 @@ HttpEngine::~HttpEngine() {
     }
     curl_multi_wakeup(m_state->multi.get());
     m_state->io_thread.join();
+    // A completion still queued on the executor may call start() again (a
+    // redirect); the engine stays alive, refusing new work, until all have run.
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->all_posted_ran.wait(lock, [&] { return m_state->posted == 0; });
+    }
     m_state.reset();
     curl_global_cleanup();
 }

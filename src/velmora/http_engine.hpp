@@ -47,14 +47,16 @@ struct HttpEngineOptions {
     std::chrono::seconds stall_timeout{30};
     /// Runs each completion, e.g. on a worker pool, so that big bodies are
     /// judged off the I/O thread. Empty: completions run on the I/O thread.
-    /// Called from any thread; must outlive the engine.
+    /// Called from any thread; must outlive the engine, and the engine must
+    /// not be destroyed from one of its jobs.
     std::move_only_function<void(HttpJob)> executor;
 };
 
 class HttpEngine {
 public:
     explicit HttpEngine(HttpEngineOptions options = {});
-    /// Finishes every transfer still open with an HttpFailure, then stops.
+    /// Finishes every transfer still open with an HttpFailure, stops the I/O
+    /// thread and waits for completions still queued on the executor.
     ~HttpEngine();
 
     HttpEngine(const HttpEngine&) = delete;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <map>
 #include <set>
@@ -329,6 +331,55 @@ TEST(HttpEngine, RunsCompletionsThroughTheExecutor) {
     }});
     EXPECT_EQ(text_of(run(http, server.base_url(), "t")), "ok: []");
     EXPECT_EQ(jobs, 1);
+}
+
+// A redirect whose completion still waits on the executor when the engine is
+// destroyed: the follow-up hop must be refused by a live engine, and the call
+// answered once.
+TEST(HttpEngine, DestructionWaitsForCompletionsOnTheExecutor) {
+    RawServer server([](const std::string&) { return raw_response("302 Found", "", "Location: /again\r\n"); });
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<HttpJob> jobs;
+    bool stop_worker = false;
+    std::atomic<int> posted{0};
+    std::jthread worker([&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return stop_worker || !jobs.empty(); });
+            if (jobs.empty()) return;
+            HttpJob job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            std::this_thread::sleep_for(100ms);  // let the engine start shutting down first
+            job();
+            lock.lock();
+        }
+    });
+    std::atomic<int> answers{0};
+    std::string answer;
+    {
+        HttpEngineOptions options;
+        options.executor = [&](HttpJob job) {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+            ++posted;
+            changed.notify_all();
+        };
+        HttpEngine http(std::move(options));
+        fetch_peers(http, server.base_url(), "t", [&](CommandResult result) {
+            answer = text_of(result);
+            ++answers;
+        });
+        while (posted == 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer, "error: error sending request for url (" + server.base_url() + "/again)");
+    {
+        std::lock_guard lock(mutex);
+        stop_worker = true;
+    }
+    changed.notify_all();
 }
 
 }  // namespace
