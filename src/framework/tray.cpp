@@ -71,7 +71,7 @@ struct TrayIcon::Impl {
         xembed.reset();
         if (watcher_watch) g_bus_unwatch_name(watcher_watch);
         g_clear_handle_id(&registration_timer, g_source_remove);
-        release_indicator();
+        drop_indicator();
         for (const auto& binding : bindings) g_signal_handlers_disconnect_by_data(binding->item, binding.get());
         if (menu) gtk_widget_destroy(GTK_WIDGET(menu.get()));
     }
@@ -115,13 +115,22 @@ struct TrayIcon::Impl {
         return true;
     }
 
-    void release_indicator() {
+    void drop_indicator() {
         if (!indicator) return;
         g_signal_handlers_disconnect_by_data(indicator.get(), this);
-        // Pending calls of the library hold references; disposing now withdraws
-        // the item from the bus whatever they do.
-        g_object_run_dispose(G_OBJECT(indicator.get()));
         indicator.reset();
+    }
+
+    /// A stuck indicator keeps a reference to itself that nothing will drop, so
+    /// unreferencing it would leave its item and name watch alive. Disposing it
+    /// withdraws both now. Its dispose is not idempotent (it releases its menu
+    /// server twice), so the disposed object must never reach finalization: its
+    /// last reference is left behind on purpose, a small bounded leak.
+    void retire_stuck_indicator() {
+        if (!indicator) return;
+        g_signal_handlers_disconnect_by_data(indicator.get(), this);
+        g_object_run_dispose(G_OBJECT(indicator.get()));
+        static_cast<void>(indicator.release());
     }
 
     void watch_watcher() {
@@ -178,7 +187,7 @@ struct TrayIcon::Impl {
         self->registration_timer = 0;
         if (self->watcher_present && !self->registered && self->rebuilds_left > 0) {
             --self->rebuilds_left;
-            self->release_indicator();
+            self->retire_stuck_indicator();
             if (self->create_indicator()) self->arm_registration_check();
         }
         return G_SOURCE_REMOVE;
