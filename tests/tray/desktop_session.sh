@@ -20,7 +20,8 @@ if ! [ -s "$workdir/display" ]; then
   exit 1
 fi
 
-export DISPLAY=":$(head -n 1 "$workdir/display")"
+display=$(head -n 1 "$workdir/display")
+export DISPLAY=":$display"
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
