@@ -7,7 +7,7 @@ namespace shell {
 namespace {
 
 constexpr std::string_view main_window_label = "main";
-constexpr std::string_view tooltip = "Velmora Clients";
+constexpr std::string_view product_name = "Velmora Clients";
 
 }  // namespace
 
@@ -55,7 +55,8 @@ std::expected<void, std::string> setup_tray(framework::AppHandle& app) {
     framework::TraySettings settings;
     settings.icon_rgba = icon->rgba;
     settings.menu = std::move(menu);
-    settings.tooltip = std::string(tooltip);
+    settings.tooltip = std::string(product_name);
+    settings.title = std::string(product_name);
     settings.menu_on_left_click = false;
     settings.on_menu = [app](std::string_view item_id) mutable { on_tray_menu(app, item_id); };
     settings.on_event = [app](const framework::TrayIconEvent& event) mutable { on_tray_click(app, event); };

@@ -6,7 +6,7 @@ repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
 # Debian packages for building, running and testing.
 debian_packages=(
   build-essential cmake pkg-config python3 nodejs npm
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libayatana-appindicator3-1 libx11-dev libsecret-1-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libsimdjson-dev nlohmann-json3-dev libicu-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
