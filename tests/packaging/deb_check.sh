@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package: its control fields, that Depends names the
 # libraries the program needs at run time (including the tray's indicator
-# library, which it opens with dlopen), and that it holds exactly the
-# application's files.
+# library, which it opens with dlopen), that it holds exactly the
+# application's files, and that apt can resolve it on a system with nothing
+# installed (needs the package lists of apt-get update; skipped without them).
 #
 #   tests/packaging/deb_check.sh PACKAGE.deb
 set -euo pipefail
@@ -67,6 +68,18 @@ done
 if ! difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) \
                        <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)); then
   fail "package files differ from the expected ones (< missing, > unexpected):"$'\n'"$difference"
+fi
+
+if [[ -n $(apt-get indextargets 'Created-By: Packages' 2>/dev/null) ]]; then
+  # An empty dpkg status: every dependency must come from the configured archive.
+  nothing_installed=$(mktemp)
+  trap 'rm -f "$nothing_installed"' EXIT
+  if ! output=$(apt-get --simulate -o Dir::State::status="$nothing_installed" \
+                  install "$(realpath "$deb")" 2>&1); then
+    fail "apt cannot resolve the package on an empty system:"$'\n'"$(tail -n 20 <<<"$output")"
+  fi
+else
+  echo "note: no apt package lists, so the install simulation was skipped" >&2
 fi
 
 if ((failures > 0)); then
