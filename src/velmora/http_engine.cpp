@@ -102,12 +102,18 @@ struct HttpEngine::State {
             std::lock_guard lock(mutex);
             ++posted;
         }
-        options.executor([this, done = std::move(done), result = std::move(result)]() mutable {
-            done(std::move(result));
-            std::lock_guard lock(mutex);
-            if (--posted == 0) all_posted_ran.notify_all();
-        });
+        // The count drops when the job is destroyed, run or not, so an
+        // executor that discards jobs cannot leave the destructor waiting.
+        options.executor([posted_job = std::unique_ptr<State, PostedJobEnd>(this), done = std::move(done),
+                          result = std::move(result)]() mutable { done(std::move(result)); });
     }
+
+    struct PostedJobEnd {
+        void operator()(State* state) const {
+            std::lock_guard lock(state->mutex);
+            if (--state->posted == 0) state->all_posted_ran.notify_all();
+        }
+    };
 
     void fail(std::unique_ptr<Transfer> transfer, HttpFailure::Kind kind, std::string detail) {
         deliver(std::move(transfer), std::unexpected(HttpFailure{kind, std::move(detail)}));
