@@ -33,7 +33,7 @@ for name in "${!fields[@]}"; do
   [[ $(field "$name") == "${fields[$name]}" ]] || fail "$name is \"$(field "$name")\", not \"${fields[$name]}\""
 done
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
-synopsis=$(field Description | head -n1)
+synopsis=$(field Description | sed -n 1p)
 [[ $synopsis == "Velmora client browser with favorites and system tray" ]] \
   || fail "Description starts with \"$synopsis\""
 

@@ -34,7 +34,9 @@ trap cleanup EXIT
 pattern="^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$title")\$"
 deadline=$((SECONDS + limit))
 while ((SECONDS < deadline)); do
-  if window=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1) && [[ -n $window ]]; then
+  windows=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true)
+  window=${windows%%$'\n'*}
+  if [[ -n $window ]]; then
     echo "window \"$title\" is shown"
     [[ -z $wm_class ]] && exit 0
     # WM_CLASS(STRING) = "instance", "class"
