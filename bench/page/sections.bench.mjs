@@ -92,19 +92,32 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
+/**
+ * Wall time and the process's processor time of one run, in ms. On a busy
+ * machine the processor time is the steadier of the two.
+ */
 function time(run) {
+  const cpuStart = process.cpuUsage();
   const start = performance.now();
   run();
-  return performance.now() - start;
+  const wall = performance.now() - start;
+  const cpu = process.cpuUsage(cpuStart);
+  return { wall, cpu: (cpu.user + cpu.system) / 1000 };
 }
 
-/** Median of `rounds` timings of `run` after `warmup` untimed runs. */
-function measure(run, { rounds, warmup }) {
+function medians(samples) {
+  return { wall: median(samples.map((s) => s.wall)), cpu: median(samples.map((s) => s.cpu)) };
+}
+
+/** Timings of `rounds` runs of `run` after `warmup` untimed runs. */
+function sample(run, { rounds, warmup }) {
   for (let i = 0; i < warmup; i++) run();
-  return median(Array.from({ length: rounds }, () => time(run)));
+  return Array.from({ length: rounds }, () => time(run));
 }
 
-const ms = (value) => `${value.toFixed(2)} ms`;
+const measure = (run, counts) => medians(sample(run, counts));
+
+const ms = (value) => `${value.toFixed(2)} ms`.padStart(12);
 
 async function main() {
   const dom = new JSDOM("<!doctype html><html><body></body></html>");
@@ -124,17 +137,14 @@ async function main() {
   );
 
   // Each prefix as it is typed, from the empty search to the whole word.
+  const allPrefixes = [];
   for (const prefix of prefixes) {
     const rows = buildSections(peers, favoriteIds, prefix).reduce((n, s) => n + s.peers.length, 0);
-    report(
-      `buildSections "${prefix}" (${rows} rows)`,
-      measure(() => buildSections(peers, favoriteIds, prefix), { rounds: 30, warmup: 5 }),
-    );
+    const samples = sample(() => buildSections(peers, favoriteIds, prefix), { rounds: 30, warmup: 5 });
+    allPrefixes.push(...samples);
+    report(`buildSections "${prefix}" (${rows} rows)`, medians(samples));
   }
-  const perKeystroke = prefixes.map((prefix) =>
-    measure(() => buildSections(peers, favoriteIds, prefix), { rounds: 15, warmup: 2 }),
-  );
-  report("buildSections, median over the prefixes", median(perKeystroke));
+  report("buildSections, all prefixes", medians(allPrefixes));
 
   // The main screen's memo keeps the peer list's search texts and order, so a
   // keystroke only filters; every new peer list pays once for them.
@@ -146,7 +156,7 @@ async function main() {
       memoKeystroke.push(time(() => sectionsFor(peers, favoriteIds, prefix)));
     }
   }
-  report("memo, one keystroke on a known peer list", median(memoKeystroke));
+  report("memo, one keystroke on a known peer list", medians(memoKeystroke));
   report(
     "memo, first call on a new peer list",
     measure(() => createSectionsMemo()(peers.slice(), favoriteIds, ""), { rounds: 15, warmup: 2 }),
@@ -162,16 +172,13 @@ async function main() {
 
   const container = document.createElement("div");
   document.body.append(container);
-  report(
-    `first draw of the full list (${rowCount} rows, into an empty container)`,
-    measure(
-      () => {
-        render(null, container);
-        render(listFor(fullSections), container);
-      },
-      { rounds: 5, warmup: 1 },
-    ),
-  );
+  // jsdom takes seconds per draw here, so three draws have to do.
+  const firstDraws = [];
+  for (let round = 0; round < 3; round++) {
+    render(null, container);
+    firstDraws.push(time(() => render(listFor(fullSections), container)));
+  }
+  report(`first draw of the full list (${rowCount} rows)`, medians(firstDraws));
 
   // A redraw with new but equal sections, as after a refresh that changed nothing.
   render(listFor(fullSections), container);
@@ -180,19 +187,22 @@ async function main() {
     measure(() => render(listFor(buildSections(peers, favoriteIds, "")), container), { rounds: 9, warmup: 2 }),
   );
 
-  // Typing the word into a list that shows every section expanded.
+  // Typing the word into a list that shows every section expanded, as the
+  // main screen does it: through the memo, then a redraw.
   const typing = [];
   for (let round = 0; round < 5; round++) {
-    render(listFor(fullSections), container);
+    const sectionsFor = createSectionsMemo();
+    render(listFor(sectionsFor(peers, favoriteIds, "")), container);
     for (const prefix of prefixes.slice(1)) {
-      typing.push(time(() => render(listFor(buildSections(peers, favoriteIds, prefix)), container)));
+      typing.push(time(() => render(listFor(sectionsFor(peers, favoriteIds, prefix)), container)));
     }
   }
-  report("keystroke: buildSections + redraw", median(typing));
+  report("keystroke: memo + redraw", medians(typing));
   render(null, container);
 
   const width = Math.max(...results.map(([label]) => label.length));
-  for (const [label, value] of results) console.log(`${label.padEnd(width)}  ${ms(value)}`);
+  console.log(`${"median of".padEnd(width)}  ${"wall".padStart(12)}  ${"processor".padStart(12)}`);
+  for (const [label, { wall, cpu }] of results) console.log(`${label.padEnd(width)}  ${ms(wall)}  ${ms(cpu)}`);
 }
 
 await main();
