@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -51,15 +52,16 @@ manifest::AppManifest build_manifest_on_startup_thread() {
 }
 
 [[noreturn]] void start(framework::BuildOptions options) {
-    // start() never returns, so these live until the process ends.
-    velmora::HttpEngine http;
-    const CommandServices services{http};
+    // The HTTP engine hands its completions to the runtime, which only exists
+    // once the application is built; commands cannot arrive before that.
+    std::optional<velmora::HttpEngine> http;
+    std::optional<CommandServices> services;
 
     framework::AppBuilder builder;
     builder.register_facility(std::make_unique<framework::ClipboardFacility>())
         .register_facility(std::make_unique<framework::SettingsStoreFacility>())
         .command_handler([&services](framework::Invocation& invocation, framework::Runtime& runtime) {
-            return dispatch_command(command_table(), services, runtime, invocation);
+            return dispatch_command(command_table(), *services, runtime, invocation);
         })
         .setup(setup_tray)
         .add_window_event_hook(hide_on_close)
@@ -67,6 +69,11 @@ manifest::AppManifest build_manifest_on_startup_thread() {
 
     auto app = std::move(builder).build(build_manifest_on_startup_thread());
     if (!app) fatal(app.error());
+    // Judging and parsing a large body runs on a worker, not on the I/O thread.
+    http.emplace(velmora::HttpEngineOptions{
+        .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
+    services.emplace(CommandServices{*http});
+    // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }
 

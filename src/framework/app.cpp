@@ -148,6 +148,8 @@ void Application::run() {
     end_process(state.exit_status);
 }
 
+Runtime& Application::runtime() { return *m_state->runtime; }
+
 Window* AppHandle::get_window(std::string_view label) {
     if (m_state.main_window && m_state.main_window->label() == label) return m_state.main_window.get();
     return nullptr;

@@ -81,6 +81,8 @@ public:
     /// Runs the event loop until exit is requested, then ends the process
     /// with the requested status. A setup hook error is fatal (status 101).
     [[noreturn]] void run();
+    /// The shared task runtime; it lives until the process ends.
+    Runtime& runtime();
 
 private:
     friend class AppBuilder;
