@@ -1,4 +1,6 @@
+import { useRef } from "preact/hooks";
 import { SectionList } from "./components/SectionList";
+import { useScreenShortcuts } from "./keyboardScreen";
 import { TopBar, type TopBarProps } from "./TopBar";
 import type { Section } from "./types";
 
@@ -17,11 +19,16 @@ export interface MainScreenProps extends TopBarProps {
 
 /** Top bar, search and fold buttons, the refresh banner and the scrolling list. */
 export function MainScreen(props: MainScreenProps) {
+  const searchField = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLElement>(null);
+  useScreenShortcuts({ ...props, searchField, list });
+
   return (
     <div class="shell">
       <TopBar {...props} />
       <div class="toolbar">
         <input
+          ref={searchField}
           class="search"
           type="search"
           placeholder="Search…"
@@ -39,7 +46,7 @@ export function MainScreen(props: MainScreenProps) {
         </div>
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
-      <main class="list">
+      <main ref={list} class="list">
         {props.sections.length === 0 ? (
           <div class="centered muted">{props.searchText !== "" ? "No matches." : "No clients found."}</div>
         ) : (
@@ -49,6 +56,7 @@ export function MainScreen(props: MainScreenProps) {
             favorites={props.favorites}
             onToggleCollapsed={props.onToggleCollapsed}
             onToggleFavorite={props.onToggleFavorite}
+            onExitTop={() => searchField.current?.focus()}
           />
         )}
       </main>

@@ -1,12 +1,20 @@
-import type { JSX } from "preact";
+import { createContext, type JSX } from "preact";
 import { memo } from "preact/compat";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useContext, useEffect, useRef, useState } from "preact/hooks";
 import { writeClipboardText } from "../clipboard";
+import { ROW_CLASS, ROW_TEXT_CLASS } from "../keyboard";
 import type { Peer } from "../types";
 import { CopyIcon } from "./CopyIcon";
 
 /** How long the check mark stays after a successful copy. */
 export const COPY_FEEDBACK_MS = 1200;
+
+/**
+ * Each drawn row's copy, by the row's element, so that the list's keys and
+ * menu can copy any text with that row's own feedback.
+ */
+export type RowCopies = Map<Element, (text: string) => void>;
+export const RowCopiesContext = createContext<RowCopies | null>(null);
 
 export interface PeerRowProps {
   peer: Peer;
@@ -110,11 +118,8 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
   const favoriteLabel = favorited ? "Unfavorite" : "Favorite";
   const copyTitle = copyLabel(address, copied);
 
-  const copyAddress = async (event: Event) => {
-    event.preventDefault();
-    event.stopPropagation();
-    if (!address) return;
-    if (!(await copyText(address)) || !mounted.current) return;
+  const copyWithFeedback = async (text: string) => {
+    if (!(await copyText(text)) || !mounted.current) return;
     setCopied(true);
     // Each copy ends its own feedback; a later copy neither cancels nor extends it.
     setTimeout(() => {
@@ -122,8 +127,27 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
     }, COPY_FEEDBACK_MS);
   };
 
+  const copyAddress = async (event: Event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (!address) return;
+    await copyWithFeedback(address);
+  };
+
+  const row = useRef<HTMLDivElement>(null);
+  const rowCopies = useContext(RowCopiesContext);
+  useEffect(() => {
+    const element = row.current;
+    if (!rowCopies || !element) return;
+    rowCopies.set(element, (text) => void copyWithFeedback(text));
+    return () => {
+      rowCopies.delete(element);
+    };
+  }, [rowCopies]);
+
   return (
-    <div style={ROW}>
+    // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
+    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={ROW}>
       <button
         type="button"
         style={favorited ? STAR_ON : STAR_OFF}
@@ -134,7 +158,7 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
         {favorited ? "★" : "☆"}
       </button>
       <span style={peer.connected ? DOT_CONNECTED : DOT_DISCONNECTED} />
-      <div style={TEXT_BLOCK}>
+      <div class={ROW_TEXT_CLASS} style={TEXT_BLOCK}>
         <div style={NAME_LINE}>{peer.name}</div>
         <div style={DETAIL_LINE}>{detailLine(address, peer.os)}</div>
       </div>

@@ -1,7 +1,8 @@
 import type { JSX } from "preact";
 import { useCallback, useRef } from "preact/hooks";
+import { usePeerListInteractions } from "../keyboardList";
 import type { Section } from "../types";
-import { PeerRow } from "./PeerRow";
+import { PeerRow, RowCopiesContext } from "./PeerRow";
 
 export interface SectionListProps {
   sections: Section[];
@@ -11,6 +12,8 @@ export interface SectionListProps {
   favorites: Set<string>;
   onToggleCollapsed: (sectionId: string) => void;
   onToggleFavorite: (peerId: string) => void;
+  /** Up was pressed on the first header or row. */
+  onExitTop?: () => void;
 }
 
 const LIST: JSX.CSSProperties = { padding: "0 10px 16px" };
@@ -48,25 +51,41 @@ const EMPTY: JSX.CSSProperties = { color: "#9bb4c2", fontSize: "12px", padding: 
  * The sections as collapsible blocks of peer rows. Collapsing and starring
  * are only reported; the new state comes back as new inputs.
  */
-export function SectionList({ sections, collapsed, favorites, onToggleCollapsed, onToggleFavorite }: SectionListProps) {
+export function SectionList({
+  sections,
+  collapsed,
+  favorites,
+  onToggleCollapsed,
+  onToggleFavorite,
+  onExitTop,
+}: SectionListProps) {
   // Rows get a callback that never changes, so that a new callback from the
   // parent does not draw every row again; it always calls the latest one.
   const latestToggleFavorite = useRef(onToggleFavorite);
   latestToggleFavorite.current = onToggleFavorite;
   const toggleFavorite = useCallback((peerId: string) => latestToggleFavorite.current(peerId), []);
+  const interactions = usePeerListInteractions({
+    sections,
+    onToggleCollapsed,
+    onToggleFavorite: toggleFavorite,
+    onExitTop,
+  });
 
   return (
-    <div style={LIST}>
-      {sections.map((section) => {
-        const expanded = !collapsed.includes(section.id);
-        return (
-          <div key={section.id} style={BLOCK}>
-            <SectionHeader section={section} expanded={expanded} onToggle={onToggleCollapsed} />
-            {expanded && <SectionBody section={section} favorites={favorites} onToggleFavorite={toggleFavorite} />}
-          </div>
-        );
-      })}
-    </div>
+    <RowCopiesContext.Provider value={interactions.copies}>
+      <div style={LIST} {...interactions.handlers}>
+        {sections.map((section) => {
+          const expanded = !collapsed.includes(section.id);
+          return (
+            <div key={section.id} data-section-id={section.id} style={BLOCK}>
+              <SectionHeader section={section} expanded={expanded} onToggle={onToggleCollapsed} />
+              {expanded && <SectionBody section={section} favorites={favorites} onToggleFavorite={toggleFavorite} />}
+            </div>
+          );
+        })}
+        {interactions.overlays()}
+      </div>
+    </RowCopiesContext.Provider>
   );
 }
 

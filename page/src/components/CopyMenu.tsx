@@ -1,0 +1,259 @@
+import type { JSX } from "preact";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { ROW_TEXT_CLASS } from "../keyboard";
+import type { Peer } from "../types";
+
+export interface CopyMenuItem {
+  label: string;
+  /** What the item copies; null when the peer's field holds nothing. */
+  text: string | null;
+}
+
+/** The menu's items for a peer, in menu order; empty fields give disabled items. */
+export function copyMenuItems(peer: Peer): CopyMenuItem[] {
+  return [
+    { label: "Copy IPv4", text: peer.ip || null },
+    { label: "Copy IPv6", text: peer.ipv6 || null },
+    { label: "Copy DNS name", text: peer.dns_label || null },
+    { label: "Copy host name", text: peer.hostname || null },
+  ];
+}
+
+/** Where a pop-up wants to go: left edge at x, top at `below`, or ending at `above` when it does not fit below. */
+export interface PopupAnchor {
+  x: number;
+  below: number;
+  above: number;
+}
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+/** Space kept between a pop-up and the window's edges. */
+const EDGE = 8;
+
+/**
+ * The top left corner for a pop-up of `size` at `anchor`, moved as little as
+ * needed to keep it inside `viewport`: flipped above the anchor when it does
+ * not fit below, then pushed in from whichever edge it still crosses.
+ */
+export function fitInWindow(anchor: PopupAnchor, size: Size, viewport: Size): { left: number; top: number } {
+  const clamp = (value: number, extent: number, room: number) =>
+    Math.max(EDGE, Math.min(value, room - extent - EDGE));
+  let top = anchor.below;
+  if (top + size.height > viewport.height - EDGE && anchor.above - size.height >= EDGE) {
+    top = anchor.above - size.height;
+  }
+  return { left: clamp(anchor.x, size.width, viewport.width), top: clamp(top, size.height, viewport.height) };
+}
+
+/** An anchor under a row's name and address, `gap` pixels away from them. */
+export function rowTextAnchor(row: HTMLElement, gap: number): PopupAnchor {
+  const rect = (row.querySelector(`.${ROW_TEXT_CLASS}`) ?? row).getBoundingClientRect();
+  return { x: rect.left, below: rect.bottom + gap, above: rect.top - gap };
+}
+
+/** Places a drawn pop-up at the anchor, inside the window. */
+export function placePopup(element: HTMLElement, anchor: PopupAnchor): void {
+  const { width, height } = element.getBoundingClientRect();
+  const viewport = { width: window.innerWidth, height: window.innerHeight };
+  const { left, top } = fitInWindow(anchor, { width, height }, viewport);
+  element.style.left = `${left}px`;
+  element.style.top = `${top}px`;
+}
+
+export type MenuKeyAction = "next" | "previous" | "first" | "last" | "close";
+
+/** The meaning of a key pressed inside the menu; Enter and Space stay with the focused item. */
+export function menuKeyAction(key: string): MenuKeyAction | null {
+  switch (key) {
+    case "ArrowDown":
+      return "next";
+    case "ArrowUp":
+      return "previous";
+    case "Home":
+      return "first";
+    case "End":
+      return "last";
+    case "Escape":
+    case "Tab":
+      return "close";
+    default:
+      return null;
+  }
+}
+
+export interface CopyMenuProps {
+  peer: Peer;
+  anchor: PopupAnchor;
+  /** An item was chosen; the menu is done. */
+  onCopy(text: string): void;
+  /** The menu is dismissed without a choice; `refocus` when focus should go back to the row. */
+  onClose(refocus: boolean): void;
+}
+
+/**
+ * A small menu of the peer's addresses and names to copy. It takes the focus
+ * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
+ * scroll or a resize of the window.
+ */
+export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
+  const menu = useRef<HTMLDivElement>(null);
+  const [items] = useState(() => copyMenuItems(peer));
+  const latestClose = useRef(onClose);
+  latestClose.current = onClose;
+
+  useLayoutEffect(() => {
+    const element = menu.current!;
+    placePopup(element, anchor);
+    (enabledItems(element)[0] ?? element).focus();
+  }, [anchor]);
+
+  useEffect(() => {
+    const closeOnOutsidePress = (event: Event) => {
+      if (!menu.current?.contains(event.target as Node)) latestClose.current(false);
+    };
+    const close = () => latestClose.current(false);
+    document.addEventListener("mousedown", closeOnOutsidePress, true);
+    // Scrolls anywhere (the list scrolls in its own element) move the row away from the menu.
+    document.addEventListener("scroll", close, true);
+    window.addEventListener("resize", close);
+    return () => {
+      document.removeEventListener("mousedown", closeOnOutsidePress, true);
+      document.removeEventListener("scroll", close, true);
+      window.removeEventListener("resize", close);
+    };
+  }, []);
+
+  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
+    const action = menuKeyAction(event.key);
+    if (!action) return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (action === "close") {
+      onClose(true);
+      return;
+    }
+    const enabled = enabledItems(event.currentTarget);
+    if (enabled.length === 0) return;
+    const at = enabled.indexOf(document.activeElement as HTMLButtonElement);
+    const next = {
+      first: 0,
+      last: enabled.length - 1,
+      next: at < 0 ? 0 : (at + 1) % enabled.length,
+      previous: at < 0 ? enabled.length - 1 : (at - 1 + enabled.length) % enabled.length,
+    }[action];
+    enabled[next].focus();
+  };
+
+  // Focus moving to another element of the page (a shortcut, a Tab) ends the menu.
+  const onFocusOut = (event: JSX.TargetedFocusEvent<HTMLDivElement>) => {
+    const to = event.relatedTarget as Node | null;
+    if (to && !event.currentTarget.contains(to)) onClose(false);
+  };
+
+  return (
+    <div
+      ref={menu}
+      class="copy-menu"
+      role="menu"
+      aria-label={`Copy from ${peer.name}`}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      onFocusOut={onFocusOut}
+      onContextMenu={(event) => event.preventDefault()}
+    >
+      {items.map((item) => (
+        <button
+          key={item.label}
+          type="button"
+          role="menuitem"
+          disabled={item.text === null}
+          onClick={() => item.text !== null && onCopy(item.text)}
+        >
+          {item.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function enabledItems(menu: HTMLElement): HTMLButtonElement[] {
+  return [...menu.querySelectorAll<HTMLButtonElement>("button:not(:disabled)")];
+}
+
+interface Open {
+  peer: Peer;
+  row: HTMLElement;
+  anchor: PopupAnchor;
+  /** Tells one opening from the next. */
+  serial: number;
+}
+
+type Setter = (open: Open | null) => void;
+
+/** Draws the menu; its state lives here so that opening it does not draw the list again. */
+function MenuLayer({ bind, onCopy, onClose }: { bind: { current: Setter } } & Pick<CopyMenuProps, "onCopy" | "onClose">) {
+  const [open, setOpen] = useState<Open | null>(null);
+  bind.current = setOpen;
+  // A new key per opening: a menu opened on another row starts afresh.
+  return open && <CopyMenu key={open.serial} peer={open.peer} anchor={open.anchor} onCopy={onCopy} onClose={onClose} />;
+}
+
+export interface MenuControllerOptions {
+  peerOfRow(row: HTMLElement): Peer | null;
+  /** Copies the text with the row's own feedback. */
+  copyInRow(row: HTMLElement, text: string): void;
+  /** Called as the menu opens. */
+  onOpen(): void;
+}
+
+/**
+ * The copy menu of the whole list: at most one, opened on a row by a right
+ * click or from the keyboard.
+ */
+export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuControllerOptions) {
+  let open: Open | null = null;
+  let serial = 0;
+  const layer: { current: Setter } = { current: () => {} };
+  const set = (next: Open | null) => {
+    if (!open && !next) return;
+    open = next;
+    layer.current(next);
+  };
+
+  /** Opens the menu for a row, at a pointer position or, from the keyboard, under the row's text. */
+  const openFor = (row: HTMLElement, point?: { x: number; y: number }) => {
+    const peer = peerOfRow(row);
+    if (!peer) return;
+    const anchor = point ? { x: point.x, below: point.y, above: point.y } : rowTextAnchor(row, 2);
+    onOpen();
+    set({ peer, row, anchor, serial: ++serial });
+  };
+
+  const close = (refocus: boolean) => {
+    const row = open?.row;
+    set(null);
+    if (refocus && row?.isConnected) row.focus();
+  };
+
+  const onCopy = (text: string) => {
+    const row = open?.row;
+    close(true);
+    if (row) copyInRow(row, text);
+  };
+
+  return {
+    openFor,
+    close,
+    /** Drops the menu of a row that a refresh or a search took away; call after each drawing. */
+    dropIfGone() {
+      if (open && !open.row.isConnected) set(null);
+    },
+    layer: () => <MenuLayer bind={layer} onCopy={onCopy} onClose={close} />,
+  };
+}
+
+export type MenuController = ReturnType<typeof createMenuController>;

@@ -1,0 +1,160 @@
+import type { JSX } from "preact";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { ROW_CLASS, ROW_TEXT_CLASS } from "../keyboard";
+import { timeWithDistance } from "../relativeTime";
+import type { Peer } from "../types";
+import { placePopup, rowTextAnchor, type PopupAnchor } from "./CopyMenu";
+
+/** How long the pointer rests on a row before its details appear. */
+export const HOVER_DELAY_MS = 400;
+
+export interface DetailLine {
+  label: string;
+  value: string;
+}
+
+/**
+ * The labelled lines of a peer's details, leaving out fields that hold
+ * nothing. `now` (milliseconds since the epoch) dates the last-seen time.
+ */
+export function detailLines(peer: Peer, now: number): DetailLine[] {
+  const fields: [string, string | null][] = [
+    ["Host name", peer.hostname],
+    ["DNS name", peer.dns_label],
+    ["IPv4", peer.ip],
+    ["IPv6", peer.ipv6],
+    ["Agent", peer.version],
+    ["Last seen", peer.last_seen && timeWithDistance(peer.last_seen, now)],
+    ["City", peer.city_name],
+    ["Country", peer.country_code],
+  ];
+  return fields.flatMap(([label, value]) => (value ? [{ label, value }] : []));
+}
+
+export interface PeerDetailsProps {
+  peer: Peer;
+  anchor: PopupAnchor;
+  now: number;
+}
+
+/** The details card: the peer's full name, then one labelled line per known field. */
+export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
+  const card = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor]);
+  return (
+    <div ref={card} class="peer-details" role="tooltip">
+      <div class="peer-details-name">{peer.name}</div>
+      <dl>
+        {detailLines(peer, now).map((line) => (
+          <div key={line.label}>
+            <dt>{line.label}</dt>
+            <dd>{line.value}</dd>
+          </div>
+        ))}
+      </dl>
+    </div>
+  );
+}
+
+interface Shown {
+  peer: Peer;
+  row: HTMLElement;
+  anchor: PopupAnchor;
+  now: number;
+  by: "hover" | "focus";
+}
+
+/** Space between the row's text and the card. */
+const GAP = 4;
+
+type Setter = (shown: Shown | null) => void;
+
+/** Draws the card; its state lives here so that showing it does not draw the list again. */
+function DetailsLayer({ bind }: { bind: { current: Setter } }) {
+  const [shown, setShown] = useState<Shown | null>(null);
+  bind.current = setShown;
+  return shown && <PeerDetails peer={shown.peer} anchor={shown.anchor} now={shown.now} />;
+}
+
+/**
+ * The details of one row at a time, for the whole list: after a short rest of
+ * the pointer on a row's text, or at once when a row takes the focus. They go
+ * when the pointer leaves, the row loses the focus, anything scrolls, or the
+ * row leaves the list. One timer and one set of handlers serve every row.
+ */
+export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | null) {
+  let shown: Shown | null = null;
+  let hovered: Element | null = null;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const layer: { current: Setter } = { current: () => {} };
+
+  const cancelTimer = () => {
+    clearTimeout(timer);
+    timer = undefined;
+  };
+  const set = (next: Shown | null) => {
+    if (!shown && !next) return;
+    if (!shown) document.addEventListener("scroll", hide, true);
+    if (!next) document.removeEventListener("scroll", hide, true);
+    shown = next;
+    layer.current(next);
+  };
+  const show = (row: HTMLElement, by: Shown["by"]) => {
+    const peer = row.isConnected ? peerOfRow(row) : null;
+    set(peer && { peer, row, anchor: rowTextAnchor(row, GAP), now: Date.now(), by });
+  };
+  const hideIf = (test: (s: Shown) => boolean) => {
+    if (shown && test(shown)) set(null);
+  };
+  function hide() {
+    cancelTimer();
+    hovered = null;
+    set(null);
+  }
+
+  const handlers = {
+    onMouseOver(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      const anchor = (event.target as Element).closest(`.${ROW_TEXT_CLASS}`);
+      if (anchor === hovered) return;
+      cancelTimer();
+      hideIf((s) => s.by === "hover");
+      hovered = anchor;
+      const row = anchor?.closest<HTMLElement>(`.${ROW_CLASS}`);
+      if (row) timer = setTimeout(() => show(row, "hover"), HOVER_DELAY_MS);
+    },
+    onMouseOut(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      const to = event.relatedTarget as Node | null;
+      if (!hovered || (to && hovered.contains(to))) return;
+      cancelTimer();
+      hovered = null;
+      hideIf((s) => s.by === "hover");
+    },
+    onFocusIn(event: JSX.TargetedFocusEvent<HTMLElement>) {
+      const row = event.target as HTMLElement;
+      if (!row.classList.contains(ROW_CLASS)) return;
+      cancelTimer();
+      show(row, "focus");
+    },
+    onFocusOut(event: JSX.TargetedFocusEvent<HTMLElement>) {
+      hideIf((s) => s.by === "focus" && s.row === event.target);
+    },
+  };
+
+  return {
+    handlers,
+    hide,
+    /** Drops the card of a row that a refresh or a search took away; call after each drawing. */
+    dropIfGone() {
+      if (shown && !shown.row.isConnected) hide();
+    },
+    /** Ends the timer and the scroll watch when the list goes. */
+    dispose() {
+      cancelTimer();
+      document.removeEventListener("scroll", hide, true);
+    },
+    /** The card's place in the page; draw it once, anywhere. */
+    layer: () => <DetailsLayer bind={layer} />,
+  };
+}
+
+export type DetailsController = ReturnType<typeof createDetailsController>;
