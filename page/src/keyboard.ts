@@ -51,7 +51,8 @@ export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKey
   switch (state.origin) {
     case "search":
       if (key.key === "Escape") return state.searchEmpty ? "leave-search" : "clear-search";
-      if (key.key === "ArrowDown") return "enter-list";
+      // Shift+Down keeps selecting text in the field.
+      if (key.key === "ArrowDown" && !key.shiftKey) return "enter-list";
       return null;
     case "text-field":
       return null;
@@ -91,10 +92,8 @@ export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction 
 
 /** Whether typing into the element enters text, so that printable keys belong to it. */
 export function isTextEntry(element: Element | null): boolean {
-  if (!element) return false;
   if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
-  if (element instanceof HTMLInputElement) return !NON_TEXT_INPUTS.has(element.type);
-  return (element as HTMLElement).isContentEditable === true;
+  return element instanceof HTMLInputElement && !NON_TEXT_INPUTS.has(element.type);
 }
 
 const NON_TEXT_INPUTS = new Set(["button", "checkbox", "radio", "submit", "reset", "image", "file", "range", "color"]);

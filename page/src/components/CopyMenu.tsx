@@ -194,8 +194,12 @@ interface Open {
 
 type Setter = (open: Open | null) => void;
 
+interface MenuLayerProps extends Pick<CopyMenuProps, "onCopy" | "onClose"> {
+  bind: { current: Setter };
+}
+
 /** Draws the menu; its state lives here so that opening it does not draw the list again. */
-function MenuLayer({ bind, onCopy, onClose }: { bind: { current: Setter } } & Pick<CopyMenuProps, "onCopy" | "onClose">) {
+function MenuLayer({ bind, onCopy, onClose }: MenuLayerProps) {
   const [open, setOpen] = useState<Open | null>(null);
   bind.current = setOpen;
   // A new key per opening: a menu opened on another row starts afresh.

@@ -35,3 +35,11 @@ export function cssValue(property: string, value: string): string {
   probe.style.setProperty(property, value);
   return probe.style.getPropertyValue(property);
 }
+
+/** The drawn row of the peer named `name` (the first, when it stands in several sections). */
+export function rowNamed(name: string, within: ParentNode = document): HTMLElement {
+  const rows = [...within.querySelectorAll<HTMLElement>(".peer-row")];
+  const found = rows.find((row) => row.querySelector(".peer-text > div")?.textContent === name);
+  if (!found) throw new Error(`no row named ${name}`);
+  return found;
+}
