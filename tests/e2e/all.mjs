@@ -3,5 +3,6 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./spine.test.mjs",
   "./app.test.mjs",
   "./tray.test.mjs",
+  "./keyboard.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

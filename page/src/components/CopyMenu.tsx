@@ -108,7 +108,8 @@ export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
   useLayoutEffect(() => {
     const element = menu.current!;
     placePopup(element, anchor);
-    (enabledItems(element)[0] ?? element).focus();
+    // The menu stands fixed over the list: focusing it must not scroll the list away.
+    (enabledItems(element)[0] ?? element).focus({ preventScroll: true });
   }, [anchor]);
 
   useEffect(() => {
@@ -145,7 +146,7 @@ export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
       next: at < 0 ? 0 : (at + 1) % enabled.length,
       previous: at < 0 ? enabled.length - 1 : (at - 1 + enabled.length) % enabled.length,
     }[action];
-    enabled[next].focus();
+    enabled[next].focus({ preventScroll: true });
   };
 
   // Focus moving to another element of the page (a shortcut, a Tab) ends the menu.

@@ -137,13 +137,42 @@ describe("the details card in the list", () => {
     expect(card()).toBeNull();
   });
 
-  it("goes on a scroll", async () => {
-    renderList();
-    act(() => row("anna-laptop").focus());
-    expect(card()).not.toBeNull();
-    fireEvent.scroll(document.body);
-    await elapse(0);
-    expect(card()).toBeNull();
+  describe("on a scroll", () => {
+    /** Puts the element at the given height on the screen. */
+    function place(element: Element, top: number, height: number) {
+      const rect = { top, bottom: top + height, left: 10, right: 300, width: 290, height, x: 10, y: top };
+      vi.spyOn(element, "getBoundingClientRect").mockReturnValue({ ...rect, toJSON: () => rect });
+    }
+
+    it("a card shown for the pointer goes", async () => {
+      const { container } = renderList();
+      fireEvent.mouseOver(text("anna-laptop"));
+      await elapse(HOVER_DELAY_MS);
+      place(container, 0, 500);
+      place(row("anna-laptop"), 100, 40);
+      fireEvent.scroll(container);
+      await elapse(0);
+      expect(card()).toBeNull();
+    });
+
+    it("a card shown for the focus follows its row while the row is in sight, then goes", async () => {
+      const { container } = renderList();
+      place(container, 0, 500);
+      act(() => row("anna-laptop").focus());
+      expect(card()).not.toBeNull();
+
+      // Focusing a row out of sight scrolls the list to it.
+      place(row("anna-laptop"), 300, 40);
+      place(text("anna-laptop"), 305, 30);
+      fireEvent.scroll(container);
+      await elapse(0);
+      expect(card()!.style.top).toBe("339px");
+
+      place(row("anna-laptop"), 500, 40);
+      fireEvent.scroll(container);
+      await elapse(0);
+      expect(card()).toBeNull();
+    });
   });
 
   it("goes with its row when the list no longer holds it", async () => {

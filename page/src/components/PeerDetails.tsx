@@ -69,6 +69,14 @@ const GAP = 4;
 
 type Setter = (shown: Shown | null) => void;
 
+/** Whether any of the row shows within the element that scrolled (or the window). */
+function inSight(row: HTMLElement, scrolled: EventTarget | null): boolean {
+  const area =
+    scrolled instanceof Element ? scrolled.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+  const rect = row.getBoundingClientRect();
+  return rect.bottom > area.top && rect.top < area.bottom;
+}
+
 /** Draws the card; its state lives here so that showing it does not draw the list again. */
 function DetailsLayer({ bind }: { bind: { current: Setter } }) {
   const [shown, setShown] = useState<Shown | null>(null);
@@ -78,9 +86,10 @@ function DetailsLayer({ bind }: { bind: { current: Setter } }) {
 
 /**
  * The details of one row at a time, for the whole list: after a short rest of
- * the pointer on a row's text, or at once when a row takes the focus. They go
- * when the pointer leaves, the row loses the focus, anything scrolls, or the
- * row leaves the list. One timer and one set of handlers serve every row.
+ * the pointer on a row's text, or at once when a row takes the keyboard
+ * focus. They go when the pointer leaves, the row loses the focus, anything
+ * scrolls, or the row leaves the list. One timer and one set of handlers
+ * serve every row.
  */
 export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | null) {
   let shown: Shown | null = null;
@@ -94,8 +103,8 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
   };
   const set = (next: Shown | null) => {
     if (!shown && !next) return;
-    if (!shown) document.addEventListener("scroll", hide, true);
-    if (!next) document.removeEventListener("scroll", hide, true);
+    if (!shown) document.addEventListener("scroll", onScroll, true);
+    if (!next) document.removeEventListener("scroll", onScroll, true);
     shown = next;
     layer.current(next);
   };
@@ -110,6 +119,16 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
     cancelTimer();
     hovered = null;
     set(null);
+  }
+  // Moving the focus to a row out of sight scrolls the list to it, so a card
+  // shown for the focus follows its row while the row is in sight. A card
+  // shown for the pointer goes: the row has left the pointer.
+  function onScroll(event: Event) {
+    if (shown?.by === "focus" && inSight(shown.row, event.target)) {
+      set({ ...shown, anchor: rowTextAnchor(shown.row, GAP) });
+    } else {
+      hide();
+    }
   }
 
   const handlers = {
@@ -131,7 +150,9 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
     },
     onFocusIn(event: JSX.TargetedFocusEvent<HTMLElement>) {
       const row = event.target as HTMLElement;
-      if (!row.classList.contains(ROW_CLASS)) return;
+      // Only keyboard focus: a click, or the focus coming back after a menu
+      // used with the mouse, leaves the card to the pointer's delay.
+      if (!row.classList.contains(ROW_CLASS) || !row.matches(":focus-visible")) return;
       cancelTimer();
       show(row, "focus");
     },
@@ -150,7 +171,7 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
     /** Ends the timer and the scroll watch when the list goes. */
     dispose() {
       cancelTimer();
-      document.removeEventListener("scroll", hide, true);
+      document.removeEventListener("scroll", onScroll, true);
     },
     /** The card's place in the page; draw it once, anywhere. */
     layer: () => <DetailsLayer bind={layer} />,
