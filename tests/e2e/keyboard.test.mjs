@@ -164,12 +164,11 @@ test("walking down past the visible rows scrolls the list, and the card stays by
   const place = await app.waitFor(`
     const card = document.querySelector('[role=tooltip]');
     const list = document.querySelector('main.list');
-    if (!card || list.scrollTop === 0) return null;
+    const name = document.activeElement.querySelector('.peer-text > div')?.textContent;
+    if (!card || list.scrollTop === 0 || card.querySelector('.peer-details-name').textContent !== name) return null;
     const row = document.activeElement.getBoundingClientRect();
     const box = card.getBoundingClientRect();
-    return { name: document.activeElement.querySelector('.peer-text > div').textContent,
-      card: card.querySelector('.peer-details-name').textContent, below: box.top - row.bottom, above: row.top - box.bottom };`);
-  assert.equal(place.card, place.name);
+    return { name, below: box.top - row.bottom, above: row.top - box.bottom };`);
   // Next to its row: just under it, or just over it near the bottom of the window.
   assert.ok((place.below >= -8 && place.below <= 8) || (place.above >= -8 && place.above <= 8), JSON.stringify(place));
   await painted(app);

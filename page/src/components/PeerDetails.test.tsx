@@ -130,6 +130,25 @@ describe("the details card in the list", () => {
     expect(card()).toBeNull();
   });
 
+  it("rows that a scroll brings under a resting pointer stay quiet until the pointer moves", async () => {
+    renderList();
+    const still = { clientX: 50, clientY: 120 };
+    fireEvent.mouseOver(text("anna-laptop"), still);
+    await elapse(HOVER_DELAY_MS);
+    expect(within(card()!).getByText("anna-laptop.mesh.example")).toBeTruthy();
+
+    fireEvent.scroll(document.body);
+    fireEvent.mouseOut(text("anna-laptop"), { ...still, relatedTarget: text("kiosk") });
+    fireEvent.mouseOver(text("kiosk"), still);
+    fireEvent.mouseMove(text("kiosk"), still);
+    await elapse(HOVER_DELAY_MS);
+    expect(card()).toBeNull();
+
+    fireEvent.mouseMove(text("kiosk"), { clientX: 52, clientY: 120 });
+    await elapse(HOVER_DELAY_MS);
+    expect(within(card()!).getByText("kiosk.mesh.example")).toBeTruthy();
+  });
+
   it("the star and copy buttons do not bring it up", async () => {
     renderList();
     fireEvent.mouseOver(within(row("anna-laptop")).getByRole("button", { name: "Favorite" }));

@@ -90,11 +90,16 @@ function DetailsLayer({ bind }: { bind: { current: Setter } }) {
  * focus. They go when the pointer leaves, the row loses the focus, anything
  * scrolls, or the row leaves the list. One timer and one set of handlers
  * serve every row.
+ *
+ * Only a pointer that moves brings up a card: when the arrow keys scroll the
+ * list under a resting pointer, the rows passing under it stay quiet and the
+ * focused row keeps its card.
  */
 export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | null) {
   let shown: Shown | null = null;
   let hovered: Element | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let pointer: { x: number; y: number } | null = null;
   const layer: { current: Setter } = { current: () => {} };
 
   const cancelTimer = () => {
@@ -115,6 +120,20 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
   const hideIf = (test: (s: Shown) => boolean) => {
     if (shown && test(shown)) set(null);
   };
+  /** Notes where the pointer is; true when it moved since the last mouse event. */
+  const pointerMoved = (event: MouseEvent) => {
+    const moved = !pointer || pointer.x !== event.clientX || pointer.y !== event.clientY;
+    pointer = { x: event.clientX, y: event.clientY };
+    return moved;
+  };
+  const restOn = (anchor: Element) => {
+    const row = anchor.closest<HTMLElement>(`.${ROW_CLASS}`);
+    if (!row) return;
+    timer = setTimeout(() => {
+      timer = undefined;
+      show(row, "hover");
+    }, HOVER_DELAY_MS);
+  };
   function hide() {
     cancelTimer();
     hovered = null;
@@ -133,13 +152,18 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
 
   const handlers = {
     onMouseOver(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      const moved = pointerMoved(event);
       const anchor = (event.target as Element).closest(`.${ROW_TEXT_CLASS}`);
       if (anchor === hovered) return;
       cancelTimer();
       hideIf((s) => s.by === "hover");
       hovered = anchor;
-      const row = anchor?.closest<HTMLElement>(`.${ROW_CLASS}`);
-      if (row) timer = setTimeout(() => show(row, "hover"), HOVER_DELAY_MS);
+      if (anchor && moved) restOn(anchor);
+    },
+    onMouseMove(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      if (!pointerMoved(event) || !hovered || timer !== undefined) return;
+      if (shown?.row.contains(hovered)) return;
+      restOn(hovered);
     },
     onMouseOut(event: JSX.TargetedMouseEvent<HTMLElement>) {
       const to = event.relatedTarget as Node | null;
