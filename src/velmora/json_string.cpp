@@ -1,7 +1,7 @@
 #include "velmora/json_string.hpp"
 
 #include <array>
-#include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -23,47 +23,85 @@ constexpr std::array<char, 256> escape_table = [] {
     return table;
 }();
 
-// True when any of the eight bytes in `word` is a control character, a quote
-// or a backslash; lets clean text be skipped eight bytes at a time.
-bool needs_escape(std::uint64_t word) {
+// The high bit of a byte of the result is set where that byte of `word` is a
+// control character, a quote or a backslash; the lowest set bit is always
+// exact, so clean text can be skipped eight bytes at a time.
+std::uint64_t escape_mask(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
     const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-    return (below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'))) != 0;
+    return below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'));
+}
+
+// The index of the first byte of `text` at or after `from` that needs an
+// escape, or text.size().
+std::size_t next_escape(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (const std::uint64_t mask = escape_mask(word)) {
+            // Little-endian loads put the first byte lowest.
+            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(mask) / 8;
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (escape_table[static_cast<unsigned char>(text[i])] != 0) return i;
+    }
+    return i;
+}
+
+std::size_t escape_length(char escape) { return escape == 'u' ? 6 : 2; }
+
+// memcpy without its non-null requirement: an empty view may have no data.
+char* copy(char* out, const char* from, std::size_t size) {
+    if (size != 0) std::memcpy(out, from, size);
+    return out + size;
 }
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
+std::size_t json_string_size(std::string_view text) {
+    std::size_t size = text.size() + 2;
+    for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
+        size += escape_length(escape_table[static_cast<unsigned char>(text[i])]) - 1;
+    }
+    return size;
+}
+
+char* write_json_string(char* out, std::string_view text) {
+    *out++ = '"';
     std::size_t run_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i + 8 <= text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if (!needs_escape(word)) {
-                i += 7;
-                continue;
-            }
-        }
-        const char escape = escape_table[static_cast<unsigned char>(text[i])];
-        if (escape == 0) continue;
-        out.append(text.data() + run_start, i - run_start);
+    for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
+        out = copy(out, text.data() + run_start, i - run_start);
         run_start = i + 1;
-        out += '\\';
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const char escape = escape_table[byte];
+        *out++ = '\\';
         if (escape != 'u') {
-            out += escape;
+            *out++ = escape;
         } else {
             constexpr char hex[] = "0123456789abcdef";
-            const auto byte = static_cast<unsigned char>(text[i]);
-            out += "u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
+            std::memcpy(out, "u00", 3);
+            out[3] = hex[byte >> 4];
+            out[4] = hex[byte & 0x0F];
+            out += 5;
         }
     }
-    out.append(text.data() + run_start, text.size() - run_start);
-    out += '"';
+    out = copy(out, text.data() + run_start, text.size() - run_start);
+    *out++ = '"';
+    return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    // The operation returns the length written: libstdc++ 12 may pass a
+    // grown capacity rather than the size asked for.
+    out.resize_and_overwrite(start + json_string_size(text), [&](char* data, std::size_t) {
+        return static_cast<std::size_t>(write_json_string(data + start, text) - data);
+    });
 }
 
 }  // namespace velmora::detail

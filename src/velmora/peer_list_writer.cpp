@@ -1,98 +1,147 @@
 #include "velmora/peer_list_writer.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "velmora/json_string.hpp"
 
 namespace velmora {
 namespace {
 
-using detail::append_json_string;
+// The list is walked twice by the same code: once to measure the text
+// exactly, once to write it into a string of that size. Sharing the walk
+// keeps the two in step.
 
-void append_optional(std::string& out, const std::optional<std::string>& text) {
+template <typename Sink>
+void emit_optional(Sink& sink, const std::optional<std::string>& text) {
     if (text) {
-        append_json_string(out, *text);
+        sink.text(*text);
     } else {
-        out += "null";
+        sink.raw("null");
     }
 }
 
-void append_group(std::string& out, const PeerGroup& group) {
-    out += "{\"id\":";
-    append_json_string(out, group.id);
-    out += ",\"name\":";
-    append_json_string(out, group.name);
-    out += ",\"peers_count\":";
+template <typename Sink>
+void emit_group(Sink& sink, const PeerGroup& group) {
+    sink.raw(R"({"id":)");
+    sink.text(group.id);
+    sink.raw(R"(,"name":)");
+    sink.text(group.name);
+    sink.raw(R"(,"peers_count":)");
     if (group.peers_count) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, *group.peers_count).ptr;
-        out.append(digits, end);
+        sink.count(*group.peers_count);
     } else {
-        out += "null";
+        sink.raw("null");
     }
-    out += '}';
+    sink.raw("}");
 }
 
-void append_peer(std::string& out, const Peer& peer) {
-    out += "{\"id\":";
-    append_json_string(out, peer.id);
-    out += ",\"name\":";
-    append_json_string(out, peer.name);
-    out += ",\"hostname\":";
-    append_optional(out, peer.hostname);
-    out += ",\"ip\":";
-    append_optional(out, peer.ip);
-    out += ",\"ipv6\":";
-    append_optional(out, peer.ipv6);
-    out += peer.connected ? ",\"connected\":true" : ",\"connected\":false";
-    out += ",\"last_seen\":";
-    append_optional(out, peer.last_seen);
-    out += ",\"os\":";
-    append_optional(out, peer.os);
-    out += ",\"dns_label\":";
-    append_optional(out, peer.dns_label);
-    out += ",\"groups\":[";
+template <typename Sink>
+void emit_peer(Sink& sink, const Peer& peer) {
+    sink.raw(R"({"id":)");
+    sink.text(peer.id);
+    sink.raw(R"(,"name":)");
+    sink.text(peer.name);
+    sink.raw(R"(,"hostname":)");
+    emit_optional(sink, peer.hostname);
+    sink.raw(R"(,"ip":)");
+    emit_optional(sink, peer.ip);
+    sink.raw(R"(,"ipv6":)");
+    emit_optional(sink, peer.ipv6);
+    sink.raw(peer.connected ? R"(,"connected":true,"last_seen":)" : R"(,"connected":false,"last_seen":)");
+    emit_optional(sink, peer.last_seen);
+    sink.raw(R"(,"os":)");
+    emit_optional(sink, peer.os);
+    sink.raw(R"(,"dns_label":)");
+    emit_optional(sink, peer.dns_label);
+    sink.raw(R"(,"groups":[)");
     for (std::size_t i = 0; i < peer.groups.size(); ++i) {
-        if (i != 0) out += ',';
-        append_group(out, peer.groups[i]);
+        if (i != 0) sink.raw(",");
+        emit_group(sink, peer.groups[i]);
     }
-    out += "],\"version\":";
-    append_optional(out, peer.version);
-    out += ",\"city_name\":";
-    append_optional(out, peer.city_name);
-    out += ",\"country_code\":";
-    append_optional(out, peer.country_code);
-    out += '}';
+    sink.raw(R"(],"version":)");
+    emit_optional(sink, peer.version);
+    sink.raw(R"(,"city_name":)");
+    emit_optional(sink, peer.city_name);
+    sink.raw(R"(,"country_code":)");
+    emit_optional(sink, peer.country_code);
+    sink.raw("}");
 }
 
-// The written size when nothing needs escaping, so one reservation usually
-// holds the whole text.
-std::size_t estimated_size(const std::vector<Peer>& peers) {
-    constexpr std::size_t peer_punctuation = 200;  // keys, quotes, commas, nulls
-    constexpr std::size_t group_punctuation = 48;
-    std::size_t size = 2;
-    const auto text = [](const std::optional<std::string>& value) { return value ? value->size() : 0; };
-    for (const Peer& peer : peers) {
-        size += peer_punctuation + peer.id.size() + peer.name.size() + text(peer.hostname) + text(peer.ip) +
-                text(peer.ipv6) + text(peer.last_seen) + text(peer.os) + text(peer.dns_label) + text(peer.version) +
-                text(peer.city_name) + text(peer.country_code);
-        for (const PeerGroup& group : peer.groups) size += group_punctuation + group.id.size() + group.name.size();
+template <typename Sink>
+void emit_list(Sink& sink, const std::vector<Peer>& peers) {
+    sink.raw("[");
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        if (i != 0) sink.raw(",");
+        emit_peer(sink, peers[i]);
     }
-    return size;
+    sink.raw("]");
 }
+
+// Counts the bytes, and notes whether any text needs escaping.
+struct Measure {
+    std::size_t size = 0;
+    bool escapes = false;
+
+    void raw(std::string_view fixed) { size += fixed.size(); }
+    void text(std::string_view text) {
+        const std::size_t written = detail::json_string_size(text);
+        escapes |= written != text.size() + 2;
+        size += written;
+    }
+    void count(std::uint32_t value) {
+        char digits[10];
+        size += static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    }
+};
+
+// Writes into space Measure has sized. Without escapes anywhere, texts are
+// copied as they are, with no second scan.
+template <bool Escapes>
+struct Write {
+    char* at;
+
+    void raw(std::string_view fixed) {
+        std::memcpy(at, fixed.data(), fixed.size());
+        at += fixed.size();
+    }
+    void text(std::string_view text) {
+        if constexpr (Escapes) {
+            at = detail::write_json_string(at, text);
+        } else {
+            *at++ = '"';
+            if (!text.empty()) std::memcpy(at, text.data(), text.size());
+            at += text.size();
+            *at++ = '"';
+        }
+    }
+    void count(std::uint32_t value) { at = std::to_chars(at, at + 10, value).ptr; }
+};
 
 }  // namespace
 
 std::string write_peer_list(const std::vector<Peer>& peers) {
+    Measure measure;
+    emit_list(measure, peers);
     std::string out;
-    out.reserve(estimated_size(peers));
-    out += '[';
-    for (std::size_t i = 0; i < peers.size(); ++i) {
-        if (i != 0) out += ',';
-        append_peer(out, peers[i]);
-    }
-    out += ']';
+    // Returns the length written, not the one passed in: libstdc++ 12 may
+    // pass a grown capacity there.
+    out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
+        char* end = nullptr;
+        if (measure.escapes) {
+            Write<true> write{data};
+            emit_list(write, peers);
+            end = write.at;
+        } else {
+            Write<false> write{data};
+            emit_list(write, peers);
+            end = write.at;
+        }
+        return static_cast<std::size_t>(end - data);
+    });
     return out;
 }
 
