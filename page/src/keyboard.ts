@@ -90,6 +90,16 @@ export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction 
   return null;
 }
 
+/**
+ * Focuses an element for the keyboard, with its focus ring. WebKit otherwise
+ * lets script focus inherit the ring of the element focused before, so after a
+ * mouse click the arrow keys would move an invisible focus.
+ */
+export function focusForKeyboard(element: HTMLElement, options: FocusOptions = {}): void {
+  // `focusVisible` is newer than TypeScript's DOM types.
+  element.focus({ ...options, focusVisible: true } as FocusOptions);
+}
+
 /** Whether typing into the element enters text, so that printable keys belong to it. */
 export function isTextEntry(element: Element | null): boolean {
   if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;

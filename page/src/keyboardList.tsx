@@ -7,6 +7,7 @@ import { createMenuController } from "./components/CopyMenu";
 import { createDetailsController } from "./components/PeerDetails";
 import type { RowCopies } from "./components/PeerRow";
 import {
+  focusForKeyboard,
   focusItems,
   headerSectionId,
   listItemOf,
@@ -53,7 +54,7 @@ function createInteractions(latest: Latest) {
       case "next": {
         const all = items();
         const next = stepItem(all, all.indexOf(at.item), action === "next" ? 1 : -1);
-        if (next) next.focus();
+        if (next) focusForKeyboard(next);
         else latest.current.onExitTop?.();
         break;
       }
@@ -108,7 +109,7 @@ function createInteractions(latest: Latest) {
       if (refocus && !refocus.from.isConnected) {
         const active = document.activeElement;
         const lost = !active || active === document.body || !active.isConnected;
-        if (lost && refocus.to.isConnected) refocus.to.focus();
+        if (lost && refocus.to.isConnected) focusForKeyboard(refocus.to);
       }
       refocus = null;
       menu.dropIfGone();

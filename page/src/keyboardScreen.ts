@@ -2,7 +2,7 @@
 
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
-import { entryItem, focusItems, isTextEntry, type KeyOrigin, screenKeyAction } from "./keyboard";
+import { entryItem, focusForKeyboard, focusItems, isTextEntry, type KeyOrigin, screenKeyAction } from "./keyboard";
 
 export interface ScreenShortcutsOptions {
   searchField: RefObject<HTMLInputElement>;
@@ -58,9 +58,11 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
         case "leave-search":
           search?.blur();
           break;
-        case "enter-list":
-          if (list.current) entryItem(focusItems(list.current))?.focus();
+        case "enter-list": {
+          const entry = list.current && entryItem(focusItems(list.current));
+          if (entry) focusForKeyboard(entry);
           break;
+        }
       }
     };
     document.addEventListener("keydown", onKeyDown);

@@ -1,6 +1,6 @@
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { ROW_TEXT_CLASS } from "../keyboard";
+import { focusForKeyboard, ROW_TEXT_CLASS } from "../keyboard";
 import type { Peer } from "../types";
 
 export interface CopyMenuItem {
@@ -88,8 +88,10 @@ export function menuKeyAction(key: string): MenuKeyAction | null {
 export interface CopyMenuProps {
   peer: Peer;
   anchor: PopupAnchor;
-  /** An item was chosen; the menu is done. */
-  onCopy(text: string): void;
+  /** Opened from the keyboard: the focused item shows its ring from the start. */
+  byKeyboard: boolean;
+  /** An item was chosen, from the keyboard or with the mouse; the menu is done. */
+  onCopy(text: string, byKeyboard: boolean): void;
   /** The menu is dismissed without a choice; `refocus` when focus should go back to the row. */
   onClose(refocus: boolean): void;
 }
@@ -99,7 +101,7 @@ export interface CopyMenuProps {
  * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
  * scroll or a resize of the window.
  */
-export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
+export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenuProps) {
   const menu = useRef<HTMLDivElement>(null);
   const [items] = useState(() => copyMenuItems(peer));
   const latestClose = useRef(onClose);
@@ -109,7 +111,9 @@ export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
     const element = menu.current!;
     placePopup(element, anchor);
     // The menu stands fixed over the list: focusing it must not scroll the list away.
-    (enabledItems(element)[0] ?? element).focus({ preventScroll: true });
+    const first = enabledItems(element)[0] ?? element;
+    if (byKeyboard) focusForKeyboard(first, { preventScroll: true });
+    else first.focus({ preventScroll: true });
   }, [anchor]);
 
   useEffect(() => {
@@ -146,7 +150,7 @@ export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
       next: at < 0 ? 0 : (at + 1) % enabled.length,
       previous: at < 0 ? enabled.length - 1 : (at - 1 + enabled.length) % enabled.length,
     }[action];
-    enabled[next].focus({ preventScroll: true });
+    focusForKeyboard(enabled[next], { preventScroll: true });
   };
 
   // Focus moving to another element of the page (a shortcut, a Tab) ends the menu.
@@ -172,7 +176,8 @@ export function CopyMenu({ peer, anchor, onCopy, onClose }: CopyMenuProps) {
           type="button"
           role="menuitem"
           disabled={item.text === null}
-          onClick={() => item.text !== null && onCopy(item.text)}
+          // A click from Enter or Space carries no click count.
+          onClick={(event) => item.text !== null && onCopy(item.text, event.detail === 0)}
         >
           {item.label}
         </button>
@@ -189,6 +194,7 @@ interface Open {
   peer: Peer;
   row: HTMLElement;
   anchor: PopupAnchor;
+  byKeyboard: boolean;
   /** Tells one opening from the next. */
   serial: number;
 }
@@ -204,7 +210,18 @@ function MenuLayer({ bind, onCopy, onClose }: MenuLayerProps) {
   const [open, setOpen] = useState<Open | null>(null);
   bind.current = setOpen;
   // A new key per opening: a menu opened on another row starts afresh.
-  return open && <CopyMenu key={open.serial} peer={open.peer} anchor={open.anchor} onCopy={onCopy} onClose={onClose} />;
+  return (
+    open && (
+      <CopyMenu
+        key={open.serial}
+        peer={open.peer}
+        anchor={open.anchor}
+        byKeyboard={open.byKeyboard}
+        onCopy={onCopy}
+        onClose={onClose}
+      />
+    )
+  );
 }
 
 export interface MenuControllerOptions {
@@ -235,18 +252,21 @@ export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuContr
     if (!peer) return;
     const anchor = point ? { x: point.x, below: point.y, above: point.y } : rowTextAnchor(row, 2);
     onOpen();
-    set({ peer, row, anchor, serial: ++serial });
+    set({ peer, row, anchor, byKeyboard: !point, serial: ++serial });
   };
 
-  const close = (refocus: boolean) => {
+  /** Closes the menu; `refocus` puts the focus back on its row, with the ring when the keyboard closed it. */
+  const close = (refocus: boolean, byKeyboard = true) => {
     const row = open?.row;
     set(null);
-    if (refocus && row?.isConnected) row.focus();
+    if (!refocus || !row?.isConnected) return;
+    if (byKeyboard) focusForKeyboard(row);
+    else row.focus({ focusVisible: false } as FocusOptions);
   };
 
-  const onCopy = (text: string) => {
+  const onCopy = (text: string, byKeyboard: boolean) => {
     const row = open?.row;
-    close(true);
+    close(true, byKeyboard);
     if (row) copyInRow(row, text);
   };
 
@@ -257,7 +277,7 @@ export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuContr
     dropIfGone() {
       if (open && !open.row.isConnected) set(null);
     },
-    layer: () => <MenuLayer bind={layer} onCopy={onCopy} onClose={close} />,
+    layer: () => <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus) => close(refocus)} />,
   };
 }
 
