@@ -1,6 +1,6 @@
 // The tray icon and the window's life: close hides, "Show" reveals, "Quit"
 // ends the process; without a tray a close only minimises.
-import { test, before, after } from "node:test";
+import { describe, test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
@@ -46,116 +46,118 @@ function freshDataHome() {
   return mkdtempSync(path.join(tmpdir(), "velmora-tray-"));
 }
 
-before(async () => {
-  watcher = await TrayWatcher.start();
-});
+describe("the tray and the window's life", () => {
+  before(async () => {
+    watcher = await TrayWatcher.start();
+  });
 
-after(async () => {
-  await watcher?.quit();
-});
+  after(async () => {
+    await watcher?.quit();
+  });
 
-test("the indicator registers with its menu: Show, then Quit", async () => {
-  const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
-  try {
-    const item = `pid=${app.child.pid}`;
-    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === app.child.pid), "registration");
-    const layout = await watcher.send(`layout ${item}`);
-    assert.deepEqual(layout.map((entry) => entry.label), ["Show", "Quit"]);
-    assert.ok(layout.every((entry) => entry.enabled && entry.type === "standard"));
-  } finally {
-    app.child.kill();
-    await app.exited;
-  }
-});
+  test("the indicator registers with its menu: Show, then Quit", async () => {
+    const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+    try {
+      const item = `pid=${app.child.pid}`;
+      await until(async () => (await watcher.send("items")).some((entry) => entry.pid === app.child.pid), "registration");
+      const layout = await watcher.send(`layout ${item}`);
+      assert.deepEqual(layout.map((entry) => entry.label), ["Show", "Quit"]);
+      assert.ok(layout.every((entry) => entry.enabled && entry.type === "standard"));
+    } finally {
+      app.child.kill();
+      await app.exited;
+    }
+  });
 
-test("closing hides the window; Show brings it back as it was", async () => {
-  const driver = await Driver.start({ XDG_DATA_HOME: freshDataHome() });
-  const app = await driver.launch(automationBinary);
-  try {
-    await app.waitFor("return !!document.querySelector('form.auth-form')");
-    await fill(app, "form.auth-form input[type=password]", "typed before hiding");
-    const pid = await until(async () => (await watcher.send("items")).at(-1)?.pid, "registration");
-    const id = await until(() => shownWindow(pid), "the window is shown");
-    closeWindow(id);
-    await until(() => !shownWindow(pid), "the window is hidden");
-    assert.ok(!isMinimized(pid));
-    await watcher.send(`click pid=${pid} Show`);
-    await until(() => shownWindow(pid), "the window is shown again");
-    assert.equal(
-      await app.execute("return document.querySelector('form.auth-form input[type=password]').value"),
-      "typed before hiding",
-    );
-  } finally {
-    await app.close();
-    await driver.stop();
-  }
-});
+  test("closing hides the window; Show brings it back as it was", async () => {
+    const driver = await Driver.start({ XDG_DATA_HOME: freshDataHome() });
+    const app = await driver.launch(automationBinary);
+    try {
+      await app.waitFor("return !!document.querySelector('form.auth-form')");
+      await fill(app, "form.auth-form input[type=password]", "typed before hiding");
+      const pid = await until(async () => (await watcher.send("items")).at(-1)?.pid, "registration");
+      const id = await until(() => shownWindow(pid), "the window is shown");
+      closeWindow(id);
+      await until(() => !shownWindow(pid), "the window is hidden");
+      assert.ok(!isMinimized(pid));
+      await watcher.send(`click pid=${pid} Show`);
+      await until(() => shownWindow(pid), "the window is shown again");
+      assert.equal(
+        await app.execute("return document.querySelector('form.auth-form input[type=password]').value"),
+        "typed before hiding",
+      );
+    } finally {
+      await app.close();
+      await driver.stop();
+    }
+  });
 
-test("Quit ends the process with status 0 while a command is still running", async () => {
-  // A server that accepts and never answers keeps the first refresh in flight.
-  const silent = createServer(() => {});
-  await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
-  const dataHome = freshDataHome();
-  const settingsDir = path.join(dataHome, "com.quendal.velmora-clients");
-  mkdirSync(settingsDir, { recursive: true });
-  const apiUrl = `http://127.0.0.1:${silent.address().port}`;
-  writeFileSync(path.join(settingsDir, "settings.json"), JSON.stringify({ credentials: { apiUrl, token: "vmp_quit" } }));
-  let connected = false;
-  silent.on("connection", () => (connected = true));
+  test("Quit ends the process with status 0 while a command is still running", async () => {
+    // A server that accepts and never answers keeps the first refresh in flight.
+    const silent = createServer(() => {});
+    await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+    const dataHome = freshDataHome();
+    const settingsDir = path.join(dataHome, "com.quendal.velmora-clients");
+    mkdirSync(settingsDir, { recursive: true });
+    const apiUrl = `http://127.0.0.1:${silent.address().port}`;
+    writeFileSync(path.join(settingsDir, "settings.json"), JSON.stringify({ credentials: { apiUrl, token: "vmp_quit" } }));
+    let connected = false;
+    silent.on("connection", () => (connected = true));
 
-  const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: dataHome } });
-  try {
-    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === app.child.pid), "registration");
-    await until(() => connected, "the refresh reaches the server", 15000);
-    await watcher.send(`click pid=${app.child.pid} Quit`);
-    const { code } = await Promise.race([app.exited, sleep(10000).then(() => ({ code: "still running" }))]);
-    assert.equal(code, 0);
-  } finally {
-    app.child.kill();
-    silent.close();
-  }
-});
+    const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: dataHome } });
+    try {
+      await until(async () => (await watcher.send("items")).some((entry) => entry.pid === app.child.pid), "registration");
+      await until(() => connected, "the refresh reaches the server", 15000);
+      await watcher.send(`click pid=${app.child.pid} Quit`);
+      const { code } = await Promise.race([app.exited, sleep(10000).then(() => ({ code: "still running" }))]);
+      assert.equal(code, 0);
+    } finally {
+      app.child.kill();
+      silent.close();
+    }
+  });
 
-test("a second instance has its own icon; quitting one leaves the other running", async () => {
-  const first = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
-  const second = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
-  try {
-    const registered = (pid) => async () => (await watcher.send("items")).some((entry) => entry.pid === pid);
-    await until(registered(first.child.pid), "first registration");
-    await until(registered(second.child.pid), "second registration");
-    await watcher.send(`click pid=${first.child.pid} Quit`);
-    assert.equal((await first.exited).code, 0);
-    await sleep(500);
-    assert.equal(second.child.exitCode, null);
-    assert.ok(await until(() => shownWindow(second.child.pid), "the second window is still there"));
-  } finally {
-    first.child.kill();
-    second.child.kill();
-    await second.exited;
-  }
-});
+  test("a second instance has its own icon; quitting one leaves the other running", async () => {
+    const first = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+    const second = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+    try {
+      const registered = (pid) => async () => (await watcher.send("items")).some((entry) => entry.pid === pid);
+      await until(registered(first.child.pid), "first registration");
+      await until(registered(second.child.pid), "second registration");
+      await watcher.send(`click pid=${first.child.pid} Quit`);
+      assert.equal((await first.exited).code, 0);
+      await sleep(500);
+      assert.equal(second.child.exitCode, null);
+      assert.ok(await until(() => shownWindow(second.child.pid), "the second window is still there"));
+    } finally {
+      first.child.kill();
+      second.child.kill();
+      await second.exited;
+    }
+  });
 
-test("without a tray a close only minimises; once a tray is back, close hides again", async () => {
-  const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
-  try {
-    const pid = app.child.pid;
-    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === pid), "registration");
-    await watcher.send("stop");
-    await sleep(500);
-    const id = await until(() => shownWindow(pid), "the window is shown");
-    closeWindow(id);
-    await until(() => isMinimized(pid), "the window is minimised");
-    assert.equal(app.child.exitCode, null);
+  test("without a tray a close only minimises; once a tray is back, close hides again", async () => {
+    const app = start(appBinary, { env: { ...process.env, XDG_DATA_HOME: freshDataHome() } });
+    try {
+      const pid = app.child.pid;
+      await until(async () => (await watcher.send("items")).some((entry) => entry.pid === pid), "registration");
+      await watcher.send("stop");
+      await sleep(500);
+      const id = await until(() => shownWindow(pid), "the window is shown");
+      closeWindow(id);
+      await until(() => isMinimized(pid), "the window is minimised");
+      assert.equal(app.child.exitCode, null);
 
-    await watcher.send("start");
-    await until(async () => (await watcher.send("items")).some((entry) => entry.pid === pid), "registration again");
-    await watcher.send(`click pid=${pid} Show`);
-    const shown = await until(() => shownWindow(pid) && !isMinimized(pid) && shownWindow(pid), "the window is restored");
-    closeWindow(shown);
-    await until(() => !shownWindow(pid), "the window is hidden");
-    assert.ok(!isMinimized(pid));
-  } finally {
-    app.child.kill();
-    await app.exited;
-  }
+      await watcher.send("start");
+      await until(async () => (await watcher.send("items")).some((entry) => entry.pid === pid), "registration again");
+      await watcher.send(`click pid=${pid} Show`);
+      const shown = await until(() => shownWindow(pid) && !isMinimized(pid) && shownWindow(pid), "the window is restored");
+      closeWindow(shown);
+      await until(() => !shownWindow(pid), "the window is hidden");
+      assert.ok(!isMinimized(pid));
+    } finally {
+      app.child.kill();
+      await app.exited;
+    }
+  });
 });

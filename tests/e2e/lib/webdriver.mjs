@@ -67,8 +67,10 @@ export class Driver {
   }
 
   async stop() {
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
+    const exited = new Promise((resolve) => this.child.once("exit", resolve));
     this.child.kill();
-    await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.once("exit", resolve)));
+    await Promise.race([exited, sleep(5000).then(() => this.child.kill("SIGKILL"))]);
   }
 }
 
