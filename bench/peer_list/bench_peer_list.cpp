@@ -28,12 +28,13 @@ const std::string& body(std::size_t peers) {
 void pipeline(benchmark::State& state) {
     const std::string& json = body(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        velmora::PeerListReading reading = velmora::read_peer_list(json);
-        if (reading.error) state.SkipWithError(reading.error->c_str());
-        std::vector<velmora::Peer> peers;
-        peers.reserve(reading.peers.size());
-        for (velmora::ApiPeer& peer : reading.peers) peers.push_back(velmora::to_peer(std::move(peer)));
-        std::string written = velmora::write_peer_list(peers);
+        // As fetch_peers does it: the reading is gone once converted.
+        velmora::PeerList list = [&] {
+            velmora::PeerListReading reading = velmora::read_peer_list(json);
+            if (reading.error) state.SkipWithError(reading.error->c_str());
+            return velmora::to_peer_list(std::move(reading));
+        }();
+        std::string written = velmora::write_peer_list(list.peers);
         benchmark::DoNotOptimize(written.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));

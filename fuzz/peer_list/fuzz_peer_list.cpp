@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "velmora/peer_conversion.hpp"
 #include "velmora/peer_list_exact_reader.hpp"
@@ -18,12 +18,6 @@ namespace {
 
 void require(bool condition) {
     if (!condition) std::abort();
-}
-
-std::vector<velmora::Peer> convert(std::vector<velmora::ApiPeer> api_peers) {
-    std::vector<velmora::Peer> peers;
-    for (velmora::ApiPeer& peer : api_peers) peers.push_back(velmora::to_peer(std::move(peer)));
-    return peers;
 }
 
 }  // namespace
@@ -42,14 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(reading.peers == exact.peers);
 
-    const std::vector<velmora::Peer> peers = convert(std::move(reading.peers));
-    for (const velmora::Peer& peer : peers) {
+    const velmora::PeerList list = velmora::to_peer_list(std::move(reading));
+    for (const velmora::Peer& peer : list.peers) {
         require(!peer.id.empty() && !peer.name.empty());
         for (const velmora::PeerGroup& group : peer.groups) require(!group.id.empty() && !group.name.empty());
     }
-    const std::string written = velmora::write_peer_list(peers);
+    const std::string written = velmora::write_peer_list(list.peers);
     velmora::PeerListReading again = velmora::read_peer_list(written);
     require(!again.error);
-    require(convert(std::move(again.peers)) == peers);
+    require(velmora::to_peer_list(std::move(again)).peers == list.peers);
     return 0;
 }

@@ -13,7 +13,7 @@ void fetch_peers(HttpEngine& http, std::string api_url, std::string token, Compl
             done(std::unexpected(result.error().text()));
             return;
         }
-        done(write_peer_list(*result));
+        done(write_peer_list(result->peers));
     });
 }
 

@@ -23,17 +23,6 @@ constexpr std::array<char, 256> escape_table = [] {
     return table;
 }();
 
-// The high bit of a byte of the result is set where that byte of `word` is a
-// control character, a quote or a backslash; the lowest set bit is always
-// exact, so clean text can be skipped eight bytes at a time.
-std::uint64_t escape_mask(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-    return below_space | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'));
-}
-
 // The index of the first byte of `text` at or after `from` that needs an
 // escape, or text.size().
 std::size_t next_escape(std::string_view text, std::size_t from) {

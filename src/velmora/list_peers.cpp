@@ -67,10 +67,7 @@ PeerListResult judge(long status, std::string raw_body) {
     }
     PeerListReading reading = read_peer_list(body);
     if (reading.error) return std::unexpected(VelmoraError::api("Failed to parse peers JSON: " + *reading.error));
-    std::vector<Peer> peers;
-    peers.reserve(reading.peers.size());
-    for (ApiPeer& api_peer : reading.peers) peers.push_back(to_peer(std::move(api_peer)));
-    return peers;
+    return to_peer_list(std::move(reading));
 }
 
 void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {

@@ -14,7 +14,7 @@ namespace velmora {
 
 class HttpEngine;
 
-using PeerListResult = std::expected<std::vector<Peer>, VelmoraError>;
+using PeerListResult = std::expected<PeerList, VelmoraError>;
 using PeerListCompletion = std::move_only_function<void(PeerListResult)>;
 
 /// GETs the base URL of `api_url` followed by "/api/peers", authorised with

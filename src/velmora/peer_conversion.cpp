@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "velmora/huge_pages.hpp"
+#include "velmora/peer_list_buffers.hpp"
 #include "velmora/unicode_text.hpp"
 
 namespace velmora {
 namespace {
 
 void normalize_group(PeerGroup& group) {
-    if (is_blank(group.name)) group.name = is_blank(group.id) ? std::string("Unnamed group") : group.id;
+    if (is_blank(group.name)) group.name = is_blank(group.id) ? std::string_view("Unnamed group") : group.id;
     if (is_blank(group.id)) group.id = group.name;
 }
 
@@ -37,12 +39,21 @@ Peer to_peer(ApiPeer&& api_peer) {
             // Emptiness only: an id of white space still names the peer.
             peer.name = peer.id;
         } else {
-            peer.name = "Unknown peer";
+            peer.name = "Unknown peer";  // a literal outlives any list's texts
         }
     }
     if (peer.id.empty()) peer.id = peer.name;
     for (PeerGroup& group : peer.groups) normalize_group(group);
     return peer;
+}
+
+PeerList to_peer_list(PeerListReading&& reading) {
+    PeerList list{.peers = {}, .texts = std::move(reading.texts)};
+    list.peers.reserve(reading.peers.size());
+    detail::advise_huge_pages(list.peers.data(), list.peers.capacity() * sizeof(Peer));
+    for (ApiPeer& api_peer : reading.peers) list.peers.push_back(to_peer(std::move(api_peer)));
+    detail::give_back_record_storage(std::move(reading.peers));
+    return list;
 }
 
 }  // namespace velmora

@@ -64,8 +64,12 @@ public:
 
     PeerListReading read_list() {
         PeerListReading reading;
+        // No text is longer unescaped than quoted.
+        reading.texts = TextArena(m_json.size());
+        m_texts = &reading.texts;
         if (!read_peers(reading.peers)) {
             reading.peers.clear();
+            reading.texts = TextArena();
             reading.error = std::move(m_error);
         }
         return reading;
@@ -487,19 +491,22 @@ private:
             });
     }
 
-    bool read_text(std::string& out) {
+    bool read_text(std::string_view& out) {
         if (peek() != '"') return fail_invalid_type("a string");
-        return read_string(&out);
+        m_text.clear();
+        if (!read_string(&m_text)) return false;
+        out = m_texts->store(m_text);
+        return true;
     }
 
-    bool read_optional_text(std::optional<std::string>& out) {
+    bool read_optional_text(std::optional<std::string_view>& out) {
         if (peek() == 'n') {
             out.reset();
             return read_literal("null");
         }
-        std::string text;
+        std::string_view text;
         if (!read_text(text)) return false;
-        out = std::move(text);
+        out = text;
         return true;
     }
 
@@ -542,6 +549,8 @@ private:
     std::string_view m_json;
     std::size_t m_pos = 0;
     std::string m_error;
+    TextArena* m_texts = nullptr;
+    std::string m_text;  // the text being unescaped, reused
 };
 
 }  // namespace

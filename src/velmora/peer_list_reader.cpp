@@ -4,7 +4,9 @@
 
 #include <simdjson.h>
 
+#include "velmora/huge_pages.hpp"
 #include "velmora/peer_fields.hpp"
+#include "velmora/peer_list_buffers.hpp"
 #include "velmora/peer_list_exact_reader.hpp"
 
 namespace velmora {
@@ -26,35 +28,40 @@ class FastReader {
 public:
     explicit FastReader(std::string_view json) : m_json(json) {}
 
-    std::optional<std::vector<ApiPeer>> read() {
-        const simdjson::padded_string padded(m_json);
-        dom::parser parser;
+    // True when the whole list was read into `reading`.
+    bool read(PeerListReading& reading) {
         dom::array array;
-        if (parser.parse(padded).get(array)) return std::nullopt;
-        std::vector<ApiPeer> peers;
+        if (detail::thread_parser().parse(m_json.data(), m_json.size()).get(array)) return false;
+        // No text is longer unescaped than quoted, so the input's size is
+        // room enough for all of them.
+        reading.texts = TextArena(m_json.size());
+        m_texts = &reading.texts;
+        std::vector<ApiPeer>& peers = reading.peers;
+        peers = detail::take_record_storage();
         peers.reserve(array.size());
+        detail::advise_huge_pages(peers.data(), peers.capacity() * sizeof(ApiPeer));
         for (dom::element element : array) {
-            if (!read_peer(element, peers.emplace_back())) return std::nullopt;
+            if (!read_peer(element, peers.emplace_back())) return false;
         }
-        return peers;
-    }
-
-private:
-    static bool read_text(dom::element value, std::string& out) {
-        std::string_view text;
-        if (value.get_string().get(text)) return false;
-        out.assign(text);
         return true;
     }
 
-    static bool read_optional_text(dom::element value, std::optional<std::string>& out) {
+private:
+    bool read_text(dom::element value, std::string_view& out) {
+        std::string_view text;
+        if (value.get_string().get(text)) return false;
+        out = m_texts->store(text);
+        return true;
+    }
+
+    bool read_optional_text(dom::element value, std::optional<std::string_view>& out) {
         if (value.is_null()) {
             out.reset();
             return true;
         }
         std::string_view text;
         if (value.get_string().get(text)) return false;
-        out.emplace(text);
+        out = m_texts->store(text);
         return true;
     }
 
@@ -170,13 +177,16 @@ private:
     }
 
     std::string_view m_json;
+    TextArena* m_texts = nullptr;
     std::optional<bool> m_negative_zero;
 };
 
 }  // namespace
 
 PeerListReading read_peer_list(std::string_view json) {
-    if (auto peers = FastReader(json).read()) return PeerListReading{std::move(*peers), std::nullopt};
+    PeerListReading reading;
+    if (FastReader(json).read(reading)) return reading;
+    detail::give_back_record_storage(std::move(reading.peers));
     return detail::read_peer_list_exactly(json);
 }
 

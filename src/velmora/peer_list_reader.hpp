@@ -17,11 +17,14 @@ namespace velmora {
 struct PeerListReading {
     std::vector<ApiPeer> peers;
     std::optional<std::string> error;
+    /// The texts `peers` view; they live as long as this does.
+    TextArena texts;
 };
 
 /// Reads `json` as one JSON array of peer objects, strictly: wrong types,
 /// a bad `peers_count`, duplicate keys, malformed JSON anywhere (skipped
-/// values included) and text after the array all fail the whole list.
+/// values included) and text after the array all fail the whole list. The
+/// records' texts are copies; `json` may go once this returns.
 PeerListReading read_peer_list(std::string_view json);
 
 }  // namespace velmora

@@ -6,17 +6,18 @@
 #include <optional>
 #include <string_view>
 
+#include "velmora/huge_pages.hpp"
 #include "velmora/json_string.hpp"
 
 namespace velmora {
 namespace {
 
-// The list is walked twice by the same code: once to measure the text
-// exactly, once to write it into a string of that size. Sharing the walk
-// keeps the two in step.
+// The list is walked twice by the same code: once to measure the text, once
+// to write it into a string of that size. Sharing the walk keeps the two in
+// step.
 
 template <typename Sink>
-void emit_optional(Sink& sink, const std::optional<std::string>& text) {
+void emit_optional(Sink& sink, const std::optional<std::string_view>& text) {
     if (text) {
         sink.text(*text);
     } else {
@@ -81,16 +82,18 @@ void emit_list(Sink& sink, const std::vector<Peer>& peers) {
     sink.raw("]");
 }
 
-// Counts the bytes, and notes whether any text needs escaping.
+// Counts the bytes, texts either as they are or escaped.
+template <bool Escaped>
 struct Measure {
     std::size_t size = 0;
-    bool escapes = false;
 
     void raw(std::string_view fixed) { size += fixed.size(); }
     void text(std::string_view text) {
-        const std::size_t written = detail::json_string_size(text);
-        escapes |= written != text.size() + 2;
-        size += written;
+        if constexpr (Escaped) {
+            size += detail::json_string_size(text);
+        } else {
+            size += text.size() + 2;
+        }
     }
     void count(std::uint32_t value) {
         char digits[10];
@@ -98,22 +101,22 @@ struct Measure {
     }
 };
 
-// Writes into space Measure has sized. Without escapes anywhere, texts are
-// copied as they are, with no second scan.
-template <bool Escapes>
+// Writes into space the matching Measure has sized.
+template <bool Escaped>
 struct Write {
     char* at;
+    bool plain = true;  // no text needed escaping (unescaped writing only)
 
     void raw(std::string_view fixed) {
         std::memcpy(at, fixed.data(), fixed.size());
         at += fixed.size();
     }
     void text(std::string_view text) {
-        if constexpr (Escapes) {
+        if constexpr (Escaped) {
             at = detail::write_json_string(at, text);
         } else {
             *at++ = '"';
-            if (!text.empty()) std::memcpy(at, text.data(), text.size());
+            plain &= detail::copy_plain_text(at, text);
             at += text.size();
             *at++ = '"';
         }
@@ -121,28 +124,33 @@ struct Write {
     void count(std::uint32_t value) { at = std::to_chars(at, at + 10, value).ptr; }
 };
 
-}  // namespace
-
-std::string write_peer_list(const std::vector<Peer>& peers) {
-    Measure measure;
+template <bool Escaped>
+std::optional<std::string> write_list(const std::vector<Peer>& peers) {
+    Measure<Escaped> measure;
     emit_list(measure, peers);
+    bool plain = true;
     std::string out;
     // Returns the length written, not the one passed in: libstdc++ 12 may
     // pass a grown capacity there.
     out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
-        char* end = nullptr;
-        if (measure.escapes) {
-            Write<true> write{data};
-            emit_list(write, peers);
-            end = write.at;
-        } else {
-            Write<false> write{data};
-            emit_list(write, peers);
-            end = write.at;
-        }
-        return static_cast<std::size_t>(end - data);
+        detail::advise_huge_pages(data, measure.size);
+        Write<Escaped> write{data};
+        emit_list(write, peers);
+        plain = write.plain;
+        return static_cast<std::size_t>(write.at - data);
     });
+    if (!plain) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::string write_peer_list(const std::vector<Peer>& peers) {
+    // Texts almost never need escaping, so the list is first sized and written
+    // taking them as they are, checking each while copying it; only a list
+    // with something to escape is measured and written again, exactly.
+    if (std::optional<std::string> plain = write_list<false>(peers)) return std::move(*plain);
+    return std::move(*write_list<true>(peers));
 }
 
 }  // namespace velmora

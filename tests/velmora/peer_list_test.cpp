@@ -187,8 +187,9 @@ TEST(PeerList, RejectsTheWholeListWithThePosition) {
 }
 
 TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {
+    const std::string control_characters("\x00\x1f", 2);  // outlives the view below
     Peer peer;
-    peer.id = std::string("\x00\x1f", 2);
+    peer.id = control_characters;
     peer.name = "b\xc3\xbc" "cher \"x\" \\ \b\f\r";
     peer.hostname = "h";
     peer.connected = true;
