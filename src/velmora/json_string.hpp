@@ -32,11 +32,28 @@ std::size_t json_string_size(std::string_view text);
 char* write_json_string(char* out, std::string_view text);
 
 /// Copies `text` to `out` unchanged (no quotes) and answers whether it is
-/// also its own JSON string content, that is, holds nothing to escape. Checks
-/// and copies a word at a time; the last word may overlap the one before.
+/// also its own JSON string content, that is, holds nothing to escape.
+/// Checks and copies a block of bytes at a time; the last block may overlap
+/// the one before, so no byte outside `text` is read.
 inline bool copy_plain_text(char* out, std::string_view text) {
     const char* const from = text.data();
     const std::size_t size = text.size();
+    if (size >= 16) {
+        // GCC/Clang vectors: SSE2 on x86-64, NEON on ARM, plain code elsewhere.
+        using Bytes = unsigned char __attribute__((vector_size(16)));
+        Bytes found{};
+        const auto check_and_copy = [&](std::size_t at) {
+            Bytes block;
+            std::memcpy(&block, from + at, sizeof block);
+            std::memcpy(out + at, &block, sizeof block);
+            found |= (block < 0x20) | (block == '"') | (block == '\\');
+        };
+        for (std::size_t at = 0; at + 16 < size; at += 16) check_and_copy(at);
+        check_and_copy(size - 16);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &found, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
+    }
     const auto check_and_copy = [&]<typename Word>(std::size_t at) {
         Word word;
         std::memcpy(&word, from + at, sizeof word);
@@ -44,10 +61,8 @@ inline bool copy_plain_text(char* out, std::string_view text) {
         return escape_mask(word);
     };
     if (size >= 8) {
-        std::uint64_t mask = 0;
-        for (std::size_t at = 0; at + 8 <= size; at += 8) mask |= check_and_copy.template operator()<std::uint64_t>(at);
-        mask |= check_and_copy.template operator()<std::uint64_t>(size - 8);
-        return mask == 0;
+        return (check_and_copy.template operator()<std::uint64_t>(0) |
+                check_and_copy.template operator()<std::uint64_t>(size - 8)) == 0;
     }
     if (size >= 4) {
         return (check_and_copy.template operator()<std::uint32_t>(0) |

@@ -48,21 +48,22 @@ public:
 
 private:
     bool read_text(dom::element value, std::string_view& out) {
-        std::string_view text;
-        if (value.get_string().get(text)) return false;
-        out = m_texts->store(text);
+        if (value.type() != dom::element_type::STRING) return false;
+        out = m_texts->store(value.get_string().value_unsafe());
         return true;
     }
 
     bool read_optional_text(dom::element value, std::optional<std::string_view>& out) {
-        if (value.is_null()) {
-            out.reset();
-            return true;
+        switch (value.type()) {
+            case dom::element_type::STRING:
+                out = m_texts->store(value.get_string().value_unsafe());
+                return true;
+            case dom::element_type::NULL_VALUE:
+                out.reset();
+                return true;
+            default:
+                return false;
         }
-        std::string_view text;
-        if (value.get_string().get(text)) return false;
-        out = m_texts->store(text);
-        return true;
     }
 
     bool read_peers_count(dom::element value, std::optional<std::uint32_t>& out) {

@@ -52,7 +52,12 @@ void emit_peer(Sink& sink, const Peer& peer) {
     emit_optional(sink, peer.ip);
     sink.raw(R"(,"ipv6":)");
     emit_optional(sink, peer.ipv6);
-    sink.raw(peer.connected ? R"(,"connected":true,"last_seen":)" : R"(,"connected":false,"last_seen":)");
+    // Two calls rather than one with either text: each copy keeps a fixed size.
+    if (peer.connected) {
+        sink.raw(R"(,"connected":true,"last_seen":)");
+    } else {
+        sink.raw(R"(,"connected":false,"last_seen":)");
+    }
     emit_optional(sink, peer.last_seen);
     sink.raw(R"(,"os":)");
     emit_optional(sink, peer.os);

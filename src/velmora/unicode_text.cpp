@@ -88,7 +88,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     return begin < end ? text.substr(begin, end - begin) : std::string_view{};
 }
 
-bool is_blank(std::string_view text) {
+bool detail::is_blank_by_code_points(std::string_view text) {
     for (std::size_t index = 0; index < text.size();) {
         const char32_t c = decode_next(text, index);
         if (c == invalid_code_point || !is_unicode_white_space(c)) return false;
