@@ -8,8 +8,8 @@ namespace velmora::detail {
 
 void advise_huge_pages(void* data, std::size_t size) {
     constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    // Below this a buffer holds at most a huge page or so; not worth a system call.
-    constexpr std::size_t worthwhile = 4 * huge_page;
+    // From here on a buffer always holds at least one whole huge page.
+    constexpr std::size_t worthwhile = 2 * huge_page;
 #ifdef MADV_HUGEPAGE
     if (size < worthwhile) return;
     const auto start = reinterpret_cast<std::uintptr_t>(data);

@@ -1,5 +1,6 @@
 #include "velmora/peer_list_buffers.hpp"
 
+#include <mutex>
 #include <utility>
 
 #include "velmora/huge_pages.hpp"
@@ -7,53 +8,65 @@
 namespace velmora::detail {
 namespace {
 
-// Set once this thread's buffers are destroyed at its end: an arena destroyed
-// after that (a static one, say) frees its block instead of giving it back.
-thread_local bool buffers_gone = false;
-
-struct ThreadBuffers {
-    simdjson::dom::parser parser;
+struct KeptBuffers {
+    std::mutex mutex;
+    std::unique_ptr<simdjson::dom::parser> parser;
     std::vector<ApiPeer> records;
     TextBlock texts;
-
-    ThreadBuffers() = default;
-    ThreadBuffers(const ThreadBuffers&) = delete;
-    ThreadBuffers& operator=(const ThreadBuffers&) = delete;
-    ~ThreadBuffers() { buffers_gone = true; }
 };
 
-ThreadBuffers& thread_buffers() {
-    thread_local ThreadBuffers buffers;
-    return buffers;
+// Never destroyed: a list may outlive the static destructors (a static one).
+KeptBuffers& kept() {
+    static KeptBuffers* const buffers = new KeptBuffers;
+    return *buffers;
+}
+
+// Keeps `offered` in `slot` if it is larger, under the lock; whichever is
+// dropped is freed after the lock is released.
+template <typename Buffer, typename Size>
+void keep_larger(Buffer& slot, Buffer&& offered, Size size) {
+    Buffer dropped;
+    {
+        const std::lock_guard lock(kept().mutex);
+        dropped = size(offered) > size(slot) ? std::exchange(slot, std::move(offered)) : std::move(offered);
+    }
+}
+
+template <typename Buffer>
+Buffer take(Buffer& slot) {
+    const std::lock_guard lock(kept().mutex);
+    return std::exchange(slot, {});
 }
 
 }  // namespace
 
-simdjson::dom::parser& thread_parser() { return thread_buffers().parser; }
+ParserLoan::ParserLoan() : m_parser(take(kept().parser)) {
+    if (!m_parser) m_parser = std::make_unique<simdjson::dom::parser>();
+}
 
-std::vector<ApiPeer> take_record_storage() { return std::exchange(thread_buffers().records, {}); }
+ParserLoan::~ParserLoan() {
+    keep_larger(kept().parser, std::move(m_parser),
+                [](const std::unique_ptr<simdjson::dom::parser>& parser) { return parser ? parser->capacity() : 0; });
+}
+
+std::vector<ApiPeer> take_record_storage() { return take(kept().records); }
 
 void give_back_record_storage(std::vector<ApiPeer>&& records) {
-    if (buffers_gone) return;
-    std::vector<ApiPeer>& kept = thread_buffers().records;
-    if (records.capacity() <= kept.capacity()) return;
     records.clear();
-    kept = std::move(records);
+    keep_larger(kept().records, std::move(records), [](const std::vector<ApiPeer>& storage) { return storage.capacity(); });
 }
 
 TextBlock take_text_block(std::size_t capacity) {
-    TextBlock& kept = thread_buffers().texts;
-    if (kept.data && kept.capacity >= capacity) return std::exchange(kept, {});
+    TextBlock block = take(kept().texts);
+    if (block.data && block.capacity >= capacity) return block;
     // Left uninitialised: only the bytes stored are ever touched.
-    TextBlock block{std::make_unique_for_overwrite<char[]>(capacity), capacity};
+    block = TextBlock{std::make_unique_for_overwrite<char[]>(capacity), capacity};
     advise_huge_pages(block.data.get(), capacity);
     return block;
 }
 
 void give_back_text_block(TextBlock&& block) {
-    if (buffers_gone) return;
-    TextBlock& kept = thread_buffers().texts;
-    if (block.capacity > kept.capacity) kept = std::move(block);
+    keep_larger(kept().texts, std::move(block), [](const TextBlock& texts) { return texts.capacity; });
 }
 
 }  // namespace velmora::detail

@@ -30,8 +30,11 @@ public:
 
     // True when the whole list was read into `reading`.
     bool read(PeerListReading& reading) {
+        // The records copy their texts out, so the parser can serve the next
+        // reading as soon as this one returns.
+        detail::ParserLoan loan;
         dom::array array;
-        if (detail::thread_parser().parse(m_json.data(), m_json.size()).get(array)) return false;
+        if (loan.parser().parse(m_json.data(), m_json.size()).get(array)) return false;
         // No text is longer unescaped than quoted, so the input's size is
         // room enough for all of them.
         reading.texts = TextArena(m_json.size());

@@ -12,8 +12,8 @@ namespace velmora {
 
 /// Owns copies of texts in a few large blocks. A stored text stays where it
 /// is for the life of the arena, moves of the arena included, so records can
-/// hold plain views of it. Move-only. Its first block is left to the thread
-/// that destroys it, for the next arena there.
+/// hold plain views of it. Move-only. Its first block is kept for the next
+/// arena when it goes.
 class TextArena {
 public:
     TextArena() = default;
