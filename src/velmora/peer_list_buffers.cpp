@@ -1,5 +1,6 @@
 #include "velmora/peer_list_buffers.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -8,11 +9,13 @@
 namespace velmora::detail {
 namespace {
 
+namespace dom = simdjson::dom;
+
 struct KeptBuffers {
     std::mutex mutex;
-    std::unique_ptr<simdjson::dom::parser> parser;
+    std::unique_ptr<dom::parser> parser;
+    std::unique_ptr<dom::document> document;
     std::vector<ApiPeer> records;
-    TextBlock texts;
 };
 
 // Never destroyed: a list may outlive the static destructors (a static one).
@@ -41,12 +44,30 @@ Buffer take(Buffer& slot) {
 }  // namespace
 
 ParserLoan::ParserLoan() : m_parser(take(kept().parser)) {
-    if (!m_parser) m_parser = std::make_unique<simdjson::dom::parser>();
+    if (!m_parser) m_parser = std::make_unique<dom::parser>();
 }
 
 ParserLoan::~ParserLoan() {
     keep_larger(kept().parser, std::move(m_parser),
-                [](const std::unique_ptr<simdjson::dom::parser>& parser) { return parser ? parser->capacity() : 0; });
+                [](const std::unique_ptr<dom::parser>& parser) { return parser ? parser->capacity() : 0; });
+}
+
+std::unique_ptr<dom::document> take_document(std::size_t size) {
+    std::unique_ptr<dom::document> document = take(kept().document);
+    if (!document) document = std::make_unique<dom::document>();
+    // The parser would grow it too; growing it here lets its new buffers
+    // (a tape of eight bytes per byte of text, the strings) have huge pages.
+    const std::size_t capacity = std::max(size, dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (document->capacity() < capacity && document->allocate(capacity) == simdjson::SUCCESS) {
+        advise_huge_pages(document->tape.get(), capacity * sizeof(std::uint64_t));
+        advise_huge_pages(document->string_buf.get(), capacity);
+    }
+    return document;
+}
+
+void give_back_document(std::unique_ptr<dom::document>&& document) {
+    keep_larger(kept().document, std::move(document),
+                [](const std::unique_ptr<dom::document>& kept) { return kept ? kept->capacity() : 0; });
 }
 
 std::vector<ApiPeer> take_record_storage() { return take(kept().records); }
@@ -54,19 +75,6 @@ std::vector<ApiPeer> take_record_storage() { return take(kept().records); }
 void give_back_record_storage(std::vector<ApiPeer>&& records) {
     records.clear();
     keep_larger(kept().records, std::move(records), [](const std::vector<ApiPeer>& storage) { return storage.capacity(); });
-}
-
-TextBlock take_text_block(std::size_t capacity) {
-    TextBlock block = take(kept().texts);
-    if (block.data && block.capacity >= capacity) return block;
-    // Left uninitialised: only the bytes stored are ever touched.
-    block = TextBlock{std::make_unique_for_overwrite<char[]>(capacity), capacity};
-    advise_huge_pages(block.data.get(), capacity);
-    return block;
-}
-
-void give_back_text_block(TextBlock&& block) {
-    keep_larger(kept().texts, std::move(block), [](const TextBlock& texts) { return texts.capacity; });
 }
 
 }  // namespace velmora::detail

@@ -1,6 +1,7 @@
 #include "velmora/peer_list_reader.hpp"
 
 #include <cstdint>
+#include <memory>
 
 #include <simdjson.h>
 
@@ -30,15 +31,15 @@ public:
 
     // True when the whole list was read into `reading`.
     bool read(PeerListReading& reading) {
-        // The records copy their texts out, so the parser can serve the next
-        // reading as soon as this one returns.
         detail::ParserLoan loan;
+        std::unique_ptr<dom::document> document = detail::take_document(m_json.size());
         dom::array array;
-        if (loan.parser().parse(m_json.data(), m_json.size()).get(array)) return false;
-        // No text is longer unescaped than quoted, so the input's size is
-        // room enough for all of them.
-        reading.texts = TextArena(m_json.size());
-        m_texts = &reading.texts;
+        if (loan.parser().parse_into_document(*document, m_json.data(), m_json.size()).get(array)) {
+            detail::give_back_document(std::move(document));
+            return false;
+        }
+        // The records view their texts where the document holds them.
+        reading.texts = TextArena(std::move(document));
         std::vector<ApiPeer>& peers = reading.peers;
         peers = detail::take_record_storage();
         peers.reserve(array.size());
@@ -50,16 +51,16 @@ public:
     }
 
 private:
-    bool read_text(dom::element value, std::string_view& out) {
+    static bool read_text(dom::element value, std::string_view& out) {
         if (value.type() != dom::element_type::STRING) return false;
-        out = m_texts->store(value.get_string().value_unsafe());
+        out = value.get_string().value_unsafe();
         return true;
     }
 
-    bool read_optional_text(dom::element value, std::optional<std::string_view>& out) {
+    static bool read_optional_text(dom::element value, std::optional<std::string_view>& out) {
         switch (value.type()) {
             case dom::element_type::STRING:
-                out = m_texts->store(value.get_string().value_unsafe());
+                out = value.get_string().value_unsafe();
                 return true;
             case dom::element_type::NULL_VALUE:
                 out.reset();
@@ -181,7 +182,6 @@ private:
     }
 
     std::string_view m_json;
-    TextArena* m_texts = nullptr;
     std::optional<bool> m_negative_zero;
 };
 

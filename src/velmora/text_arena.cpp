@@ -3,32 +3,32 @@
 #include <algorithm>
 #include <utility>
 
+#include <simdjson.h>
+
+#include "velmora/huge_pages.hpp"
 #include "velmora/peer_list_buffers.hpp"
 
 namespace velmora {
 
+TextArena::TextArena() = default;
+
 TextArena::TextArena(std::size_t capacity) {
-    if (capacity == 0) return;
-    detail::TextBlock block = detail::take_text_block(capacity);
-    m_first = std::move(block.data);
-    m_first_capacity = block.capacity;
-    m_free = m_first.get();
-    m_left = m_first_capacity;
+    if (capacity != 0) add_block(capacity);
 }
 
+TextArena::TextArena(std::unique_ptr<simdjson::dom::document> document) : m_document(std::move(document)) {}
+
 TextArena::TextArena(TextArena&& other) noexcept
-    : m_first(std::move(other.m_first)),
-      m_first_capacity(std::exchange(other.m_first_capacity, 0)),
-      m_more(std::exchange(other.m_more, {})),
+    : m_document(std::move(other.m_document)),
+      m_blocks(std::exchange(other.m_blocks, {})),
       m_free(std::exchange(other.m_free, nullptr)),
       m_left(std::exchange(other.m_left, 0)) {}
 
 TextArena& TextArena::operator=(TextArena&& other) noexcept {
     if (this != &other) {
         release();
-        m_first = std::move(other.m_first);
-        m_first_capacity = std::exchange(other.m_first_capacity, 0);
-        m_more = std::exchange(other.m_more, {});
+        m_document = std::move(other.m_document);
+        m_blocks = std::exchange(other.m_blocks, {});
         m_free = std::exchange(other.m_free, nullptr);
         m_left = std::exchange(other.m_left, 0);
     }
@@ -38,24 +38,19 @@ TextArena& TextArena::operator=(TextArena&& other) noexcept {
 TextArena::~TextArena() { release(); }
 
 void TextArena::release() {
-    if (m_first) detail::give_back_text_block({std::move(m_first), m_first_capacity});
-    m_first_capacity = 0;
-    m_more.clear();
+    if (m_document) detail::give_back_document(std::move(m_document));
+    m_blocks.clear();
     m_free = nullptr;
     m_left = 0;
 }
 
 void TextArena::add_block(std::size_t capacity) {
     capacity = std::max<std::size_t>(capacity, 4096);
-    auto block = std::make_unique_for_overwrite<char[]>(capacity);
-    m_free = block.get();
+    // Left uninitialised: only the bytes stored are ever touched.
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+    m_free = m_blocks.back().get();
     m_left = capacity;
-    if (!m_first) {
-        m_first = std::move(block);
-        m_first_capacity = capacity;
-    } else {
-        m_more.push_back(std::move(block));
-    }
+    detail::advise_huge_pages(m_free, capacity);
 }
 
 }  // namespace velmora

@@ -8,17 +8,25 @@
 
 #include "velmora/text_copy.hpp"
 
+namespace simdjson::dom {
+class document;
+}
+
 namespace velmora {
 
-/// Owns copies of texts in a few large blocks. A stored text stays where it
-/// is for the life of the arena, moves of the arena included, so records can
-/// hold plain views of it. Move-only. Its first block is kept for the next
-/// arena when it goes.
+/// Owns the texts of a list: copies in a few large blocks, and the parsed
+/// document others were read from. A text stays where it is for the life of
+/// the arena, moves of the arena included, so records can hold plain views
+/// of it. Move-only.
 class TextArena {
 public:
-    TextArena() = default;
-    /// Room for `capacity` bytes in one block; more blocks come as needed.
+    TextArena();
+    /// Room for `capacity` bytes of copies in one block; more blocks come as
+    /// needed.
     explicit TextArena(std::size_t capacity);
+    /// Takes over `document`: texts viewed in it live as long as the arena,
+    /// after which the document is kept for the next reading.
+    explicit TextArena(std::unique_ptr<simdjson::dom::document> document);
 
     TextArena(TextArena&& other) noexcept;
     TextArena& operator=(TextArena&& other) noexcept;
@@ -41,9 +49,8 @@ private:
     void add_block(std::size_t capacity);
     void release();
 
-    std::unique_ptr<char[]> m_first;
-    std::size_t m_first_capacity = 0;
-    std::vector<std::unique_ptr<char[]>> m_more;  // blocks added when the first was full
+    std::unique_ptr<simdjson::dom::document> m_document;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_free = nullptr;  // the unused end of the newest block
     std::size_t m_left = 0;
 };
