@@ -1,5 +1,9 @@
 // The peer list pipeline (read, convert, write) against simdjson's DOM parse
-// of the same bytes (the floor) and nlohmann::json's parse (the usual choice).
+// of the same bytes (the floor), with a new parser each time and with one kept
+// as the pipeline keeps its own, and nlohmann::json's parse (the usual choice).
+// Compare figures from one whole run, not from filtered ones: glibc gives
+// memory back to the kernel depending on the largest blocks freed so far, so
+// the page faults each benchmark pays depend on what ran before it.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -51,6 +55,18 @@ void simdjson_dom_parse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
+// The pipeline keeps its parser between lists; this is the floor it meets.
+void simdjson_dom_parse_kept_parser(benchmark::State& state) {
+    const simdjson::padded_string json(body(static_cast<std::size_t>(state.range(0))));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(json).get(root)) state.SkipWithError("simdjson failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
 void nlohmann_parse(benchmark::State& state) {
     const std::string& json = body(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
@@ -64,6 +80,7 @@ void nlohmann_parse(benchmark::State& state) {
 
 BENCHMARK(pipeline)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
 BENCHMARK(simdjson_dom_parse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+BENCHMARK(simdjson_dom_parse_kept_parser)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
 BENCHMARK(nlohmann_parse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
 
 BENCHMARK_MAIN();
