@@ -40,8 +40,10 @@ inline bool copy_plain_text(char* out, std::string_view text) {
     const std::size_t size = text.size();
     if (size >= 16) {
         // GCC/Clang vectors: SSE2 on x86-64, NEON on ARM, plain code elsewhere.
+        // A comparison gives all ones in each matching byte, in signed bytes.
         using Bytes = unsigned char __attribute__((vector_size(16)));
-        Bytes found{};
+        using Matches = signed char __attribute__((vector_size(16)));
+        Matches found{};
         const auto check_and_copy = [&](std::size_t at) {
             Bytes block;
             std::memcpy(&block, from + at, sizeof block);

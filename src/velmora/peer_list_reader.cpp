@@ -31,10 +31,11 @@ public:
 
     // True when the whole list was read into `reading`.
     bool read(PeerListReading& reading) {
-        detail::ParserLoan loan;
         std::unique_ptr<dom::document> document = detail::take_document(m_json.size());
         dom::array array;
-        if (loan.parser().parse_into_document(*document, m_json.data(), m_json.size()).get(array)) {
+        // The parser is needed only for the parse: the document holds the
+        // result, so the parser is free for another reading from here on.
+        if (detail::ParserLoan().parser().parse_into_document(*document, m_json.data(), m_json.size()).get(array)) {
             detail::give_back_document(std::move(document));
             return false;
         }
