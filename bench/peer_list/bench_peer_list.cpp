@@ -59,8 +59,10 @@ void simdjson_dom_parse(benchmark::State& state) {
 void simdjson_dom_parse_kept_parser(benchmark::State& state) {
     const simdjson::padded_string json(body(static_cast<std::size_t>(state.range(0))));
     simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    // Sized and faulted in before timing, as the pipeline's kept buffers are.
+    if (parser.parse(json).get(root)) state.SkipWithError("simdjson failed");
     for (auto _ : state) {
-        simdjson::dom::element root;
         if (parser.parse(json).get(root)) state.SkipWithError("simdjson failed");
         benchmark::DoNotOptimize(root);
     }
