@@ -1,29 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
-import type { Peer, PeerGroup, Section } from "./types";
+import { group, peer } from "./components/testPeers";
+import type { Peer, Section } from "./types";
 
-function peer(id: string, fields: Partial<Peer> = {}): Peer {
-  return {
-    id,
-    name: id,
-    hostname: null,
-    ip: null,
-    ipv6: null,
-    connected: false,
-    last_seen: null,
-    os: null,
-    dns_label: null,
-    groups: [],
-    version: null,
-    city_name: null,
-    country_code: null,
-    ...fields,
-  };
-}
-
-function group(id: string, name = id): PeerGroup {
-  return { id, name, peers_count: null };
-}
 
 /** A section as "id title kind: peers" for compact expectations; a peer whose name is not its id shows both. */
 function outline(sections: Section[]): string[] {
