@@ -1,0 +1,469 @@
+// The measurements of bench/app/run, inside its display, bus and keyring.
+// Each figure of the application is set against the floor (a bare WebKit
+// window showing the same page, bench/app/floor) measured in the same run.
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { setTimeout as sleep } from "node:timers/promises";
+import path from "node:path";
+import { Driver } from "../../tests/e2e/lib/webdriver.mjs";
+import { appBinary, automationBinary, buildDir, screenshot, visibleWindows } from "../../tests/e2e/lib/desktop.mjs";
+import { startMockApi } from "../../tests/e2e/lib/mock_api.mjs";
+
+const quick = process.argv.includes("--quick");
+// --only=start,refresh,keys,idle runs a part of the measurements.
+const only = process.argv.find((arg) => arg.startsWith("--only="));
+const parts = new Set(only ? only.slice("--only=".length).split(",") : ["start", "refresh", "keys", "idle"]);
+const shotDir = process.env.VELMORA_BENCH_SHOTS;
+
+const STARTS = quick ? 3 : 7;
+const REFRESHES = quick ? 100 : 1000;
+const MEMORY_ACCOUNT = "1000:10:3";
+const KEYSTROKE_ACCOUNT = "5000:50:3";
+const TYPED_WORD = "server-4";
+// Time for late work of a start (deferred layout, GC timers) before memory is read.
+const SETTLE_MS = 3000;
+const SERVER_TITLE = "127.0.0.1";
+const FLOOR_TITLE = "floor ready";
+
+const titleWatch = path.join(buildDir, "bench/app/title_watch/title-watch");
+const floorBinary = path.join(buildDir, "bench/app/floor/app-bench-floor");
+const pageDir = path.join(buildDir, "manifest/page-dist");
+const clockTicksPerSecond = 100;
+
+const log = (...parts) => console.error("#", ...parts);
+
+// ---- the process tree, from /proc ------------------------------------------
+
+/** pid → { ppid, comm, cpuTicks } for every process. */
+function processTable() {
+  const table = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const comm = stat.slice(stat.indexOf("(") + 1, close);
+      // Fields after the name start with the state (field 3); utime and stime are fields 14 and 15.
+      const fields = stat.slice(close + 2).split(" ");
+      table.set(Number(entry), { ppid: Number(fields[1]), comm, cpuTicks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return table;
+}
+
+/** The process and all of its descendants (the WebKit processes of an app). */
+function processTree(pid) {
+  const table = processTable();
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i++) {
+    for (const [child, info] of table) if (info.ppid === tree[i]) tree.push(child);
+  }
+  return tree.filter((p) => table.has(p));
+}
+
+/**
+ * Memory of the processes in kB: PSS, and its part outside mapped files
+ * (anonymous and shared memory). The library code counted in PSS shrinks
+ * whenever other programs on the machine map the same libraries, so the
+ * second figure is the steadier one on a shared machine.
+ */
+function memoryKb(pids) {
+  const total = { pss: 0, data: 0 };
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)[1]);
+      total.pss += field("Pss");
+      total.data += field("Pss_Anon") + field("Pss_Shmem");
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+/** Memory of the tree in MB: the median of five readings a second apart. */
+async function treeMemoryMb(pid) {
+  const readings = [];
+  for (let i = 0; i < 5; i++) {
+    if (i) await sleep(1000);
+    readings.push(memoryKb(processTree(pid)));
+  }
+  return { pss: median(readings.map((r) => r.pss)) / 1024, data: median(readings.map((r) => r.data)) / 1024 };
+}
+
+function treeCpuTicks(pids) {
+  const table = processTable();
+  return pids.reduce((sum, pid) => sum + (table.get(pid)?.cpuTicks ?? 0), 0);
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Ends the process and its descendants, by their ids, and waits until they are gone. */
+async function stopTree(pid) {
+  const tree = processTree(pid);
+  for (const p of tree) {
+    try {
+      process.kill(p, "SIGTERM");
+    } catch {
+      // already gone
+    }
+  }
+  for (let i = 0; i < 100 && tree.some(alive); i++) await sleep(50);
+  for (const p of tree.filter(alive)) process.kill(p, "SIGKILL");
+  await sleep(300);
+}
+
+// ---- starts ----------------------------------------------------------------
+
+/**
+ * Starts a program through title-watch: its pid, the time from exec to
+ * TITLE and the time to the window's first drawing after that, in ms.
+ */
+function timedStart(title, argv) {
+  return new Promise((resolve, reject) => {
+    const watcher = spawn(titleWatch, [title, "30000", ...argv], { stdio: ["ignore", "pipe", "inherit"] });
+    let pid;
+    let ms;
+    let drawnMs;
+    createInterface({ input: watcher.stdout }).on("line", (line) => {
+      const [key, value] = line.split(" ");
+      if (key === "pid") pid = Number(value);
+      if (key === "ms") ms = Number(value);
+      if (key === "drawn") drawnMs = Number(value);
+    });
+    watcher.on("exit", async (code) => {
+      if (code === 0 && pid && ms !== undefined && drawnMs !== undefined) resolve({ pid, ms, drawnMs });
+      else {
+        if (pid) await stopTree(pid);
+        reject(new Error(`${argv[0]} did not reach the title "${title}"`));
+      }
+    });
+  });
+}
+
+const subjects = {
+  app: { title: SERVER_TITLE, argv: () => [appBinary] },
+  floor: { title: FLOOR_TITLE, argv: () => [floorBinary, pageDir] },
+};
+
+/** One start: time to title, then memory after settling. */
+async function measureStart(name, { keep = false, shot } = {}) {
+  const subject = subjects[name];
+  const { pid, ms, drawnMs } = await timedStart(subject.title, subject.argv());
+  await sleep(SETTLE_MS);
+  const { pss: pssMb, data: dataMb } = await treeMemoryMb(pid);
+  if (shot) takeShot(subject.title, shot);
+  if (!keep) await stopTree(pid);
+  return { pid, ms, drawnMs, pssMb, dataMb };
+}
+
+function takeShot(title, file) {
+  if (!shotDir) return;
+  const [id] = visibleWindows(`^${title.replace(/\./g, "\\.")}$`);
+  if (id) screenshot(path.join(shotDir, file), id);
+}
+
+function writeCredentials(apiUrl, token) {
+  const dir = path.join(process.env.XDG_DATA_HOME, "com.quendal.velmora-clients");
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dir, "settings.json"), JSON.stringify({ credentials: { apiUrl, token } }, null, 2));
+}
+
+// ---- idle ------------------------------------------------------------------
+
+/**
+ * CPU of an app and the floor left alone, read at fixed offsets from the
+ * app's first refresh. The page refreshes every 30 s counted from sign-in,
+ * a few hundred ms before its title changes, so [+32 s, +58 s] lies between
+ * two refreshes and [+5 s, +65 s] holds two of them.
+ */
+async function measureIdle() {
+  const app = await timedStart(SERVER_TITLE, subjects.app.argv());
+  // timedStart returns once the window is drawn, which may be seconds after its title.
+  const titledAt = Date.now() - (app.drawnMs - app.ms);
+  const floor = await timedStart(FLOOR_TITLE, subjects.floor.argv());
+  const trees = { app: processTree(app.pid), floor: processTree(floor.pid) };
+  const readAt = async (offsetMs) => {
+    await sleep(Math.max(0, titledAt + offsetMs - Date.now()));
+    return { app: treeCpuTicks(trees.app), floor: treeCpuTicks(trees.floor), at: Date.now() };
+  };
+  const a = await readAt(5000);
+  const b = await readAt(32000);
+  const c = await readAt(58000);
+  const d = await readAt(65000);
+  const percent = (from, to, who) => ((to[who] - from[who]) / clockTicksPerSecond / ((to.at - from.at) / 1000)) * 100;
+  await stopTree(app.pid);
+  await stopTree(floor.pid);
+  return {
+    window60: { app: percent(a, d, "app"), floor: percent(a, d, "floor") },
+    between: { app: percent(b, c, "app"), floor: percent(b, c, "floor") },
+  };
+}
+
+// ---- refreshes, through WebDriver ------------------------------------------
+
+async function launchAutomation(driver) {
+  const session = await driver.launch(automationBinary);
+  await session.request("POST", "/timeouts", { script: 600000 });
+  const appPid = processTree(driver.child.pid).find(
+    (pid) => pid !== driver.child.pid && processTable().get(pid)?.comm.startsWith("velmora-clients"),
+  );
+  if (!appPid) throw new Error("the automation build's process was not found");
+  await session.waitFor(
+    `const button = document.querySelector('button[title=Refresh]');
+     return !!button && !button.disabled && !!document.querySelector('main.list button[aria-expanded]');`,
+    { timeout: 30000, message: "the first refresh" },
+  );
+  return { session, appPid };
+}
+
+/** Clicks Refresh `count` times, each time waiting until the button is enabled again and a frame is drawn. */
+function refreshTimes(session, count) {
+  return session.evaluate(
+    `const [count] = args;
+     const button = () => document.querySelector('button[title=Refresh]');
+     const settled = () => new Promise((resolve, reject) => {
+       let seenBusy = false;
+       const check = () => {
+         const busy = button().disabled;
+         if (busy) seenBusy = true;
+         if (seenBusy && !busy) { observer.disconnect(); clearTimeout(timer); resolve(); }
+       };
+       const observer = new MutationObserver(check);
+       observer.observe(button(), { attributes: true, attributeFilter: ['disabled'] });
+       const timer = setTimeout(() => { observer.disconnect(); reject(new Error('refresh did not finish')); }, 20000);
+       check();
+     });
+     for (let i = 0; i < count; i++) {
+       const done = settled();
+       button().click();
+       await done;
+       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+       if (document.querySelector('.banner.error')) throw new Error(document.querySelector('.banner.error').textContent);
+     }
+     return count;`,
+    count,
+  );
+}
+
+async function measureRefreshes(driver) {
+  const { session, appPid } = await launchAutomation(driver);
+  await sleep(SETTLE_MS);
+  const reading = async (refreshes) => {
+    const { pss, data } = await treeMemoryMb(appPid);
+    return { refreshes, pssMb: pss, dataMb: data };
+  };
+  const series = [await reading(0)];
+  const step = REFRESHES / 4;
+  let refreshingMs = 0;
+  for (let done = 0; done < REFRESHES; ) {
+    const started = Date.now();
+    await refreshTimes(session, step);
+    refreshingMs += Date.now() - started;
+    done += step;
+    await sleep(SETTLE_MS);
+    series.push(await reading(done));
+    log(`refreshes ${done}: ${series.at(-1).pssMb.toFixed(1)} MB, ${series.at(-1).dataMb.toFixed(1)} MB without library code`);
+  }
+  const msPerRefresh = refreshingMs / REFRESHES;
+  await session.close();
+  await stopTree(appPid);
+  return { series, msPerRefresh };
+}
+
+// ---- keystrokes ------------------------------------------------------------
+
+/**
+ * Types TYPED_WORD into the search box as real key events (WebDriver actions,
+ * which the webview receives as platform key events) and times, in the page,
+ * each keystroke to the frame that shows its result:
+ *  - start: the keydown event's timestamp (when the platform event was made),
+ *    or the keydown listener's clock if the timestamp is not on that clock;
+ *  - drawn: a message posted from the first animation frame after the input
+ *    event runs once that frame's style, layout and paint are done;
+ *  - next frame: the second animation frame, an upper bound that adds a wait
+ *    for the following frame.
+ */
+async function measureKeystrokes(driver) {
+  const { session, appPid } = await launchAutomation(driver);
+  await sleep(SETTLE_MS);
+  const rows = await session.execute("return document.querySelectorAll('main.list [title^=Copy]').length");
+  await session.execute(`
+    window.__keystrokes = [];
+    let pending = null;
+    window.addEventListener('keydown', (event) => {
+      pending = { listener: performance.now(), stamp: event.timeStamp };
+    }, true);
+    const search = document.querySelector('input.search');
+    search.addEventListener('input', () => {
+      const key = pending;
+      pending = null;
+      if (!key) return;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          key.drawn = performance.now();
+          requestAnimationFrame(() => {
+            key.nextFrame = performance.now();
+            key.rows = document.querySelectorAll('main.list [title^=Copy]').length;
+            window.__keystrokes.push(key);
+          });
+        };
+        channel.port2.postMessage(null);
+      });
+    });
+    search.focus();
+    return null;`);
+  for (const [i, character] of [...TYPED_WORD].entries()) {
+    await session.request("POST", "/actions", {
+      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: character }, { type: "keyUp", value: character }] }],
+    });
+    await session.waitFor("return window.__keystrokes.length === arguments[0]", { timeout: 10000 }, i + 1);
+    await sleep(300);
+  }
+  const keys = await session.execute("return window.__keystrokes");
+  const typed = await session.execute("return document.querySelector('input.search').value");
+  if (typed !== TYPED_WORD) throw new Error(`the search box holds "${typed}"`);
+  takeShot(SERVER_TITLE, "keystroke.png");
+  await session.close();
+  await stopTree(appPid);
+  const stampUsable = keys.every((k) => k.stamp <= k.listener && k.listener - k.stamp < 1000);
+  const start = (k) => (stampUsable ? k.stamp : k.listener);
+  return {
+    rows,
+    clock: stampUsable ? "keydown timestamp" : "keydown listener",
+    perKey: keys.map((k, i) => ({
+      key: TYPED_WORD[i],
+      drawnMs: k.drawn - start(k),
+      nextFrameMs: k.nextFrame - start(k),
+      rows: k.rows,
+    })),
+  };
+}
+
+// ---- report ----------------------------------------------------------------
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function table(rows) {
+  const widths = rows[0].map((_, c) => Math.max(...rows.map((r) => r[c].length)));
+  const line = (r) => `| ${r.map((cell, c) => (c ? cell.padStart(widths[c]) : cell.padEnd(widths[c]))).join(" | ")} |`;
+  const rule = `|${widths.map((w, c) => (c ? "-".repeat(w + 1) + ":" : ":" + "-".repeat(w + 1))).join("|")}|`;
+  return [line(rows[0]), rule, ...rows.slice(1).map(line)].join("\n");
+}
+
+const fixed = (value, digits = 0) => value.toFixed(digits);
+const peersOf = (account) => account.split(":")[0];
+const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
+
+async function main() {
+  const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+  const loadAtStart = load();
+  log(`load average at start: ${loadAtStart}`);
+  if (shotDir) mkdirSync(shotDir, { recursive: true });
+
+  const rows = [["measure", "app", "floor", "app / floor"]];
+  const details = [];
+  const memoryApi = await startMockApi({ token: "bench-token-1000", generate: MEMORY_ACCOUNT });
+  const keystrokeApi = await startMockApi({ token: "bench-token-5000", generate: KEYSTROKE_ACCOUNT });
+  try {
+    writeCredentials(memoryApi.url, "bench-token-1000");
+    // The first start moves the token into the keyring; both warm the file cache.
+    await measureStart("app");
+    await measureStart("floor");
+
+    if (parts.has("start")) {
+      const starts = { app: [], floor: [] };
+      for (let i = 0; i < STARTS; i++) {
+        for (const name of i % 2 ? ["floor", "app"] : ["app", "floor"]) {
+          const result = await measureStart(name, { shot: i === 0 ? `${name}.png` : undefined });
+          starts[name].push(result);
+          log(`start ${i + 1} ${name}: ${fixed(result.ms)} ms, drawn ${fixed(result.drawnMs)} ms, ${fixed(result.pssMb, 1)} MB`);
+        }
+      }
+      const startMs = { app: median(starts.app.map((s) => s.ms)), floor: median(starts.floor.map((s) => s.ms)) };
+      const drawnMs = { app: median(starts.app.map((s) => s.drawnMs)), floor: median(starts.floor.map((s) => s.drawnMs)) };
+      const pss = { app: median(starts.app.map((s) => s.pssMb)), floor: median(starts.floor.map((s) => s.pssMb)) };
+      const data = { app: median(starts.app.map((s) => s.dataMb)), floor: median(starts.floor.map((s) => s.dataMb)) };
+      rows.push(
+        [`start: exec → title (first refresh answered), median of ${STARTS}`, `${fixed(startMs.app)} ms`, `${fixed(startMs.floor)} ms`, ratio(startMs.app, startMs.floor)],
+        [`start: exec → next frame (first refresh drawn), median of ${STARTS}`, `${fixed(drawnMs.app)} ms`, `${fixed(drawnMs.floor)} ms`, ratio(drawnMs.app, drawnMs.floor)],
+        [`memory after the first refresh (PSS, ${peersOf(MEMORY_ACCOUNT)} peers), median of ${STARTS}`, `${fixed(pss.app)} MB`, `${fixed(pss.floor)} MB`, ratio(pss.app, pss.floor)],
+        ["  the same without library code (PSS of anonymous and shared memory)", `${fixed(data.app)} MB`, `${fixed(data.floor)} MB`, ratio(data.app, data.floor)],
+      );
+      details.push(
+        `starts (ms, title/drawn): app ${starts.app.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}; floor ${starts.floor.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}`,
+        `memory (MB, PSS): app ${starts.app.map((s) => fixed(s.pssMb)).join(" ")}; floor ${starts.floor.map((s) => fixed(s.pssMb)).join(" ")}`,
+        `memory (MB, without library code): app ${starts.app.map((s) => fixed(s.dataMb)).join(" ")}; floor ${starts.floor.map((s) => fixed(s.dataMb)).join(" ")}`,
+      );
+    }
+
+    if (parts.has("refresh") || parts.has("keys")) {
+      const driver = await Driver.start();
+      try {
+        if (parts.has("refresh")) {
+          log(`${REFRESHES} refreshes`);
+          const { series, msPerRefresh } = await measureRefreshes(driver);
+          const growth = (key) => {
+            const [first, last] = [series[0][key], series.at(-1)[key]];
+            return `${last >= first ? "+" : ""}${fixed(((last - first) / first) * 100, 1)} %`;
+          };
+          rows.push(
+            [`memory after ${REFRESHES} refreshes (PSS, automation build; ${fixed(series[0].pssMb)} MB after its first)`, `${fixed(series.at(-1).pssMb)} MB`, "", growth("pssMb")],
+            [`  the same without library code (${fixed(series[0].dataMb)} MB after its first)`, `${fixed(series.at(-1).dataMb)} MB`, "", growth("dataMb")],
+          );
+          details.push(
+            `memory over refreshes (MB, PSS/without library code): ${series.map((s) => `${s.refreshes}: ${fixed(s.pssMb)}/${fixed(s.dataMb)}`).join(", ")}; ${fixed(msPerRefresh)} ms per refresh`,
+          );
+        }
+        if (parts.has("keys")) {
+          writeCredentials(keystrokeApi.url, "bench-token-5000");
+          const keystrokes = await measureKeystrokes(driver);
+          writeCredentials(memoryApi.url, "bench-token-1000");
+          const drawn = keystrokes.perKey.map((k) => k.drawnMs);
+          rows.push(
+            [`keystroke → frame drawn (${peersOf(KEYSTROKE_ACCOUNT)} peers, ${keystrokes.rows} rows), median of "${TYPED_WORD}"`, `${fixed(median(drawn), 1)} ms`, "", `worst ${fixed(Math.max(...drawn), 1)} ms`],
+            ["keystroke → next animation frame, median", `${fixed(median(keystrokes.perKey.map((k) => k.nextFrameMs)), 1)} ms`, "", ""],
+          );
+          details.push(
+            `keystrokes (ms from the ${keystrokes.clock} to drawn / next frame, rows): ` +
+              keystrokes.perKey.map((k) => `"${k.key}" ${fixed(k.drawnMs, 1)}/${fixed(k.nextFrameMs, 1)} ${k.rows}`).join(", "),
+          );
+        }
+      } finally {
+        await driver.stop();
+      }
+    }
+
+    if (parts.has("idle")) {
+      log("idle: 65 s");
+      const idle = await measureIdle();
+      rows.push(
+        ["idle CPU, 26 s between two refreshes", `${fixed(idle.between.app, 3)} %`, `${fixed(idle.between.floor, 3)} %`, ""],
+        ["idle CPU, 60 s holding two refreshes", `${fixed(idle.window60.app, 3)} %`, `${fixed(idle.window60.floor, 3)} %`, ""],
+      );
+    }
+  } finally {
+    memoryApi.stop();
+    keystrokeApi.stop();
+  }
+  console.log(table(rows));
+  console.log(["", ...details, `load average: ${loadAtStart} at start, ${load()} at end`].join("\n"));
+}
+
+await main();
