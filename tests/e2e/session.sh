@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Inside the display and bus of tests/e2e/run: start the keyring and the window
-# manager, then the suite.
+# Inside a virtual display and a session bus (see tests/e2e/run): starts a
+# keyring and a window manager of this run's own, then runs its arguments.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 
 export HOME="$(mktemp -d)"
 export XDG_DATA_HOME="$HOME/.local/share" XDG_RUNTIME_DIR="$HOME/runtime"
@@ -19,5 +18,4 @@ cleanup() {
 trap cleanup EXIT
 sleep 1.5
 
-cd "$here"
-node --test-reporter=tap all.mjs "$@"
+"$@"
