@@ -1,5 +1,5 @@
 import type { JSX } from "preact";
-import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { errorText } from "./bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "./commands";
 import { MainScreen } from "./MainScreen";
@@ -45,8 +45,10 @@ export function App({ settings = pageSettings }: AppProps) {
     setActiveCredentials(credentials);
   }, []);
 
-  // Start: read both stored values together, once.
-  useEffect(() => {
+  // Start: read both stored values together, once. This and the refresh
+  // below are layout effects only to run right after the render: a plain
+  // effect would first wait for a frame to be drawn, on the way to the list.
+  useLayoutEffect(() => {
     Promise.all([settings.loadCredentials(), settings.loadFavorites()]).then(
       ([credentials, favorites]) => {
         setFavoriteIds(favorites);
@@ -90,7 +92,7 @@ export function App({ settings = pageSettings }: AppProps) {
 
   // A fixed period counted from when the record was taken: neither a slow
   // refresh nor the refresh button shifts it.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!activeCredentials) return;
     void refresh(activeCredentials);
     const timer = setInterval(() => void refresh(activeCredentials), REFRESH_INTERVAL_MS);
