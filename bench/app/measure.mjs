@@ -19,6 +19,8 @@ const shotDir = process.env.VELMORA_BENCH_SHOTS;
 const STARTS = quick ? 3 : 7;
 const REFRESHES = quick ? 100 : 1000;
 const MEMORY_ACCOUNT = "1000:10:3";
+// The same peers in one group each: a third of the rows, to show what rows cost.
+const SMALL_LIST_ACCOUNT = "1000:10:1";
 const KEYSTROKE_ACCOUNT = "5000:50:3";
 const TYPED_WORD = "server-4";
 // Time for late work of a start (deferred layout, GC timers) before memory is read.
@@ -368,7 +370,10 @@ function table(rows) {
 }
 
 const fixed = (value, digits = 0) => value.toFixed(digits);
-const peersOf = (account) => account.split(":")[0];
+const describe = (account) => {
+  const [peers, groups, each] = account.split(":");
+  return `${peers} peers in ${groups} groups, ${each} each`;
+};
 const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
 
 async function main() {
@@ -381,6 +386,7 @@ async function main() {
   const details = [];
   const memoryApi = await startMockApi({ token: "bench-token-1000", generate: MEMORY_ACCOUNT });
   const keystrokeApi = await startMockApi({ token: "bench-token-5000", generate: KEYSTROKE_ACCOUNT });
+  const smallListApi = await startMockApi({ token: "bench-token-small", generate: SMALL_LIST_ACCOUNT });
   try {
     writeCredentials(memoryApi.url, "bench-token-1000");
     // The first start moves the token into the keyring; both warm the file cache.
@@ -403,9 +409,21 @@ async function main() {
       rows.push(
         [`start: exec → title (first refresh answered), median of ${STARTS}`, `${fixed(startMs.app)} ms`, `${fixed(startMs.floor)} ms`, ratio(startMs.app, startMs.floor)],
         [`start: exec → next frame (first refresh drawn), median of ${STARTS}`, `${fixed(drawnMs.app)} ms`, `${fixed(drawnMs.floor)} ms`, ratio(drawnMs.app, drawnMs.floor)],
-        [`memory after the first refresh (PSS, ${peersOf(MEMORY_ACCOUNT)} peers), median of ${STARTS}`, `${fixed(pss.app)} MB`, `${fixed(pss.floor)} MB`, ratio(pss.app, pss.floor)],
+        [`memory after the first refresh (PSS; ${describe(MEMORY_ACCOUNT)}), median of ${STARTS}`, `${fixed(pss.app)} MB`, `${fixed(pss.floor)} MB`, ratio(pss.app, pss.floor)],
         ["  the same without library code (PSS of anonymous and shared memory)", `${fixed(data.app)} MB`, `${fixed(data.floor)} MB`, ratio(data.app, data.floor)],
       );
+      // Rows drawn decide the memory: the same peers in one group each.
+      writeCredentials(smallListApi.url, "bench-token-small");
+      await measureStart("app");
+      const smallList = [];
+      for (let i = 0; i < 3; i++) smallList.push((await measureStart("app")).pssMb);
+      writeCredentials(memoryApi.url, "bench-token-1000");
+      rows.push([
+        `memory after the first refresh (PSS; ${describe(SMALL_LIST_ACCOUNT)}: a third of the rows), median of 3`,
+        `${fixed(median(smallList))} MB`,
+        `${fixed(pss.floor)} MB`,
+        ratio(median(smallList), pss.floor),
+      ]);
       details.push(
         `starts (ms, title/drawn): app ${starts.app.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}; floor ${starts.floor.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}`,
         `memory (MB, PSS): app ${starts.app.map((s) => fixed(s.pssMb)).join(" ")}; floor ${starts.floor.map((s) => fixed(s.pssMb)).join(" ")}`,
@@ -428,7 +446,8 @@ async function main() {
             [`  the same without library code (${fixed(series[0].dataMb)} MB after its first)`, `${fixed(series.at(-1).dataMb)} MB`, "", growth("dataMb")],
           );
           details.push(
-            `memory over refreshes (MB, PSS/without library code): ${series.map((s) => `${s.refreshes}: ${fixed(s.pssMb)}/${fixed(s.dataMb)}`).join(", ")}; ${fixed(msPerRefresh)} ms per refresh`,
+            `memory over refreshes (MB, PSS/without library code): ${series.map((s) => `${s.refreshes}: ${fixed(s.pssMb)}/${fixed(s.dataMb)}`).join(", ")}; ` +
+              `${fixed(series.at(-1).pssMb - series[1].pssMb, 1)} MB PSS from ${series[1].refreshes} to ${REFRESHES}; ${fixed(msPerRefresh)} ms per refresh`,
           );
         }
         if (parts.has("keys")) {
@@ -437,7 +456,7 @@ async function main() {
           writeCredentials(memoryApi.url, "bench-token-1000");
           const drawn = keystrokes.perKey.map((k) => k.drawnMs);
           rows.push(
-            [`keystroke → frame drawn (${peersOf(KEYSTROKE_ACCOUNT)} peers, ${keystrokes.rows} rows), median of "${TYPED_WORD}"`, `${fixed(median(drawn), 1)} ms`, "", `worst ${fixed(Math.max(...drawn), 1)} ms`],
+            [`keystroke → frame drawn (${describe(KEYSTROKE_ACCOUNT)}: ${keystrokes.rows} rows), median of "${TYPED_WORD}"`, `${fixed(median(drawn), 1)} ms`, "", `worst ${fixed(Math.max(...drawn), 1)} ms`],
             ["keystroke → next animation frame, median", `${fixed(median(keystrokes.perKey.map((k) => k.nextFrameMs)), 1)} ms`, "", ""],
           );
           details.push(
@@ -461,6 +480,7 @@ async function main() {
   } finally {
     memoryApi.stop();
     keystrokeApi.stop();
+    smallListApi.stop();
   }
   console.log(table(rows));
   console.log(["", ...details, `load average: ${loadAtStart} at start, ${load()} at end`].join("\n"));
