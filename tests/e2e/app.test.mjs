@@ -1,6 +1,6 @@
 // Sign-in, the main screen, the clipboard and what survives a restart, with
 // the real application, a real keyring and a local management API.
-import { describe, test, before, after } from "node:test";
+import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";

@@ -1,6 +1,6 @@
 // Keyboard browsing, the copy menu and the peer details card in the real
 // application, with real key presses and mouse clicks.
-import { describe, test, before, after } from "node:test";
+import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";

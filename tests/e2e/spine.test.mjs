@@ -1,6 +1,6 @@
 // The application starts, serves its page from the compiled-in files, keeps
 // its window geometry and answers only what it should.
-import { describe, test, before, after } from "node:test";
+import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Driver } from "./lib/webdriver.mjs";

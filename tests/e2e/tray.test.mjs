@@ -1,6 +1,6 @@
 // The tray icon and the window's life: close hides, "Show" reveals, "Quit"
 // ends the process; without a tray a close only minimises.
-import { describe, test, before, after } from "node:test";
+import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
@@ -94,7 +94,8 @@ describe("the tray and the window's life", () => {
 
   test("Quit ends the process with status 0 while a command is still running", async () => {
     // A server that accepts and never answers keeps the first refresh in flight.
-    const silent = createServer(() => {});
+    const connections = new Set();
+    const silent = createServer((socket) => connections.add(socket));
     await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
     const dataHome = freshDataHome();
     const settingsDir = path.join(dataHome, "com.quendal.velmora-clients");
@@ -114,6 +115,7 @@ describe("the tray and the window's life", () => {
     } finally {
       app.child.kill();
       silent.close();
+      for (const socket of connections) socket.destroy();
     }
   });
 

@@ -9,7 +9,7 @@ export const automationBinary = path.join(buildDir, "src/velmora-clients-automat
 
 function run(command, args) {
   try {
-    return execFileSync(command, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
+    return execFileSync(command, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: 10000 }).trim();
   } catch {
     return "";
   }

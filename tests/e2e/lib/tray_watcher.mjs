@@ -2,6 +2,8 @@
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
+const REPLY_TIMEOUT_MS = 15000;
+
 const script = new URL("../../tray/sni_watcher.py", import.meta.url).pathname;
 
 export class TrayWatcher {
@@ -18,14 +20,28 @@ export class TrayWatcher {
     this.waiting = [];
     createInterface({ input: this.child.stdout }).on("line", (line) => {
       const waiter = this.waiting.shift();
-      if (waiter) waiter(line);
+      if (waiter) waiter.resolve(line);
       else this.lines.push(line);
+    });
+    this.child.once("exit", (code, signal) => {
+      this.gone = new Error(`tray watcher exited (${signal ?? code})`);
+      for (const waiter of this.waiting.splice(0)) waiter.reject(this.gone);
     });
   }
 
   nextLine() {
     if (this.lines.length) return Promise.resolve(this.lines.shift());
-    return new Promise((resolve) => this.waiting.push(resolve));
+    if (this.gone) return Promise.reject(this.gone);
+    return new Promise((resolve, reject) => {
+      const waiter = { resolve, reject };
+      const timer = setTimeout(() => {
+        this.waiting.splice(this.waiting.indexOf(waiter), 1);
+        reject(new Error("tray watcher did not answer"));
+      }, REPLY_TIMEOUT_MS);
+      waiter.resolve = (line) => (clearTimeout(timer), resolve(line));
+      waiter.reject = (error) => (clearTimeout(timer), reject(error));
+      this.waiting.push(waiter);
+    });
   }
 
   /** Sends one command and returns its JSON value; throws on "error ...". */

@@ -3,6 +3,8 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
+const REQUEST_TIMEOUT_MS = 60000;
+
 export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -14,12 +16,23 @@ export async function freePort() {
   });
 }
 
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already gone
+  }
+}
+
 export class Driver {
   static async start(env = {}) {
     const port = await freePort();
+    // A process group of its own: the applications it launches stay in it, and
+    // stop() ends them with it (a closed session only hides the window).
     const child = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: { ...process.env, ...env },
       stdio: ["ignore", "ignore", "pipe"],
+      detached: true,
     });
     let errors = "";
     child.stderr.on("data", (chunk) => (errors += chunk));
@@ -34,7 +47,7 @@ export class Driver {
       if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${errors}`);
       await sleep(100);
     }
-    child.kill();
+    signal(-child.pid, "SIGKILL");
     throw new Error(`WebKitWebDriver did not start: ${errors}`);
   }
 
@@ -48,6 +61,8 @@ export class Driver {
       method,
       headers: body ? { "content-type": "application/json" } : {},
       body: body ? JSON.stringify(body) : undefined,
+      // A driver that stops answering fails the test instead of hanging the suite.
+      signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
     });
     const data = await response.json();
     if (!response.ok) {
@@ -67,10 +82,12 @@ export class Driver {
   }
 
   async stop() {
-    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
-    const exited = new Promise((resolve) => this.child.once("exit", resolve));
-    this.child.kill();
-    await Promise.race([exited, sleep(5000).then(() => this.child.kill("SIGKILL"))]);
+    const group = -this.child.pid;
+    const running = this.child.exitCode === null && this.child.signalCode === null;
+    const exited = running ? new Promise((resolve) => this.child.once("exit", resolve)) : Promise.resolve();
+    signal(group, "SIGTERM");
+    await Promise.race([exited, sleep(5000)]);
+    signal(group, "SIGKILL");
   }
 }
 

@@ -1,0 +1,10 @@
+// node:test's functions with time limits: a test or hook that waits for
+// something that never comes fails on its own instead of stalling the suite.
+import * as nodeTest from "node:test";
+
+const TEST_TIMEOUT_MS = 120_000;
+
+export const describe = nodeTest.describe;
+export const test = (name, fn) => nodeTest.test(name, { timeout: TEST_TIMEOUT_MS }, fn);
+export const before = (fn) => nodeTest.before(fn, { timeout: TEST_TIMEOUT_MS });
+export const after = (fn) => nodeTest.after(fn, { timeout: TEST_TIMEOUT_MS });
