@@ -1,4 +1,5 @@
-import { useRef } from "preact/hooks";
+import { memo } from "preact/compat";
+import { useCallback, useRef } from "preact/hooks";
 import { SectionList } from "./components/SectionList";
 import { useScreenShortcuts } from "./keyboardScreen";
 import { TopBar, type TopBarProps } from "./TopBar";
@@ -22,6 +23,7 @@ export function MainScreen(props: MainScreenProps) {
   const searchField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLElement>(null);
   useScreenShortcuts({ ...props, searchField, list });
+  const focusSearch = useCallback(() => searchField.current?.focus(), []);
 
   return (
     <div class="shell">
@@ -47,19 +49,52 @@ export function MainScreen(props: MainScreenProps) {
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
       <main ref={list} class="list">
-        {props.sections.length === 0 ? (
-          <div class="centered muted">{props.searchText !== "" ? "No matches." : "No clients found."}</div>
-        ) : (
-          <SectionList
-            sections={props.sections}
-            collapsed={props.collapsedIds}
-            favorites={props.favorites}
-            onToggleCollapsed={props.onToggleCollapsed}
-            onToggleFavorite={props.onToggleFavorite}
-            onExitTop={() => searchField.current?.focus()}
-          />
-        )}
+        <ListContent
+          sections={props.sections}
+          emptyText={emptyListText(props.sections, props.searchText)}
+          collapsedIds={props.collapsedIds}
+          favorites={props.favorites}
+          onToggleCollapsed={props.onToggleCollapsed}
+          onToggleFavorite={props.onToggleFavorite}
+          onExitTop={focusSearch}
+        />
       </main>
     </div>
   );
 }
+
+/** Null while there are sections, so that typing into the search does not change it. */
+function emptyListText(sections: Section[], searchText: string): string | null {
+  if (sections.length > 0) return null;
+  return searchText !== "" ? "No matches." : "No clients found.";
+}
+
+interface ListContentProps {
+  sections: Section[];
+  /** What the list says instead of sections; null while there are sections. */
+  emptyText: string | null;
+  collapsedIds: string[];
+  favorites: Set<string>;
+  onToggleCollapsed(sectionId: string): void;
+  onToggleFavorite(peerId: string): void;
+  onExitTop(): void;
+}
+
+/**
+ * The peer list, or the text for an empty one. Drawn again only when one of
+ * its inputs changes: a list may hold thousands of rows, while the top bar
+ * changes twice with every refresh.
+ */
+const ListContent = memo(function ListContent(props: ListContentProps) {
+  if (props.emptyText !== null) return <div class="centered muted">{props.emptyText}</div>;
+  return (
+    <SectionList
+      sections={props.sections}
+      collapsed={props.collapsedIds}
+      favorites={props.favorites}
+      onToggleCollapsed={props.onToggleCollapsed}
+      onToggleFavorite={props.onToggleFavorite}
+      onExitTop={props.onExitTop}
+    />
+  );
+});

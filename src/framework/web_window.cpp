@@ -21,6 +21,9 @@ GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& defin
     webkit_settings_set_enable_javascript(settings.get(), definition.scripts_enabled);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    // One small page needs no GPU compositor: drawing in software saves the
+    // compositor's GL context and tile memory (about 50 MB) and time at start.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return settings;
 }
 
