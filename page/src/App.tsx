@@ -3,83 +3,16 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "preact/
 import { errorText } from "./bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "./commands";
 import { MainScreen } from "./MainScreen";
-import { createSectionsMemo } from "./sections";
 import { serverDisplayName } from "./serverName";
 import { pageSettings, type Settings } from "./settings";
 import { SignInScreen } from "./SignInScreen";
-import type { Credentials, Peer, Section } from "./types";
+import { createStableSectionsMemo, reuseUnchangedPeers } from "./stableLists";
+import type { Credentials, Peer } from "./types";
 
 export const REFRESH_INTERVAL_MS = 30000;
 
 const DEFAULT_SERVER_NAME = "Velmora";
 const DEFAULT_WINDOW_TITLE = "Velmora Clients";
-
-/** Whether two values read from JSON are equal, member by member. */
-function sameJson(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
-  if (Array.isArray(a) !== Array.isArray(b)) return false;
-  const aKeys = Object.keys(a);
-  if (aKeys.length !== Object.keys(b).length) return false;
-  const aRecord = a as Record<string, unknown>;
-  const bRecord = b as Record<string, unknown>;
-  return aKeys.every((key) => Object.prototype.hasOwnProperty.call(bRecord, key) && sameJson(aRecord[key], bRecord[key]));
-}
-
-/**
- * The fetched list, in its own order, with each record that equals a record
- * of the last list taken over from that list (each earlier record once). The
- * rows of unchanged peers then see the very same record after a refresh and
- * are not drawn again.
- */
-function reuseUnchangedPeers(last: readonly Peer[], fetched: Peer[]): Peer[] {
-  if (last.length === 0) return fetched;
-  const unused = new Map<string, Peer[]>();
-  for (const peer of last) {
-    const same = unused.get(peer.id);
-    if (same) same.push(peer);
-    else unused.set(peer.id, [peer]);
-  }
-  return fetched.map((peer) => {
-    const candidates = unused.get(peer.id);
-    const index = candidates ? candidates.findIndex((earlier) => sameJson(earlier, peer)) : -1;
-    return index < 0 ? peer : candidates!.splice(index, 1)[0];
-  });
-}
-
-/** Whether two sections draw alike: same id, title and kind, and the same records in the same order. */
-function sameSection(a: Section, b: Section): boolean {
-  return (
-    a.id === b.id &&
-    a.title === b.title &&
-    a.kind === b.kind &&
-    a.peers.length === b.peers.length &&
-    a.peers.every((peer, i) => peer === b.peers[i])
-  );
-}
-
-/**
- * The sections memo of the main screen, which also keeps each section (and
- * the whole list) of the last result that the new result equals. A refresh
- * that changed nothing, or a keystroke that matches the same peers, then
- * hands the list what it drew before, and the list is not drawn again.
- */
-function createShownSections() {
-  const sectionsFor = createSectionsMemo();
-  let shown: Section[] = [];
-  return (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] => {
-    const next = sectionsFor(peers, favoriteIds, searchText);
-    if (next === shown) return shown;
-    const lastById = new Map(shown.map((section) => [section.id, section]));
-    const kept = next.map((section) => {
-      const last = lastById.get(section.id);
-      return last && sameSection(last, section) ? last : section;
-    });
-    const unchanged = kept.length === shown.length && kept.every((section, i) => section === shown[i]);
-    shown = unchanged ? shown : kept;
-    return shown;
-  };
-}
 
 export interface AppProps {
   /** Where credentials and favourites are kept; the real settings file by default. */
@@ -217,7 +150,7 @@ export function App({ settings = pageSettings }: AppProps) {
     setCollapsedIds((ids) => (ids.includes(sectionId) ? ids.filter((id) => id !== sectionId) : [...ids, sectionId]));
   }, []);
 
-  const sectionsFor = useMemo(createShownSections, []);
+  const sectionsFor = useMemo(createStableSectionsMemo, []);
   const sections = sectionsFor(allPeers, favoriteIds, searchText);
   const favorites = useMemo(() => new Set(favoriteIds), [favoriteIds]);
   const connectedCount = useMemo(() => allPeers.filter((peer) => peer.connected).length, [allPeers]);
