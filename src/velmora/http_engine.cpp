@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -11,6 +12,8 @@
 
 namespace velmora {
 namespace {
+
+constexpr int idle_wait_ms = std::numeric_limits<int>::max();
 
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -203,7 +206,9 @@ struct HttpEngine::State {
             while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
                 if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            // With nothing to do the thread sleeps until start() or the
+            // destructor wakes it: an idle app must not tick once a second.
+            curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? idle_wait_ms : 1000, nullptr);
         }
     }
 };

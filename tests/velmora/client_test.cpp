@@ -6,12 +6,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "http_test_server.hpp"
 #include "raw_server.hpp"
@@ -320,6 +325,41 @@ TEST(HttpEngine, HungServersDoNotHoldUpOtherCalls) {
     // Stopping the engine answers every call still open, once.
     EXPECT_EQ(finished, 20);
     for (const std::string& error : errors) EXPECT_EQ(error, "error sending request for url (" + hung.base_url() + "/api/peers)");
+}
+
+// Voluntary context switches of this process's threads other than the caller.
+long wakeups_of_other_threads() {
+    const std::string own = std::to_string(gettid());
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == own) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+TEST(HttpEngine, SleepsWhileIdleAndWakesForNewWorkAndForItsEnd) {
+    // Each server lives for one call only: its own threads poll.
+    const auto call = [](HttpEngine& http) {
+        RawServer server([](const std::string&) { return raw_response("200 OK", "[]"); });
+        return text_of(run(http, server.base_url(), "t"));
+    };
+    const auto started = std::chrono::steady_clock::now();
+    {
+        HttpEngine http;
+        EXPECT_EQ(call(http), "ok: []");
+        std::this_thread::sleep_for(200ms);
+        const long before = wakeups_of_other_threads();
+        std::this_thread::sleep_for(3500ms);
+        EXPECT_LE(wakeups_of_other_threads() - before, 1);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(http), "ok: []");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
 }
 
 TEST(HttpEngine, RunsCompletionsThroughTheExecutor) {
