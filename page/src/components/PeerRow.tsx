@@ -5,6 +5,7 @@ import { writeClipboardText } from "../clipboard";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "../keyboard";
 import type { Peer } from "../types";
 import { CopyIcon } from "./CopyIcon";
+import { inlineStyle } from "./inlineStyle";
 
 /** How long the check mark stays after a successful copy. */
 export const COPY_FEEDBACK_MS = 1200;
@@ -52,6 +53,15 @@ const ONE_LINE: JSX.CSSProperties = { whiteSpace: "nowrap", overflow: "hidden", 
 const NAME_LINE: JSX.CSSProperties = { ...ONE_LINE, color: "#ffffff", fontSize: "13px", fontWeight: 600 };
 const DETAIL_LINE: JSX.CSSProperties = { ...ONE_LINE, color: "#9bb4c2", fontSize: "11px" };
 
+const ROW_STYLE = inlineStyle(ROW);
+const STAR_ON_STYLE = inlineStyle(STAR_ON);
+const STAR_OFF_STYLE = inlineStyle(STAR_OFF);
+const DOT_CONNECTED_STYLE = inlineStyle(DOT_CONNECTED);
+const DOT_DISCONNECTED_STYLE = inlineStyle(DOT_DISCONNECTED);
+const TEXT_BLOCK_STYLE = inlineStyle(TEXT_BLOCK);
+const NAME_LINE_STYLE = inlineStyle(NAME_LINE);
+const DETAIL_LINE_STYLE = inlineStyle(DETAIL_LINE);
+
 const COPY: JSX.CSSProperties = {
   display: "flex",
   alignItems: "center",
@@ -74,8 +84,16 @@ function detailLine(address: string | null, os: string | null): string {
   return (address ?? "no ip") + (os ? ` · ${os}` : "");
 }
 
-function copyStyle(address: string | null, copied: boolean): JSX.CSSProperties {
-  return { ...(address ? COPY_ENABLED : COPY_DISABLED), color: copied ? "#2bb673" : "#9bb4c2" };
+const COPY_STYLES = {
+  enabled: inlineStyle({ ...COPY_ENABLED, color: "#9bb4c2" }),
+  enabledCopied: inlineStyle({ ...COPY_ENABLED, color: "#2bb673" }),
+  disabled: inlineStyle({ ...COPY_DISABLED, color: "#9bb4c2" }),
+  disabledCopied: inlineStyle({ ...COPY_DISABLED, color: "#2bb673" }),
+};
+
+function copyStyle(address: string | null, copied: boolean): string {
+  if (address) return copied ? COPY_STYLES.enabledCopied : COPY_STYLES.enabled;
+  return copied ? COPY_STYLES.disabledCopied : COPY_STYLES.disabled;
 }
 
 function copyLabel(address: string | null, copied: boolean): string {
@@ -147,20 +165,20 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
 
   return (
     // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
-    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={ROW}>
+    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={ROW_STYLE}>
       <button
         type="button"
-        style={favorited ? STAR_ON : STAR_OFF}
+        style={favorited ? STAR_ON_STYLE : STAR_OFF_STYLE}
         title={favoriteLabel}
         aria-label={favoriteLabel}
         onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
       </button>
-      <span style={peer.connected ? DOT_CONNECTED : DOT_DISCONNECTED} />
-      <div class={ROW_TEXT_CLASS} style={TEXT_BLOCK}>
-        <div style={NAME_LINE}>{peer.name}</div>
-        <div style={DETAIL_LINE}>{detailLine(address, peer.os)}</div>
+      <span style={peer.connected ? DOT_CONNECTED_STYLE : DOT_DISCONNECTED_STYLE} />
+      <div class={ROW_TEXT_CLASS} style={TEXT_BLOCK_STYLE}>
+        <div style={NAME_LINE_STYLE}>{peer.name}</div>
+        <div style={DETAIL_LINE_STYLE}>{detailLine(address, peer.os)}</div>
       </div>
       <button
         type="button"
