@@ -1,9 +1,9 @@
 // The one way the page reaches the native side: a named call with an object of
 // arguments, answered by a promise that resolves with a JSON value or rejects
-// with an error text.
+// with an error text. The native side answers with the value's JSON text.
 
 interface ReplyingHandler {
-  postMessage(message: unknown): Promise<unknown>;
+  postMessage(message: unknown): Promise<string>;
 }
 
 declare global {
@@ -19,7 +19,7 @@ export function invoke<T = unknown>(command: string, args: Record<string, unknow
   if (!handler) {
     return Promise.reject("the native bridge is not available");
   }
-  return handler.postMessage({ command, args }) as Promise<T>;
+  return handler.postMessage({ command, args }).then((text) => JSON.parse(text) as T);
 }
 
 /** The text of a failure: its message for an Error, otherwise the value as text. */

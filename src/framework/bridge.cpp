@@ -25,8 +25,10 @@ Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
         post_to_main_thread([pending, answer = std::move(answer)]() mutable {
             std::unique_ptr<PendingReply> owned(pending);
             if (answer) {
-                auto value = GObjectPtr<JSCValue>::adopt(
-                    jsc_value_new_from_json(owned->context.get(), answer->c_str()));
+                // The answer crosses to the page as its JSON text, which the page
+                // parses: building the value here would parse a large peer list
+                // on the main thread and then copy it object by object.
+                auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(owned->context.get(), answer->c_str()));
                 webkit_script_message_reply_return_value(owned->reply, value.get());
             } else {
                 webkit_script_message_reply_return_error_message(owned->reply, answer.error().c_str());

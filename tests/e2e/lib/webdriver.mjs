@@ -122,7 +122,7 @@ export class Session {
     return this.request("POST", "/execute/async", {
       script: `const done = arguments[2];
         window.webkit.messageHandlers.velmora.postMessage({ command: arguments[0], args: arguments[1] })
-          .then((value) => done({ value }), (error) => done({ error: String(error && error.message !== undefined ? error.message : error) }));`,
+          .then((text) => done({ value: JSON.parse(text) }), (error) => done({ error: String(error && error.message !== undefined ? error.message : error) }));`,
       args: [command, args],
     });
   }
