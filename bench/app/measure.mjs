@@ -403,12 +403,10 @@ async function main() {
         }
       }
       const startMs = { app: median(starts.app.map((s) => s.ms)), floor: median(starts.floor.map((s) => s.ms)) };
-      const drawnMs = { app: median(starts.app.map((s) => s.drawnMs)), floor: median(starts.floor.map((s) => s.drawnMs)) };
       const pss = { app: median(starts.app.map((s) => s.pssMb)), floor: median(starts.floor.map((s) => s.pssMb)) };
       const data = { app: median(starts.app.map((s) => s.dataMb)), floor: median(starts.floor.map((s) => s.dataMb)) };
       rows.push(
         [`start: exec → title (first refresh answered), median of ${STARTS}`, `${fixed(startMs.app)} ms`, `${fixed(startMs.floor)} ms`, ratio(startMs.app, startMs.floor)],
-        [`start: exec → next frame (first refresh drawn), median of ${STARTS}`, `${fixed(drawnMs.app)} ms`, `${fixed(drawnMs.floor)} ms`, ratio(drawnMs.app, drawnMs.floor)],
         [`memory after the first refresh (PSS; ${describe(MEMORY_ACCOUNT)}), median of ${STARTS}`, `${fixed(pss.app)} MB`, `${fixed(pss.floor)} MB`, ratio(pss.app, pss.floor)],
         ["  the same without library code (PSS of anonymous and shared memory)", `${fixed(data.app)} MB`, `${fixed(data.floor)} MB`, ratio(data.app, data.floor)],
       );
@@ -425,7 +423,9 @@ async function main() {
         ratio(median(smallList), pss.floor),
       ]);
       details.push(
-        `starts (ms, title/drawn): app ${starts.app.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}; floor ${starts.floor.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}`,
+        // The first change of the window after its title is often a frame drawn
+        // before the list, so it stays out of the table.
+        `starts (ms, title/first change of the window after it): app ${starts.app.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}; floor ${starts.floor.map((s) => `${fixed(s.ms)}/${fixed(s.drawnMs)}`).join(" ")}`,
         `memory (MB, PSS): app ${starts.app.map((s) => fixed(s.pssMb)).join(" ")}; floor ${starts.floor.map((s) => fixed(s.pssMb)).join(" ")}`,
         `memory (MB, without library code): app ${starts.app.map((s) => fixed(s.dataMb)).join(" ")}; floor ${starts.floor.map((s) => fixed(s.dataMb)).join(" ")}`,
       );
