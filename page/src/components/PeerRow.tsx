@@ -23,14 +23,16 @@ export interface PeerRowProps {
   onToggleFavorite: (peerId: string) => void;
 }
 
-const ROW: JSX.CSSProperties = {
+// Each style is made into its attribute text once; STAR, DOT, ONE_LINE and
+// COPY are the parts that two or more of them share.
+const ROW = inlineStyle({
   display: "grid",
   gridTemplateColumns: "22px 10px 1fr auto",
   gap: "8px",
   alignItems: "center",
   padding: "8px 4px",
   borderBottom: "1px solid rgba(255,255,255,0.06)",
-};
+});
 
 const STAR: JSX.CSSProperties = {
   border: "none",
@@ -39,28 +41,19 @@ const STAR: JSX.CSSProperties = {
   padding: "0",
   cursor: "pointer",
 };
-const STAR_ON: JSX.CSSProperties = { ...STAR, color: "#f0c14b" };
-const STAR_OFF: JSX.CSSProperties = { ...STAR, color: "#8eabba" };
+const STAR_ON = inlineStyle({ ...STAR, color: "#f0c14b" });
+const STAR_OFF = inlineStyle({ ...STAR, color: "#8eabba" });
 
 const DOT: JSX.CSSProperties = { width: "8px", height: "8px", borderRadius: "50%" };
-const DOT_CONNECTED: JSX.CSSProperties = { ...DOT, background: "#2bb673" };
-const DOT_DISCONNECTED: JSX.CSSProperties = { ...DOT, background: "#6b7f8a" };
+const DOT_CONNECTED = inlineStyle({ ...DOT, background: "#2bb673" });
+const DOT_DISCONNECTED = inlineStyle({ ...DOT, background: "#6b7f8a" });
 
 // A min-width of zero lets the grid cell shrink, so long texts are cut
 // instead of widening the row.
-const TEXT_BLOCK: JSX.CSSProperties = { minWidth: "0" };
+const TEXT_BLOCK = inlineStyle({ minWidth: "0" });
 const ONE_LINE: JSX.CSSProperties = { whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" };
-const NAME_LINE: JSX.CSSProperties = { ...ONE_LINE, color: "#ffffff", fontSize: "13px", fontWeight: 600 };
-const DETAIL_LINE: JSX.CSSProperties = { ...ONE_LINE, color: "#9bb4c2", fontSize: "11px" };
-
-const ROW_STYLE = inlineStyle(ROW);
-const STAR_ON_STYLE = inlineStyle(STAR_ON);
-const STAR_OFF_STYLE = inlineStyle(STAR_OFF);
-const DOT_CONNECTED_STYLE = inlineStyle(DOT_CONNECTED);
-const DOT_DISCONNECTED_STYLE = inlineStyle(DOT_DISCONNECTED);
-const TEXT_BLOCK_STYLE = inlineStyle(TEXT_BLOCK);
-const NAME_LINE_STYLE = inlineStyle(NAME_LINE);
-const DETAIL_LINE_STYLE = inlineStyle(DETAIL_LINE);
+const NAME_LINE = inlineStyle({ ...ONE_LINE, color: "#ffffff", fontSize: "13px", fontWeight: 600 });
+const DETAIL_LINE = inlineStyle({ ...ONE_LINE, color: "#9bb4c2", fontSize: "11px" });
 
 const COPY: JSX.CSSProperties = {
   display: "flex",
@@ -73,6 +66,12 @@ const COPY: JSX.CSSProperties = {
 };
 const COPY_ENABLED: JSX.CSSProperties = { ...COPY, opacity: 1, cursor: "pointer" };
 const COPY_DISABLED: JSX.CSSProperties = { ...COPY, opacity: 0.35, cursor: "default" };
+const COPY_STYLES = {
+  enabled: inlineStyle({ ...COPY_ENABLED, color: "#9bb4c2" }),
+  enabledCopied: inlineStyle({ ...COPY_ENABLED, color: "#2bb673" }),
+  disabled: inlineStyle({ ...COPY_DISABLED, color: "#9bb4c2" }),
+  disabledCopied: inlineStyle({ ...COPY_DISABLED, color: "#2bb673" }),
+};
 
 /** The row's address: the peer's ip when it holds a text, otherwise none. */
 function addressOf(peer: Peer): string | null {
@@ -83,13 +82,6 @@ function addressOf(peer: Peer): string | null {
 function detailLine(address: string | null, os: string | null): string {
   return (address ?? "no ip") + (os ? ` · ${os}` : "");
 }
-
-const COPY_STYLES = {
-  enabled: inlineStyle({ ...COPY_ENABLED, color: "#9bb4c2" }),
-  enabledCopied: inlineStyle({ ...COPY_ENABLED, color: "#2bb673" }),
-  disabled: inlineStyle({ ...COPY_DISABLED, color: "#9bb4c2" }),
-  disabledCopied: inlineStyle({ ...COPY_DISABLED, color: "#2bb673" }),
-};
 
 function copyStyle(address: string | null, copied: boolean): string {
   if (address) return copied ? COPY_STYLES.enabledCopied : COPY_STYLES.enabled;
@@ -165,20 +157,20 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
 
   return (
     // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
-    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={ROW_STYLE}>
+    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={ROW}>
       <button
         type="button"
-        style={favorited ? STAR_ON_STYLE : STAR_OFF_STYLE}
+        style={favorited ? STAR_ON : STAR_OFF}
         title={favoriteLabel}
         aria-label={favoriteLabel}
         onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
       </button>
-      <span style={peer.connected ? DOT_CONNECTED_STYLE : DOT_DISCONNECTED_STYLE} />
-      <div class={ROW_TEXT_CLASS} style={TEXT_BLOCK_STYLE}>
-        <div style={NAME_LINE_STYLE}>{peer.name}</div>
-        <div style={DETAIL_LINE_STYLE}>{detailLine(address, peer.os)}</div>
+      <span style={peer.connected ? DOT_CONNECTED : DOT_DISCONNECTED} />
+      <div class={ROW_TEXT_CLASS} style={TEXT_BLOCK}>
+        <div style={NAME_LINE}>{peer.name}</div>
+        <div style={DETAIL_LINE}>{detailLine(address, peer.os)}</div>
       </div>
       <button
         type="button"
