@@ -21,6 +21,15 @@ describe("reuseUnchangedPeers", () => {
     expect(result[3]).toBe(fetched[3]);
   });
 
+  it("hands back the earlier list itself when nothing changed, and a new one when only the order did", () => {
+    const last = [peer("a", { groups: [ops] }), peer("b")];
+    expect(reuseUnchangedPeers(last, [peer("a", { groups: [group("g1", "Ops")] }), peer("b")])).toBe(last);
+    const reordered = reuseUnchangedPeers(last, [peer("b"), peer("a", { groups: [ops] })]);
+    expect(reordered).not.toBe(last);
+    expect(reordered).toEqual([last[1], last[0]]);
+    expect(reuseUnchangedPeers(last, [peer("a", { groups: [ops] })])).toEqual([last[0]]);
+  });
+
   it("hands out each earlier record once when an id repeats", () => {
     const last = [peer("a"), peer("a")];
     const fetched = [peer("a"), peer("a"), peer("a")];

@@ -20,9 +20,10 @@ function sameJson(a: unknown, b: unknown): boolean {
  * The fetched list, in its own order, with each record that equals a record
  * of the last list taken over from that list (each earlier record once). The
  * rows of unchanged peers then see the very same record after a refresh and
- * are not drawn again.
+ * are not drawn again; a list that did not change at all is the last list
+ * itself, so nothing derived from it is computed again.
  */
-export function reuseUnchangedPeers(last: readonly Peer[], fetched: Peer[]): Peer[] {
+export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
   if (last.length === 0) return fetched;
   const unused = new Map<string, Peer[]>();
   for (const peer of last) {
@@ -30,11 +31,13 @@ export function reuseUnchangedPeers(last: readonly Peer[], fetched: Peer[]): Pee
     if (same) same.push(peer);
     else unused.set(peer.id, [peer]);
   }
-  return fetched.map((peer) => {
+  const result = fetched.map((peer) => {
     const candidates = unused.get(peer.id);
     const index = candidates ? candidates.findIndex((earlier) => sameJson(earlier, peer)) : -1;
     return index < 0 ? peer : candidates!.splice(index, 1)[0];
   });
+  const unchanged = result.length === last.length && result.every((peer, i) => peer === last[i]);
+  return unchanged ? last : result;
 }
 
 /** Whether two sections draw alike: same id, title and kind, and the same records in the same order. */
