@@ -1,4 +1,4 @@
-#include "app_manifest.hpp"
+#include "manifest/app_manifest.hpp"
 
 #include <array>
 

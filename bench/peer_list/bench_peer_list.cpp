@@ -12,10 +12,10 @@
 #include <map>
 #include <string>
 
-#include "account_generator.hpp"
-#include "velmora/peer_conversion.hpp"
-#include "velmora/peer_list_reader.hpp"
-#include "velmora/peer_list_writer.hpp"
+#include "mock-api/account_generator.hpp"
+#include "velmora/peer_list/peer_conversion.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
+#include "velmora/peer_list/peer_list_writer.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "velmora/peer_conversion.hpp"
-#include "velmora/peer_list_exact_reader.hpp"
-#include "velmora/peer_list_reader.hpp"
-#include "velmora/peer_list_writer.hpp"
+#include "velmora/peer_list/peer_conversion.hpp"
+#include "velmora/peer_list/peer_list_exact_reader.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
+#include "velmora/peer_list/peer_list_writer.hpp"
 
 namespace {
 

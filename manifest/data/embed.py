@@ -37,7 +37,7 @@ def page_files(dist):
 
 def write_assets(dist, out):
     files = page_files(dist)
-    body = ["#include \"generated_assets.hpp\"\n", "#include <array>\n#include <cstdint>\n", "namespace manifest {\nnamespace {\n"]
+    body = ["#include \"manifest/data/generated_assets.hpp\"\n", "#include <array>\n#include <cstdint>\n", "namespace manifest {\nnamespace {\n"]
     entries = []
     for i, f in enumerate(files):
         data = (dist / f).read_bytes()
@@ -55,7 +55,7 @@ def write_icon(rgba_file, out):
         sys.exit(f"embed.py: {rgba_file} must hold 4096 bytes, not {len(data)}")
     items = ",".join(str(b) for b in data)
     out.write_text(
-        "#include \"window_icon.hpp\"\n\nnamespace manifest {\n"
+        "#include \"manifest/data/window_icon.hpp\"\n\nnamespace manifest {\n"
         f"const std::array<std::uint8_t, 32 * 32 * 4> window_icon_rgba{{{items}}};\n}}\n")
 
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app_manifest.hpp"
+#include "manifest/app_manifest.hpp"
 
 namespace manifest {
 /// The page's files, generated from the page build.

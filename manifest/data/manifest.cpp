@@ -1,23 +1,24 @@
-#include "app_manifest.hpp"
+#include "manifest/app_manifest.hpp"
 
-#include "generated_assets.hpp"
-#include "window_icon.hpp"
+#include "manifest/data/generated_assets.hpp"
+#include "manifest/data/window_icon.hpp"
+#include "identity/app_identity.hpp"
 
 namespace manifest {
 namespace {
 
 constexpr Identity identity{
-    .identifier = "com.quendal.velmora-clients",
-    .product_name = "Velmora Clients",
-    .version = "0.1.0",
-    .package_name = "velmora-clients",
-    .description = "Velmora client browser with favorites and system tray",
+    .identifier = identity::identifier,
+    .product_name = identity::product_name,
+    .version = identity::version,
+    .package_name = identity::package_name,
+    .description = identity::description,
 };
 
 constexpr WindowDefinition main_window{
     .label = "main",
     .page = "index.html",
-    .title = "Velmora Clients",
+    .title = identity::product_name,
     .inner_size = {420, 720},
     .min_inner_size = {360, 480},
     .max_inner_size = std::nullopt,

@@ -35,10 +35,7 @@ install_missing_packages() {
 }
 
 install_page_dependencies() {
-  local page="$1/page"
-  if [ ! -f "$page/node_modules/.package-lock.json" ] || [ "$page/package-lock.json" -nt "$page/node_modules/.package-lock.json" ]; then
-    (cd "$page" && npm ci --no-audit --no-fund)
-  fi
+  "$1/scripts/lib/page-dependencies" "$1/page"
 }
 
 # build DIR [cmake options...]

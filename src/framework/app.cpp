@@ -5,9 +5,9 @@
 
 #include <gtk/gtk.h>
 
-#include "framework/gobject_ptr.hpp"
+#include "framework/core/glib_handle.hpp"
 #include "framework/main_thread.hpp"
-#include "framework/tray.hpp"
+#include "framework/tray/tray.hpp"
 #include "framework/web_window.hpp"
 
 namespace framework {
@@ -61,11 +61,10 @@ AppBuilder& AppBuilder::options(BuildOptions options) {
 }
 
 std::expected<std::unique_ptr<Application>, std::string> AppBuilder::build(manifest::AppManifest manifest) && {
-    GError* raw_error = nullptr;
-    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &raw_error)) {
-        GErrorPtr error(raw_error);
+    GErrorSlot error;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, error.out())) {
         return std::unexpected(std::string("Failed to initialize gtk backend!: ") +
-                               (error ? error->message : "no display could be opened"));
+                               error.message("no display could be opened"));
     }
 
     auto state = std::make_unique<Application::State>();
@@ -99,6 +98,7 @@ void activate_cb(GApplication*, gpointer data) {
     auto& state = *static_cast<Application::State*>(data);
     const auto& manifest = state.manifest;
     state.main_window = std::make_unique<WebWindow>(WebWindow::Setup{
+        .identity = manifest.identity,
         .definition = manifest.window,
         .icon = manifest.default_window_icon,
         .assets = manifest.assets,

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/facility.hpp"
-#include "framework/invocation.hpp"
-#include "framework/runtime.hpp"
+#include "framework/core/facility.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/runtime.hpp"
 #include "manifest/app_manifest.hpp"
 
 namespace framework {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/call.hpp"
-#include "framework/gobject_ptr.hpp"
+#include "framework/core/call.hpp"
+#include "framework/core/glib_handle.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/scheme.hpp"
 
@@ -14,24 +14,23 @@ namespace {
 // are only touched and released there.
 struct PendingReply {
     GObjectPtr<JSCContext> context;
-    WebKitScriptMessageReply* reply;
-    ~PendingReply() { webkit_script_message_reply_unref(reply); }
+    GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
 };
 
 Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
-    auto* pending = new PendingReply{GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
-                                     webkit_script_message_reply_ref(reply)};
-    return Reply([pending](Answer answer) {
-        post_to_main_thread([pending, answer = std::move(answer)]() mutable {
-            std::unique_ptr<PendingReply> owned(pending);
+    auto pending = std::make_unique<PendingReply>(PendingReply{
+        GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
+        decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply))});
+    return Reply([pending = std::move(pending)](Answer answer) mutable {
+        post_to_main_thread([owned = std::move(pending), answer = std::move(answer)]() mutable {
             if (answer) {
                 // The answer crosses to the page as its JSON text, which the page
                 // parses: building the value here would parse a large peer list
                 // on the main thread and then copy it object by object.
                 auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(owned->context.get(), answer->c_str()));
-                webkit_script_message_reply_return_value(owned->reply, value.get());
+                webkit_script_message_reply_return_value(owned->reply.get(), value.get());
             } else {
-                webkit_script_message_reply_return_error_message(owned->reply, answer.error().c_str());
+                webkit_script_message_reply_return_error_message(owned->reply.get(), answer.error().c_str());
             }
         });
     });

@@ -1,7 +1,7 @@
 #pragma once
 // The clipboard facility: puts plain text on the desktop's clipboard.
 
-#include "framework/facility.hpp"
+#include "framework/core/facility.hpp"
 
 namespace framework {
 

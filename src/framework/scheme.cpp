@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/gobject_ptr.hpp"
+#include "framework/core/glib_handle.hpp"
 
 namespace framework {
 namespace {

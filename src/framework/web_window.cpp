@@ -1,5 +1,6 @@
 #include "framework/web_window.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "framework/scheme.hpp"
@@ -8,12 +9,10 @@ namespace framework {
 namespace {
 
 GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
-    auto* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, /*has_alpha=*/TRUE, 8, manifest::Icon::width, manifest::Icon::height,
-        manifest::Icon::width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
+    GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB,
+                                                                  /*has_alpha=*/TRUE, 8, manifest::Icon::width,
+                                                                  manifest::Icon::height, manifest::Icon::width * 4));
 }
 
 GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& definition) {
@@ -29,7 +28,11 @@ GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& defin
 
 }  // namespace
 
-WebWindow::WebWindow(Setup setup) : m_label(setup.definition.label), m_on_event(std::move(setup.on_event)) {
+WebWindow::WebWindow(Setup setup)
+    : m_label(setup.definition.label),
+      m_product_name(setup.identity.product_name),
+      m_version(setup.identity.version),
+      m_on_event(std::move(setup.on_event)) {
     const auto& definition = setup.definition;
 
     m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
@@ -170,11 +173,13 @@ gboolean WebWindow::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 void WebWindow::automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "Velmora Clients");
-    webkit_application_info_set_version(info, 0, 1, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    auto& window = *static_cast<WebWindow*>(self);
+    GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), window.m_product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(window.m_version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info.get(), major, minor, micro);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(create_web_view_cb), self);
 }
 

@@ -9,13 +9,15 @@
 
 #include "framework/app.hpp"
 #include "framework/bridge.hpp"
-#include "framework/gobject_ptr.hpp"
+#include "framework/core/glib_handle.hpp"
 
 namespace framework {
 
 class WebWindow final : public Window {
 public:
     struct Setup {
+        /// Names the application to a WebDriver session.
+        const manifest::Identity& identity;
         const manifest::WindowDefinition& definition;
         const manifest::Icon& icon;
         const manifest::AssetTable& assets;
@@ -49,6 +51,8 @@ private:
     bool run_event_hooks(WindowEventKind kind);
 
     std::string m_label;
+    std::string m_product_name;
+    std::string m_version;
     std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
     GObjectPtr<WebKitWebContext> m_context;
     GtkWidget* m_window = nullptr;  // owned by GTK's toplevel list until destroyed

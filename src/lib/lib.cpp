@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "lib/lib.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "commands.hpp"
+#include "lib/commands/commands.hpp"
 #include "framework/clipboard.hpp"
-#include "framework/settings_store_facility.hpp"
+#include "framework/settings/settings_store_facility.hpp"
 #include "manifest/app_manifest.hpp"
-#include "velmora/http_engine.hpp"
+#include "velmora/api/http_engine.hpp"
 
 namespace shell {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "framework/app.hpp"
-#include "framework/tray.hpp"
+#include "framework/tray/tray.hpp"
 
 namespace shell {
 

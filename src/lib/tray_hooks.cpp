@@ -1,13 +1,14 @@
-#include "lib.hpp"
+#include "lib/lib.hpp"
 
 #include <cstdio>
 #include <unistd.h>
+
+#include "identity/app_identity.hpp"
 
 namespace shell {
 namespace {
 
 constexpr std::string_view main_window_label = "main";
-constexpr std::string_view product_name = "Velmora Clients";
 
 }  // namespace
 
@@ -53,10 +54,11 @@ std::expected<void, std::string> setup_tray(framework::AppHandle& app) {
         _exit(101);
     }
     framework::TraySettings settings;
+    settings.name = std::string(identity::package_name);
     settings.icon_rgba = icon->rgba;
     settings.menu = std::move(menu);
-    settings.tooltip = std::string(product_name);
-    settings.title = std::string(product_name);
+    settings.tooltip = std::string(identity::product_name);
+    settings.title = std::string(identity::product_name);
     settings.menu_on_left_click = false;
     settings.on_menu = [app](std::string_view item_id) mutable { on_tray_menu(app, item_id); };
     settings.on_event = [app](const framework::TrayIconEvent& event) mutable { on_tray_click(app, event); };

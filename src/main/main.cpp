@@ -1,3 +1,3 @@
-#include "lib.hpp"
+#include "lib/lib.hpp"
 
 int main() { shell::run(); }

@@ -1,19 +1,25 @@
-#include "token_store.hpp"
+#include "token_store/token_store.hpp"
 
 #include <libsecret/secret.h>
 
 #include <cstring>
-#include <memory>
+
+#include "framework/core/glib_handle.hpp"
+#include "identity/app_identity.hpp"
 
 namespace token_store {
 namespace {
 
-constexpr const char* application_identifier = "com.quendal.velmora-clients";
+using framework::GErrorSlot;
+
+// NUL-terminated for libsecret's attribute lists.
+const std::string application_identifier(identity::identifier);
+const std::string schema_name = std::string(identity::identifier) + ".AccessToken";
 
 // Items are matched by the two attributes alone (DONT_MATCH_NAME), so an item
 // stays reachable whatever schema name another client wrote it with.
 const SecretSchema token_schema = {
-    "com.quendal.velmora-clients.AccessToken",
+    schema_name.c_str(),
     SECRET_SCHEMA_DONT_MATCH_NAME,
     {
         {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -23,16 +29,8 @@ const SecretSchema token_schema = {
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 // secret_password_free overwrites the secret before freeing it.
-struct PasswordFree {
-    void operator()(gchar* password) const { secret_password_free(password); }
-};
-using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
+using PasswordPtr = framework::GHandle<gchar, secret_password_free>;
 
 /// The URL as the NUL-terminated attribute libsecret takes. A NUL inside it
 /// would cut the attribute short and name another URL's item.
@@ -46,8 +44,8 @@ std::expected<std::string, std::string> url_attribute(std::string_view api_url) 
 /// The error text for a failed call. The message comes from D-Bus or the
 /// secret service and should never hold the secret; it is scrubbed all the
 /// same, since it reaches the page and the screen.
-std::string failure(const char* action, GError* error, std::string_view token = {}) {
-    std::string message = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+std::string failure(const char* action, const GErrorSlot& error, std::string_view token = {}) {
+    std::string message = error.message();
     if (!token.empty()) {
         constexpr std::string_view hidden = "[token]";
         for (auto at = message.find(token); at != std::string::npos; at = message.find(token, at + hidden.size())) {
@@ -62,33 +60,31 @@ std::string failure(const char* action, GError* error, std::string_view token = 
 std::expected<void, std::string> store_token(std::string_view api_url, std::string_view token) {
     const auto url = url_attribute(api_url);
     if (!url) return std::unexpected(url.error());
-    const std::string label = "Velmora Clients access token for " + *url;
+    const std::string label = std::string(identity::product_name) + " access token for " + *url;
     // The token may not hold a NUL byte: it would cut the secret short.
     if (token.find('\0') != std::string_view::npos) {
         return std::unexpected(std::string("The access token must not contain a NUL character"));
     }
     std::string secret(token);
-    GError* raw_error = nullptr;
+    GErrorSlot error;
     const gboolean stored = secret_password_store_sync(&token_schema, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       secret.c_str(), nullptr, &raw_error, "application",
-                                                       application_identifier, "api_url", url->c_str(),
+                                                       secret.c_str(), nullptr, error.out(), "application",
+                                                       application_identifier.c_str(), "api_url", url->c_str(),
                                                        nullptr);
     // Don't leave a copy of the token in freed memory.
     explicit_bzero(secret.data(), secret.size());
-    ErrorPtr error(raw_error);
-    if (!stored) return std::unexpected(failure("store the access token in", error.get(), token));
+    if (!stored) return std::unexpected(failure("store the access token in", error, token));
     return {};
 }
 
 std::expected<std::optional<std::string>, std::string> load_token(std::string_view api_url) {
     const auto url = url_attribute(api_url);
     if (!url) return std::unexpected(url.error());
-    GError* raw_error = nullptr;
-    PasswordPtr password(secret_password_lookup_sync(&token_schema, nullptr, &raw_error, "application",
-                                                     application_identifier, "api_url", url->c_str(),
+    GErrorSlot error;
+    PasswordPtr password(secret_password_lookup_sync(&token_schema, nullptr, error.out(), "application",
+                                                     application_identifier.c_str(), "api_url", url->c_str(),
                                                      nullptr));
-    ErrorPtr error(raw_error);
-    if (error) return std::unexpected(failure("read the access token from", error.get()));
+    if (error) return std::unexpected(failure("read the access token from", error));
     if (!password) return std::optional<std::string>();
     return std::optional<std::string>(password.get());
 }
@@ -96,12 +92,11 @@ std::expected<std::optional<std::string>, std::string> load_token(std::string_vi
 std::expected<void, std::string> delete_token(std::string_view api_url) {
     const auto url = url_attribute(api_url);
     if (!url) return std::unexpected(url.error());
-    GError* raw_error = nullptr;
+    GErrorSlot error;
     // FALSE without an error means there was nothing to remove.
-    secret_password_clear_sync(&token_schema, nullptr, &raw_error, "application", application_identifier, "api_url",
-                               url->c_str(), nullptr);
-    ErrorPtr error(raw_error);
-    if (error) return std::unexpected(failure("remove the access token from", error.get()));
+    secret_password_clear_sync(&token_schema, nullptr, error.out(), "application", application_identifier.c_str(),
+                               "api_url", url->c_str(), nullptr);
+    if (error) return std::unexpected(failure("remove the access token from", error));
     return {};
 }
 

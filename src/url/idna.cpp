@@ -1,4 +1,5 @@
 #include "idna.hpp"
+#include "text.hpp"
 
 #include <unicode/uidna.h>
 #include <unicode/unorm2.h>
@@ -47,10 +48,6 @@ const UNormalizer2* uts46_mapping()
     return instance;
 }
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool is_ascii(std::string_view text)
 {
@@ -99,45 +96,17 @@ struct IcuResult {
     std::uint32_t errors;
 };
 
-// One uidna_nameToASCII call; nullopt when ICU gives up (it refuses non-ASCII labels of more
-// than 1000 code points).
-std::optional<IcuResult> name_to_ascii(std::u16string_view name)
+// Runs an ICU call that writes UTF-16 into a buffer of the capacity it is given:
+// call(dest, capacity, status) returns the full length. Mapping can lengthen a label
+// many times over, so the buffer starts at four times the input and grows once on
+// overflow. nullopt when ICU fails.
+template <typename IcuCall>
+std::optional<std::u16string> with_output_buffer(std::size_t input_size, IcuCall call)
 {
-    const UIDNA* idna = uts46();
-    if (idna == nullptr || name.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
-        return std::nullopt;
-    }
-    // Mapping can lengthen a label many times over; grow once on overflow.
-    std::u16string dest(name.size() * 4 + 64, u'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = uidna_nameToASCII(idna, name.data(), static_cast<int32_t>(name.size()), dest.data(),
-                                                 static_cast<int32_t>(dest.size()), &info, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
-            dest.resize(static_cast<std::size_t>(length));
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            return std::nullopt;
-        }
-        dest.resize(static_cast<std::size_t>(length));
-        return IcuResult{std::move(dest), static_cast<std::uint32_t>(info.errors)};
-    }
-    return std::nullopt;
-}
-
-std::optional<std::u16string> map_uts46(std::u16string_view name)
-{
-    const UNormalizer2* mapping = uts46_mapping();
-    if (mapping == nullptr) {
-        return std::nullopt;
-    }
-    std::u16string dest(name.size() * 4 + 64, u'\0');
+    std::u16string dest(input_size * 4 + 64, u'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = unorm2_normalize(mapping, name.data(), static_cast<int32_t>(name.size()), dest.data(),
-                                                static_cast<int32_t>(dest.size()), &status);
+        const int32_t length = call(dest.data(), static_cast<int32_t>(dest.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
             dest.resize(static_cast<std::size_t>(length));
             continue;
@@ -149,6 +118,36 @@ std::optional<std::u16string> map_uts46(std::u16string_view name)
         return dest;
     }
     return std::nullopt;
+}
+
+// One uidna_nameToASCII call; nullopt when ICU gives up (it refuses non-ASCII labels of more
+// than 1000 code points).
+std::optional<IcuResult> name_to_ascii(std::u16string_view name)
+{
+    const UIDNA* idna = uts46();
+    if (idna == nullptr || name.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
+        return std::nullopt;
+    }
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    auto text = with_output_buffer(name.size(), [&](char16_t* dest, int32_t capacity, UErrorCode* status) {
+        info = UIDNA_INFO_INITIALIZER;
+        return uidna_nameToASCII(idna, name.data(), static_cast<int32_t>(name.size()), dest, capacity, &info, status);
+    });
+    if (!text) {
+        return std::nullopt;
+    }
+    return IcuResult{std::move(*text), static_cast<std::uint32_t>(info.errors)};
+}
+
+std::optional<std::u16string> map_uts46(std::u16string_view name)
+{
+    const UNormalizer2* mapping = uts46_mapping();
+    if (mapping == nullptr) {
+        return std::nullopt;
+    }
+    return with_output_buffer(name.size(), [&](char16_t* dest, int32_t capacity, UErrorCode* status) {
+        return unorm2_normalize(mapping, name.data(), static_cast<int32_t>(name.size()), dest, capacity, status);
+    });
 }
 
 // ToASCII of a long domain, a chunk of whole labels at a time. The labels are found after

@@ -20,9 +20,10 @@ bool is_ascii_digit(int c)
     return c >= '0' && c <= '9';
 }
 
+// Code points here are ASCII by the time they are lowered.
 char ascii_lower(int c)
 {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return url::ascii_lower(static_cast<char>(c));
 }
 
 bool is_c0_control_or_space(char c)
@@ -48,8 +49,7 @@ bool is_normalized_windows_drive_letter(std::string_view text)
 
 bool iequals(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return equals_ignoring_ascii_case(a, b);
 }
 
 // "." or "%2e", ASCII case-insensitively.

@@ -85,14 +85,18 @@ void append_percent_encoded(std::string_view input, EncodeSet set, std::string& 
     }
 }
 
+} // namespace url::detail
+
+namespace url {
+
 std::string percent_decode(std::string_view input)
 {
     std::string output;
     output.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0
-            && hex_value(input[i + 2]) >= 0) {
-            output += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
+        if (input[i] == '%' && i + 2 < input.size() && detail::hex_value(input[i + 1]) >= 0
+            && detail::hex_value(input[i + 2]) >= 0) {
+            output += static_cast<char>(detail::hex_value(input[i + 1]) * 16 + detail::hex_value(input[i + 2]));
             i += 2;
         } else {
             output += input[i];
@@ -101,4 +105,4 @@ std::string percent_decode(std::string_view input)
     return output;
 }
 
-} // namespace url::detail
+} // namespace url

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "text.hpp"
+
 namespace url::detail {
 
 // The percent-encode sets of the URL Standard, each a superset of the one before it
@@ -37,7 +39,6 @@ inline void append_percent_encoded(char c, EncodeSet set, std::string& out)
     }
 }
 
-// Percent-decodes input into bytes; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view input);
+using url::percent_decode;
 
 } // namespace url::detail

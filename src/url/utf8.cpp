@@ -48,6 +48,10 @@ std::size_t well_formed_length(std::string_view input, std::size_t pos, std::siz
 
 } // namespace
 
+} // namespace url::detail
+
+namespace url {
+
 std::string to_scalar_values(std::string_view input)
 {
     std::string output;
@@ -59,15 +63,15 @@ std::string to_scalar_values(std::string_view input)
             continue;
         }
         std::size_t consumed = 0;
-        if (const std::size_t length = well_formed_length(input, pos, consumed); length != 0) {
+        if (const std::size_t length = detail::well_formed_length(input, pos, consumed); length != 0) {
             output.append(input.substr(pos, length));
             pos += length;
         } else {
-            output.append(replacement_character);
+            output.append(detail::replacement_character);
             pos += consumed;
         }
     }
     return output;
 }
 
-} // namespace url::detail
+} // namespace url

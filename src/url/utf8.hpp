@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "text.hpp"
+
 namespace url::detail {
 
-// Returns input with every ill-formed UTF-8 sequence replaced by U+FFFD, the way the
-// Encoding Standard's UTF-8 decoder does (one U+FFFD per maximal invalid subpart). The
-// parser works on UTF-8 bytes, and this makes any byte string a string of scalar values.
-std::string to_scalar_values(std::string_view input);
+// The parser works on UTF-8 bytes; to_scalar_values (text.hpp) makes any byte string a
+// string of scalar values.
+using url::to_scalar_values;
 
 } // namespace url::detail

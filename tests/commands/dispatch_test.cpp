@@ -1,13 +1,14 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "commands.hpp"
-#include "velmora/http_engine.hpp"
+#include "lib/commands/commands.hpp"
+#include "velmora/api/http_engine.hpp"
 
 namespace {
 
@@ -16,11 +17,24 @@ using namespace std::chrono_literals;
 constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 
 // Echoes its argument texts, so a test sees what the body was given.
-void echo_body(const shell::CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+void echo_body(const shell::CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     reply.resolve(nlohmann::json(arguments).dump());
 }
 
+void throwing_body(const shell::CommandServices&, std::vector<std::string> arguments, framework::Reply&) {
+    throw std::runtime_error("no peer list for " + arguments[0]);
+}
+
+void non_standard_throw_body(const shell::CommandServices&, std::vector<std::string>, framework::Reply&) {
+    throw 42;
+}
+
 constexpr std::array echo_table{shell::Command{"echo_pair", url_and_token, echo_body}};
+constexpr std::array throwing_table{
+    shell::Command{"throws", url_and_token, throwing_body},
+    shell::Command{"throws_int", url_and_token, non_standard_throw_body},
+    shell::Command{"echo_pair", url_and_token, echo_body},
+};
 
 struct Fixture : ::testing::Test {
     velmora::HttpEngine http;
@@ -60,6 +74,26 @@ TEST_F(Dispatch, AnUnhandledInvocationIsLeftToTheCaller) {
     EXPECT_FALSE(shell::dispatch_command(shell::command_table(), services, runtime, invocation));
     EXPECT_FALSE(answered);
     EXPECT_EQ(invocation.command, "fetch_Peers");
+}
+
+TEST_F(Dispatch, ABodyThatThrowsRejectsItsCallAndTheWorkersGoOn) {
+    const nlohmann::json args{{"apiUrl", "https://a"}, {"token", "t"}};
+    auto thrown = call(throwing_table, "throws", args);
+    ASSERT_TRUE(thrown);
+    ASSERT_FALSE(*thrown);
+    EXPECT_EQ(thrown->error(), "no peer list for https://a");
+
+    auto odd = call(throwing_table, "throws_int", args);
+    ASSERT_TRUE(odd);
+    ASSERT_FALSE(*odd);
+    EXPECT_EQ(odd->error(), "command throws_int failed");
+
+    // Both workers survived: more calls than workers still answer.
+    for (int i = 0; i < 4; ++i) {
+        auto echoed = call(throwing_table, "echo_pair", args);
+        ASSERT_TRUE(echoed && *echoed);
+        EXPECT_EQ(**echoed, R"(["https://a","t"])");
+    }
 }
 
 struct ArgumentCase {

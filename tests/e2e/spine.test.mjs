@@ -37,7 +37,8 @@ describe("the application's spine", () => {
     assert.equal(page.icon, "/favicon.svg");
     // A path that names no file gets the page document; the icon is served as SVG.
     const fallback = await app.evaluate(`const r = await fetch('/settings'); return [r.status, r.headers.get('content-type'), (await r.text()).includes('<div id="root">')];`);
-    assert.deepEqual(fallback.slice(0, 1), [200]);
+    assert.equal(fallback[0], 200);
+    assert.match(fallback[1], /^text\/html\b/);
     assert.ok(fallback[2]);
     const icon = await app.evaluate(`const r = await fetch('/favicon.svg'); return r.headers.get('content-type');`);
     assert.match(icon, /image\/svg\+xml/);

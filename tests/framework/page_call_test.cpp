@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/call.hpp"
+#include "framework/core/call.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/invocation.hpp"
+#include "framework/core/invocation.hpp"
 
 namespace {
 

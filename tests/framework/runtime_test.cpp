@@ -2,11 +2,13 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "framework/runtime.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/runtime.hpp"
 
 namespace {
 
@@ -31,6 +33,21 @@ TEST(Runtime, RunsTasksOnWorkersConcurrently) {
     });
     EXPECT_EQ(done_a.get_future().wait_for(5s), std::future_status::ready);
     EXPECT_EQ(done_b.get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(Runtime, ATaskThatThrowsEndsAloneAndItsReplyRejects) {
+    framework::Runtime runtime(1);
+    std::promise<framework::Answer> answered;
+    framework::Reply reply([&](framework::Answer answer) { answered.set_value(std::move(answer)); });
+    runtime.spawn([reply = std::move(reply)]() mutable { throw std::runtime_error("broken"); });
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(answer.get());
+
+    // The one worker is still there.
+    std::promise<void> ran;
+    runtime.spawn([&] { ran.set_value(); });
+    EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);
 }
 
 TEST(Runtime, DelayedJobsRunInDueOrderAndCanBeCancelled) {

@@ -98,7 +98,7 @@ fi
 
 if [[ -x $prefix/bin/velmora-clients ]]; then
   # A bus that activates nothing and a throw-away home keep the user's desktop out.
-  "$support/with-session-bus" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$support/desktop-session" --display -- \
     "$here/window_appears.sh" --wm-class "$(desktop_key StartupWMClass)" 20 "$product_name" "$prefix/bin/velmora-clients" \
     || fail "the installed program's window (see above)"
 fi

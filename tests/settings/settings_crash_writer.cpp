@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "crash_state.hpp"
-#include "framework/settings_store.hpp"
+#include "framework/settings/settings_store.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "framework/settings_store_location.hpp"
+#include "framework/settings/settings_store_location.hpp"
 
 #include <map>
 

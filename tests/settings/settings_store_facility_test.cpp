@@ -1,4 +1,4 @@
-#include "framework/settings_store_facility.hpp"
+#include "framework/settings/settings_store_facility.hpp"
 
 #include <future>
 #include <map>

@@ -1,4 +1,4 @@
-#include "framework/settings_store.hpp"
+#include "framework/settings/settings_store.hpp"
 
 #include <optional>
 #include <thread>

@@ -1,8 +1,8 @@
-// Run through tests/support/with-keyring (a real gnome-keyring on a private
-// bus) or tests/support/with-session-bus (a private bus with no secret
+// Run through tests/support/desktop-session --keyring (a real gnome-keyring on
+// a private bus) or tests/support/desktop-session (a private bus with no secret
 // service); outside them the tests skip, so they never touch the user's keyring.
 
-#include "token_store.hpp"
+#include "token_store/token_store.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -78,7 +78,7 @@ std::optional<std::string> loaded(const std::string& api_url) {
 class TokenStoreWithKeyring : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!environment_is("VELMORA_TEST_KEYRING", "1")) GTEST_SKIP() << "run through tests/support/with-keyring";
+        if (!environment_is("VELMORA_TEST_KEYRING", "1")) GTEST_SKIP() << "run through tests/support/desktop-session --keyring";
     }
 };
 
@@ -146,7 +146,7 @@ class TokenStoreWithoutSecretService : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!environment_is("VELMORA_TEST_SESSION_BUS", "1") || environment_is("VELMORA_TEST_KEYRING", "1")) {
-            GTEST_SKIP() << "run through tests/support/with-session-bus";
+            GTEST_SKIP() << "run through tests/support/desktop-session";
         }
     }
 };

@@ -12,7 +12,7 @@
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
-#include "framework/gobject_ptr.hpp"
+#include "framework/core/glib_handle.hpp"
 
 namespace tray_test {
 

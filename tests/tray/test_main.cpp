@@ -1,5 +1,5 @@
 // The tray tests need GTK on a display and a session bus: run them under
-// desktop_session.sh. Each run gets its own runtime directory, so that the
+// tests/support/desktop-session. Each run gets its own runtime directory, so that the
 // icon files it leaves (or not) can be checked, and a critical log message
 // fails the test that caused it.
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
 
     g_log_set_writer_func(fail_on_critical, nullptr, nullptr);
     if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "tray tests need an X display and a session bus: run them under desktop_session.sh\n");
+        std::fprintf(stderr, "tray tests need an X display and a session bus: run them under tests/support/desktop-session\n");
         return 1;
     }
     const int result = RUN_ALL_TESTS();

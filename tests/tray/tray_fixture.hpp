@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/tray.hpp"
+#include "framework/tray/tray.hpp"
 
 namespace tray_test {
 
@@ -34,6 +34,7 @@ class TrayFixture : public testing::Test {
 protected:
     framework::TraySettings settings(std::vector<framework::MenuItem> menu = show_quit_menu()) {
         framework::TraySettings result;
+        result.name = "velmora-clients";
         result.icon_rgba = m_icon;
         result.menu = std::move(menu);
         result.tooltip = "Velmora Clients";

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_xembed_tray.hpp"
-#include "framework/tray.hpp"
+#include "framework/tray/tray.hpp"
 #include "main_loop.hpp"
 #include "sni_watcher_process.hpp"
 #include "tray_fixture.hpp"

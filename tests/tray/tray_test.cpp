@@ -11,8 +11,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
-#include "framework/gobject_ptr.hpp"
-#include "framework/tray.hpp"
+#include "framework/core/glib_handle.hpp"
+#include "framework/tray/tray.hpp"
 #include "tray_fixture.hpp"
 
 namespace tray_test {

@@ -95,7 +95,7 @@ std::vector<std::string> check(const Case& row)
 TEST(UrlConformance, EveryCaseOfTheTableMatches)
 {
     const auto cases = load_cases();
-    ASSERT_FALSE(cases.empty()) << "cannot read " << URL_TEST_DATA;
+    ASSERT_FALSE(cases.empty()) << "no cases: cannot read " << URL_TEST_DATA;
     std::size_t failed = 0;
     for (const auto& row : cases) {
         const auto mismatches = check(row);
@@ -116,7 +116,9 @@ TEST(UrlConformance, EveryCaseOfTheTableMatches)
 // back as itself.
 TEST(UrlConformance, HrefsOfTheTableReadBackUnchanged)
 {
-    for (const auto& row : load_cases()) {
+    const auto cases = load_cases();
+    ASSERT_FALSE(cases.empty()) << "no cases: cannot read " << URL_TEST_DATA;
+    for (const auto& row : cases) {
         if (row.expected.value("failure", false)) {
             continue;
         }

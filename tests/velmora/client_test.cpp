@@ -20,9 +20,9 @@
 
 #include "http_test_server.hpp"
 #include "raw_server.hpp"
-#include "velmora/commands.hpp"
-#include "velmora/http_engine.hpp"
-#include "velmora/redirect_policy.hpp"
+#include "velmora/api/management_commands.hpp"
+#include "velmora/api/http_engine.hpp"
+#include "velmora/api/redirect_policy.hpp"
 
 namespace velmora {
 namespace {

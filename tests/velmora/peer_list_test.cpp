@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "velmora/json_string.hpp"
-#include "velmora/peer_conversion.hpp"
-#include "velmora/peer_list_exact_reader.hpp"
-#include "velmora/peer_list_reader.hpp"
-#include "velmora/peer_list_writer.hpp"
+#include "velmora/peer_list/detail/json_string.hpp"
+#include "velmora/peer_list/peer_conversion.hpp"
+#include "velmora/peer_list/peer_list_exact_reader.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
+#include "velmora/peer_list/peer_list_writer.hpp"
 
 namespace velmora {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "account_generator.hpp"
-#include "velmora/peer_list_reader.hpp"
+#include "mock-api/account_generator.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 
 namespace velmora {
 namespace {

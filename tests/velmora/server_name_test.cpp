@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "velmora/server_name.hpp"
+#include "velmora/api/server_name.hpp"
 
 namespace velmora {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velmora/base_url.hpp"
-#include "velmora/unicode_text.hpp"
+#include "velmora/api/base_url.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 namespace velmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "account_generator.hpp"
+#include "mock-api/account_generator.hpp"
 
 #include <algorithm>
 #include <array>

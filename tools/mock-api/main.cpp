@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "account_generator.hpp"
+#include "mock-api/account_generator.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <future>
 #include <string>
 
-#include "commands.hpp"
-#include "velmora/http_engine.hpp"
+#include "lib/commands/commands.hpp"
+#include "velmora/api/http_engine.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

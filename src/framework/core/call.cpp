@@ -1,4 +1,4 @@
-#include "framework/call.hpp"
+#include "framework/core/call.hpp"
 
 namespace framework {
 

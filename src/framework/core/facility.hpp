@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/invocation.hpp"
+#include "framework/core/invocation.hpp"
 
 namespace manifest {
 struct Identity;

@@ -1,14 +1,18 @@
 #pragma once
-// Owners for GLib/GObject handles. Names show lifetime: `adopt` takes over a
-// reference the caller already holds, `ref` takes a new one.
+// Owners for GLib/GObject handles: the one idiom for every GLib lifetime in the
+// program. Names show lifetime: `adopt` takes over a reference the caller
+// already holds, `ref` takes a new one. No GTK here, so libraries below the
+// framework (the token store) use it too.
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <glib-object.h>
 
 namespace framework {
 
+/// Reference-counted GObject.
 template <typename T>
 class GObjectPtr {
 public:
@@ -34,25 +38,59 @@ public:
     T* operator->() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
     T* release() { return std::exchange(m_object, nullptr); }
+    void reset(T* adopted = nullptr) { *this = adopt(adopted); }
 
 private:
     explicit GObjectPtr(T* object) : m_object(object) {}
     T* m_object = nullptr;
 };
 
-struct GErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
+/// Calls `Free` on the pointer it is given; the deleter of GHandle.
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* handle) const {
+        Free(handle);
+    }
 };
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
-struct GFreeDeleter {
-    void operator()(void* memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+/// Single owner of a plain GLib value released by `Free`: GHandle<GBytes, g_bytes_unref>.
+template <typename T, auto Free>
+using GHandle = std::unique_ptr<T, FreeWith<Free>>;
 
-struct GBytesDeleter {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+using GCharPtr = GHandle<char, g_free>;
+using GBytesPtr = GHandle<GBytes, g_bytes_unref>;
+using GErrorPtr = GHandle<GError, g_error_free>;
+
+/// The error out-parameter of a call that fails through `GError**`, owning what
+/// it receives:
+///
+///     GErrorSlot error;
+///     if (!g_file_get_contents(path, &text, nullptr, error.out())) return error.message();
+class GErrorSlot {
+public:
+    GErrorSlot() = default;
+    GErrorSlot(const GErrorSlot&) = delete;
+    GErrorSlot& operator=(const GErrorSlot&) = delete;
+    ~GErrorSlot() { clear(); }
+
+    /// Clears an earlier error, then hands out the slot for the next call.
+    GError** out() {
+        clear();
+        return &m_error;
+    }
+    explicit operator bool() const { return m_error != nullptr; }
+    const GError* get() const { return m_error; }
+    /// The error's message, or `fallback` when the call set none.
+    std::string message(const char* fallback = "unknown error") const {
+        return m_error && m_error->message ? m_error->message : fallback;
+    }
+
+private:
+    void clear() {
+        if (m_error) g_clear_error(&m_error);
+    }
+    GError* m_error = nullptr;
 };
-using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
 }  // namespace framework

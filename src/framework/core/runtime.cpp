@@ -1,6 +1,8 @@
-#include "framework/runtime.hpp"
+#include "framework/core/runtime.hpp"
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 
 namespace framework {
 
@@ -40,6 +42,18 @@ void Runtime::enqueue(Clock::time_point due, std::shared_ptr<std::atomic<bool>> 
     m_wake.notify_one();
 }
 
+void Runtime::run(Task& task) {
+    // A task that throws ends itself, not the worker or the process: whatever
+    // it owned is released, and a reply among it rejects as it is dropped.
+    try {
+        task();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "a task failed: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "a task failed\n");
+    }
+}
+
 void Runtime::work() {
     std::unique_lock lock(m_mutex);
     while (true) {
@@ -58,7 +72,7 @@ void Runtime::work() {
         // Another worker may be sleeping until a later job; let it re-check the queue.
         if (!m_jobs.empty()) m_wake.notify_one();
         lock.unlock();
-        if (!job.cancelled || !job.cancelled->load()) (*job.task)();
+        if (!job.cancelled || !job.cancelled->load()) run(*job.task);
         lock.lock();
     }
 }

@@ -41,7 +41,8 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    /// Runs `task` on a worker as soon as one is free.
+    /// Runs `task` on a worker as soon as one is free. A task that throws is
+    /// ended; the worker and the process go on.
     void spawn(Task task);
     /// Runs `task` on a worker once `delay` has passed, unless cancelled first.
     ScheduledJob spawn_after(std::chrono::milliseconds delay, Task task);
@@ -62,6 +63,7 @@ private:
 
     void enqueue(Clock::time_point due, std::shared_ptr<std::atomic<bool>> cancelled, Task task);
     void work();
+    static void run(Task& task);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

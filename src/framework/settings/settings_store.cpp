@@ -1,8 +1,8 @@
-#include "framework/settings_store.hpp"
+#include "framework/settings/settings_store.hpp"
 
 #include <utility>
 
-#include "framework/settings_store_file.hpp"
+#include "framework/settings/settings_store_file.hpp"
 
 namespace framework {
 

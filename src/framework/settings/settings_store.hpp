@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/runtime.hpp"
+#include "framework/core/runtime.hpp"
 
 namespace framework {
 

@@ -10,7 +10,8 @@
 // Every operation runs on the runtime, one at a time in the order of the
 // calls: the main thread never waits for a store lock held by a save in
 // progress, and overlapping calls from the page take effect in the order it
-// made them.
+// made them. (The page, for its part, runs its settings functions one after
+// another, since one function makes several calls.)
 
 #include <chrono>
 #include <iostream>
@@ -19,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/facility.hpp"
-#include "framework/settings_store.hpp"
-#include "framework/settings_store_location.hpp"
+#include "framework/core/facility.hpp"
+#include "framework/settings/settings_store.hpp"
+#include "framework/settings/settings_store_location.hpp"
 
 namespace framework {
 

@@ -1,4 +1,4 @@
-#include "framework/settings_store_file.hpp"
+#include "framework/settings/settings_store_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

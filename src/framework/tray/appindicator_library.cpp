@@ -1,4 +1,4 @@
-#include "framework/appindicator_library.hpp"
+#include "framework/tray/appindicator_library.hpp"
 
 #include <dlfcn.h>
 

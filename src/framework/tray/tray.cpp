@@ -1,4 +1,4 @@
-#include "framework/tray.hpp"
+#include "framework/tray/tray.hpp"
 
 #include <set>
 #include <utility>
@@ -6,17 +6,14 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "framework/appindicator_library.hpp"
-#include "framework/gobject_ptr.hpp"
-#include "framework/tray_icon_file.hpp"
-#include "framework/tray_xembed_watch.hpp"
+#include "framework/tray/appindicator_library.hpp"
+#include "framework/core/glib_handle.hpp"
+#include "framework/tray/tray_icon_file.hpp"
+#include "framework/tray/tray_xembed_watch.hpp"
 
 namespace framework {
 namespace {
 
-constexpr std::string_view icon_directory_prefix = "velmora-clients-tray";
-constexpr std::string_view icon_name = "velmora-clients";
-constexpr std::string_view indicator_id_prefix = "velmora-clients-";
 constexpr const char* watcher_bus_name = "org.kde.StatusNotifierWatcher";
 
 /// How long a present watcher may take to accept the item before the
@@ -24,17 +21,17 @@ constexpr const char* watcher_bus_name = "org.kde.StatusNotifierWatcher";
 constexpr guint registration_grace_ms = 3000;
 constexpr int rebuilds_per_watcher = 3;
 
-struct IndicatorUnref {
-    void operator()(detail::AppIndicator* indicator) const { g_object_unref(indicator); }
-};
-using IndicatorPtr = std::unique_ptr<detail::AppIndicator, IndicatorUnref>;
+using IndicatorPtr = GHandle<detail::AppIndicator, g_object_unref>;
 
-/// "<prefix>-<pid>-AbC123" → "velmora-clients-<pid>-AbC123": the directory's
-/// random part keeps the id, and so the item's D-Bus object path, unique
-/// among the icons that are alive at once, within the process and beyond.
-std::string indicator_id_for(const std::filesystem::path& icon_directory) {
-    const std::string name = icon_directory.filename().string();
-    return std::string(indicator_id_prefix) + name.substr(icon_directory_prefix.size() + 1);
+/// The icon's directory is "<name>-tray-<pid>-AbC123".
+std::string icon_directory_prefix(std::string_view name) { return std::string(name) + "-tray"; }
+
+/// "<name>-tray-<pid>-AbC123" → "<name>-<pid>-AbC123": the directory's random
+/// part keeps the id, and so the item's D-Bus object path, unique among the
+/// icons that are alive at once, within the process and beyond.
+std::string indicator_id_for(std::string_view name, const std::filesystem::path& icon_directory) {
+    const std::string directory = icon_directory.filename().string();
+    return std::string(name) + "-" + directory.substr(icon_directory_prefix(name).size() + 1);
 }
 
 }  // namespace
@@ -61,7 +58,7 @@ struct TrayIcon::Impl {
         : library(std::move(library)),
           icon(std::move(icon)),
           settings(std::move(settings)),
-          base_id(indicator_id_for(this->icon.directory())) {}
+          base_id(indicator_id_for(this->settings.name, this->icon.directory())) {}
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -244,7 +241,8 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::build(TraySettin
     auto library = detail::AppIndicatorLibrary::load(libraries);
     if (!library) return std::unexpected(library.error());
 
-    auto icon = detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix, icon_name,
+    if (settings.name.empty()) return std::unexpected("the tray icon needs the program's name");
+    auto icon = detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix(settings.name), settings.name,
                                             settings.icon_rgba, settings.icon_width, settings.icon_height);
     if (!icon) return std::unexpected(icon.error());
     settings.icon_rgba = {};  // read; the caller may free it

@@ -43,6 +43,8 @@ struct TrayIconEvent {
 };
 
 struct TraySettings {
+    /// The program's name: names the icon's image, its directory and the indicator.
+    std::string name;
     /// Straight-alpha RGBA, icon_width * icon_height * 4 bytes. Read during build only.
     std::span<const std::uint8_t> icon_rgba;
     int icon_width = 32, icon_height = 32;

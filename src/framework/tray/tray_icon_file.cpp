@@ -1,4 +1,4 @@
-#include "framework/tray_icon_file.hpp"
+#include "framework/tray/tray_icon_file.hpp"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "framework/gobject_ptr.hpp"
+#include "framework/core/glib_handle.hpp"
 
 namespace framework::detail {
 
@@ -38,11 +38,9 @@ std::expected<TrayIconFile, std::string> TrayIconFile::write(const std::filesyst
     auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
         const_cast<std::uint8_t*>(rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4, nullptr,
         nullptr));
-    GError* raw_error = nullptr;
-    if (!gdk_pixbuf_save(pixbuf.get(), file.m_path.c_str(), "png", &raw_error, nullptr)) {
-        GErrorPtr error(raw_error);
-        return std::unexpected("cannot write the tray icon " + file.m_path.string() + ": " +
-                               (error ? error->message : "unknown error"));
+    GErrorSlot error;
+    if (!gdk_pixbuf_save(pixbuf.get(), file.m_path.c_str(), "png", error.out(), nullptr)) {
+        return std::unexpected("cannot write the tray icon " + file.m_path.string() + ": " + error.message());
     }
     return file;
 }

@@ -1,4 +1,4 @@
-#include "framework/tray_xembed_watch.hpp"
+#include "framework/tray/tray_xembed_watch.hpp"
 
 #include <string>
 

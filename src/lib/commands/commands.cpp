@@ -1,10 +1,10 @@
-#include "commands.hpp"
+#include "lib/commands/commands.hpp"
 
 #include <array>
 
-#include "token_store.hpp"
-#include "velmora/commands.hpp"
-#include "velmora/http_engine.hpp"
+#include "token_store/token_store.hpp"
+#include "velmora/api/management_commands.hpp"
+#include "velmora/api/http_engine.hpp"
 
 namespace shell {
 namespace {
@@ -21,33 +21,33 @@ velmora::Completion answer_with(framework::Reply reply) {
     return [reply = std::move(reply)](velmora::CommandResult result) mutable { reply.send(std::move(result)); };
 }
 
-void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply reply) {
+void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
     velmora::fetch_peers(services.http, std::move(arguments[0]), std::move(arguments[1]), answer_with(std::move(reply)));
 }
 
 void test_connection_body(const CommandServices& services, std::vector<std::string> arguments,
-                          framework::Reply reply) {
+                          framework::Reply& reply) {
     velmora::test_connection(services.http, std::move(arguments[0]), std::move(arguments[1]),
                              answer_with(std::move(reply)));
 }
 
-void get_server_name_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+void get_server_name_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     reply.resolve(json_string(velmora::get_server_name(arguments[0])));
 }
 
-void store_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+void store_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     if (auto stored = token_store::store_token(arguments[0], arguments[1])) reply.resolve("null");
     else reply.reject(stored.error());
 }
 
-void load_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+void load_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     auto token = token_store::load_token(arguments[0]);
     if (!token) reply.reject(token.error());
     else if (!*token) reply.resolve("null");
     else reply.resolve(json_string(**token));
 }
 
-void delete_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply reply) {
+void delete_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     if (auto deleted = token_store::delete_token(arguments[0])) reply.resolve("null");
     else reply.reject(deleted.error());
 }
@@ -103,7 +103,15 @@ bool dispatch_command(std::span<const Command> table, const CommandServices& ser
                 invocation.reply.reject(arguments.error());
                 return;
             }
-            command.body(services, std::move(*arguments), std::move(invocation.reply));
+            // A body that throws rejects its call with the exception's text;
+            // a reply it already answered or handed on ignores the rejection.
+            try {
+                command.body(services, std::move(*arguments), invocation.reply);
+            } catch (const std::exception& error) {
+                invocation.reply.reject(error.what());
+            } catch (...) {
+                invocation.reply.reject("command " + invocation.command + " failed");
+            }
         });
         return true;
     }

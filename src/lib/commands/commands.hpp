@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/invocation.hpp"
-#include "framework/runtime.hpp"
+#include "framework/core/invocation.hpp"
+#include "framework/core/runtime.hpp"
 
 namespace velmora {
 class HttpEngine;
@@ -21,9 +21,11 @@ struct CommandServices {
     velmora::HttpEngine& http;
 };
 
-/// Runs on a runtime worker with the argument texts in table order; answers once.
+/// Runs on a runtime worker with the argument texts in table order. Answers
+/// `reply` once, now or later (by moving it on); if it throws instead, the call
+/// rejects with the exception's text.
 using CommandBody = void (*)(const CommandServices& services, std::vector<std::string> arguments,
-                             framework::Reply reply);
+                             framework::Reply& reply);
 
 struct Command {
     std::string_view name;

@@ -1,6 +1,6 @@
-#include "velmora/base_url.hpp"
+#include "velmora/api/base_url.hpp"
 
-#include "velmora/unicode_text.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 namespace velmora {
 

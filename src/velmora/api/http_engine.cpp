@@ -1,6 +1,8 @@
-#include "velmora/http_engine.hpp"
+#include "velmora/api/http_engine.hpp"
 
 #include <curl/curl.h>
+
+#include "url/text.hpp"
 
 #include <condition_variable>
 #include <limits>
@@ -27,15 +29,6 @@ struct MultiDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string_view trim_header_white_space(std::string_view text) {
     const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -73,7 +66,7 @@ size_t on_header_cb(char* data, size_t size, size_t count, void* user) {
     } else if (trim_header_white_space(line).empty()) {
         if (transfer->head_status >= 200) transfer->head_complete = true;
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        if (!transfer->location_seen && equals_ignoring_ascii_case(line.substr(0, colon), "Location")) {
+        if (!transfer->location_seen && url::equals_ignoring_ascii_case(line.substr(0, colon), "Location")) {
             transfer->response.location = trim_header_white_space(line.substr(colon + 1));
             transfer->location_seen = true;
         }

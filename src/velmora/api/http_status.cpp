@@ -1,4 +1,4 @@
-#include "velmora/http_status.hpp"
+#include "velmora/api/http_status.hpp"
 
 #include <string_view>
 

@@ -1,23 +1,23 @@
-#include "velmora/list_peers.hpp"
+#include "velmora/api/list_peers.hpp"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "identity/app_identity.hpp"
 #include "url/url.hpp"
-#include "velmora/base_url.hpp"
-#include "velmora/http_engine.hpp"
-#include "velmora/http_status.hpp"
-#include "velmora/peer_conversion.hpp"
-#include "velmora/peer_list_reader.hpp"
-#include "velmora/redirect_policy.hpp"
-#include "velmora/unicode_text.hpp"
+#include "velmora/api/base_url.hpp"
+#include "velmora/api/http_engine.hpp"
+#include "velmora/api/http_status.hpp"
+#include "velmora/peer_list/peer_conversion.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
+#include "velmora/api/redirect_policy.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 namespace velmora {
 namespace {
 
-constexpr std::string_view user_agent = "velmora-clients/0.1";
 
 bool is_http_scheme(const url::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
@@ -98,7 +98,7 @@ void start_hop(std::unique_ptr<Call> call) {
     request.url = call->current.href();
     request.headers.push_back("Accept: application/json");
     if (call->authorized) request.headers.push_back("Authorization: Token " + call->token);
-    request.headers.push_back("User-Agent: " + std::string(user_agent));
+    request.headers.push_back("User-Agent: " + std::string(identity::user_agent));
     HttpEngine& http = call->http;
     http.start(std::move(request),
                [call = std::move(call)](HttpResult result) mutable { on_hop_done(std::move(call), std::move(result)); });

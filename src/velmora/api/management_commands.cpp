@@ -1,9 +1,9 @@
-#include "velmora/commands.hpp"
+#include "velmora/api/management_commands.hpp"
 
 #include <utility>
 
-#include "velmora/list_peers.hpp"
-#include "velmora/peer_list_writer.hpp"
+#include "velmora/api/list_peers.hpp"
+#include "velmora/peer_list/peer_list_writer.hpp"
 
 namespace velmora {
 

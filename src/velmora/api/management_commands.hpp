@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "velmora/server_name.hpp"
+#include "velmora/api/server_name.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "velmora/redirect_policy.hpp"
+#include "velmora/api/redirect_policy.hpp"
 
 namespace velmora {
 

@@ -1,20 +1,16 @@
-#include "velmora/server_name.hpp"
+#include "velmora/api/server_name.hpp"
 
 #include <algorithm>
 #include <optional>
 
+#include "url/text.hpp"
 #include "url/url.hpp"
-#include "velmora/base_url.hpp"
-#include "velmora/hosted_service.hpp"
-#include "velmora/unicode_text.hpp"
+#include "velmora/api/base_url.hpp"
+#include "velmora/api/hosted_service.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 namespace velmora {
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The host of the URL, when it parses and has a non-empty one after trimming
 // white space and trailing dots.
@@ -44,9 +40,9 @@ std::string get_server_name(std::string_view api_url) {
     const std::string base_url = normalize_base_url(api_url);
     // "https://" alone normalises to "https:", which would otherwise read as a
     // server named "https".
-    if (equals_ignoring_ascii_case(base_url, "https:") || equals_ignoring_ascii_case(base_url, "http:")) return "Velmora";
+    if (url::equals_ignoring_ascii_case(base_url, "https:") || url::equals_ignoring_ascii_case(base_url, "http:")) return "Velmora";
     if (std::optional<std::string> host = parsed_host(base_url)) {
-        if (equals_ignoring_ascii_case(*host, hosted_api_host)) return "Velmora Cloud";
+        if (url::equals_ignoring_ascii_case(*host, hosted_api_host)) return "Velmora Cloud";
         return std::move(*host);
     }
     std::string host = host_from_text(base_url);

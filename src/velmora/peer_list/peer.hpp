@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmora/text_arena.hpp"
+#include "velmora/peer_list/detail/text_arena.hpp"
 
 namespace velmora {
 

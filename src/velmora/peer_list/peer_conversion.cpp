@@ -1,10 +1,10 @@
-#include "velmora/peer_conversion.hpp"
+#include "velmora/peer_list/peer_conversion.hpp"
 
 #include <utility>
 
-#include "velmora/huge_pages.hpp"
-#include "velmora/peer_list_buffers.hpp"
-#include "velmora/unicode_text.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
+#include "velmora/peer_list/detail/peer_list_buffers.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 namespace velmora {
 namespace {

@@ -2,8 +2,8 @@
 // Turns a peer as the management API delivers it into the page's form, in
 // which every peer and group has a non-empty identity and display name.
 
-#include "velmora/peer.hpp"
-#include "velmora/peer_list_reader.hpp"
+#include "velmora/peer_list/peer.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "velmora/peer_list_exact_reader.hpp"
+#include "velmora/peer_list/peer_list_exact_reader.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,8 +8,8 @@
 
 #include <simdjson.h>
 
-#include "velmora/json_string.hpp"
-#include "velmora/peer_fields.hpp"
+#include "velmora/peer_list/detail/json_string.hpp"
+#include "velmora/peer_list/detail/peer_fields.hpp"
 
 namespace velmora::detail {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "velmora/peer_list_reader.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 
 namespace velmora::detail {
 

@@ -1,14 +1,14 @@
-#include "velmora/peer_list_reader.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 
 #include <cstdint>
 #include <memory>
 
 #include <simdjson.h>
 
-#include "velmora/huge_pages.hpp"
-#include "velmora/peer_fields.hpp"
-#include "velmora/peer_list_buffers.hpp"
-#include "velmora/peer_list_exact_reader.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
+#include "velmora/peer_list/detail/peer_fields.hpp"
+#include "velmora/peer_list/detail/peer_list_buffers.hpp"
+#include "velmora/peer_list/peer_list_exact_reader.hpp"
 
 namespace velmora {
 namespace {

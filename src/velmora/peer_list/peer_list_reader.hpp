@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmora/peer.hpp"
+#include "velmora/peer_list/peer.hpp"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "velmora/peer_list_writer.hpp"
+#include "velmora/peer_list/peer_list_writer.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "velmora/huge_pages.hpp"
-#include "velmora/json_string.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
+#include "velmora/peer_list/detail/json_string.hpp"
 
 namespace velmora {
 namespace {

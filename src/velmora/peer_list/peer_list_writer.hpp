@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "velmora/peer.hpp"
+#include "velmora/peer_list/peer.hpp"
 
 namespace velmora {
 

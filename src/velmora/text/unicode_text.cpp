@@ -1,4 +1,4 @@
-#include "velmora/unicode_text.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 #include <cstddef>
 #include <cstdint>

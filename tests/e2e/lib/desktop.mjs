@@ -4,8 +4,8 @@ import { setTimeout as sleep } from "node:timers/promises";
 import path from "node:path";
 
 export const buildDir = process.env.VELMORA_BUILD_DIR;
-export const appBinary = path.join(buildDir, "src/velmora-clients");
-export const automationBinary = path.join(buildDir, "src/velmora-clients-automation");
+export const appBinary = path.join(buildDir, "src/main/velmora-clients");
+export const automationBinary = path.join(buildDir, "src/main/velmora-clients-automation");
 
 function run(command, args) {
   try {

@@ -1,4 +1,4 @@
-#include "velmora/huge_pages.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "velmora/json_string.hpp"
+#include "velmora/peer_list/detail/json_string.hpp"
 
 #include <array>
 #include <bit>

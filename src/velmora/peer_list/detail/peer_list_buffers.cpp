@@ -1,10 +1,10 @@
-#include "velmora/peer_list_buffers.hpp"
+#include "velmora/peer_list/detail/peer_list_buffers.hpp"
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
-#include "velmora/huge_pages.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
 
 namespace velmora::detail {
 namespace {

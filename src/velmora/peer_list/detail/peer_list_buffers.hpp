@@ -19,7 +19,7 @@
 
 #include <simdjson.h>
 
-#include "velmora/peer.hpp"
+#include "velmora/peer_list/peer.hpp"
 
 namespace velmora::detail {
 

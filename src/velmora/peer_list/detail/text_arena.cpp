@@ -1,12 +1,12 @@
-#include "velmora/text_arena.hpp"
+#include "velmora/peer_list/detail/text_arena.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include <simdjson.h>
 
-#include "velmora/huge_pages.hpp"
-#include "velmora/peer_list_buffers.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
+#include "velmora/peer_list/detail/peer_list_buffers.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmora/text_copy.hpp"
+#include "velmora/peer_list/detail/text_copy.hpp"
 
 namespace simdjson::dom {
 class document;
