@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { group, peer } from "./components/testPeers";
+import { group, peer } from "../testing/peers";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "./stableLists";
 
 describe("reuseUnchangedPeers", () => {

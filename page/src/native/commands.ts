@@ -2,7 +2,7 @@
 // arguments and the answer of each call are checked at the call site.
 
 import { invoke } from "./bridge";
-import type { Credentials, Peer } from "./types";
+import type { Credentials, Peer } from "../model/types";
 
 type ApiArgs = { apiUrl: string; token: string };
 

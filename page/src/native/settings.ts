@@ -2,7 +2,7 @@
 // settings file, the access token in the desktop's secret store.
 
 import { call, type Call } from "./commands";
-import type { Credentials } from "./types";
+import type { Credentials } from "../model/types";
 
 export const SETTINGS_FILE = "settings.json";
 export const CREDENTIALS_KEY = "credentials";

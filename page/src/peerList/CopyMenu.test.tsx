@@ -1,12 +1,12 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../bridge";
+import { invoke } from "../native/bridge";
 import { copyMenuItems, fitInWindow } from "./CopyMenu";
 import { COPY_FEEDBACK_MS } from "./PeerRow";
 import { SectionList } from "./SectionList";
-import { peer, rowNamed, section } from "./testPeers";
+import { peer, rowNamed, section } from "../testing/peers";
 
-vi.mock("../bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
 
 const full = peer("p-full", {

@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Peer } from "../types";
+import type { Peer } from "../model/types";
 import { detailLines, HOVER_DELAY_MS } from "./PeerDetails";
 import { SectionList } from "./SectionList";
-import { peer, rowNamed, section } from "./testPeers";
+import { peer, rowNamed, section } from "../testing/peers";
 
-vi.mock("../bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 
 const NOW = Date.parse("2024-05-09T16:03:52.579Z");
 

@@ -1,8 +1,8 @@
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
-import { ROW_CLASS, ROW_TEXT_CLASS } from "../keyboard";
-import { timeWithDistance } from "../relativeTime";
-import type { Peer } from "../types";
+import { ROW_CLASS, ROW_TEXT_CLASS } from "./listKeys";
+import { timeWithDistance } from "../model/relativeTime";
+import type { Peer } from "../model/types";
 import { placePopup, rowTextAnchor, type PopupAnchor } from "./CopyMenu";
 
 /** How long the pointer rests on a row before its details appear. */

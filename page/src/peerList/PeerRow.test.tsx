@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../bridge";
-import type { Peer } from "../types";
+import { invoke } from "../native/bridge";
+import type { Peer } from "../model/types";
 import { COPY_FEEDBACK_MS, PeerRow } from "./PeerRow";
-import { cssValue, peer } from "./testPeers";
+import { cssValue, peer } from "../testing/peers";
 
-vi.mock("../bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
 
 const noop = () => {};

@@ -1,11 +1,11 @@
 import { createContext, type JSX } from "preact";
 import { memo } from "preact/compat";
 import { useContext, useEffect, useRef, useState } from "preact/hooks";
-import { writeClipboardText } from "../clipboard";
-import { ROW_CLASS, ROW_TEXT_CLASS } from "../keyboard";
-import type { Peer } from "../types";
+import { writeClipboardText } from "../native/clipboard";
+import { ROW_CLASS, ROW_TEXT_CLASS } from "./listKeys";
+import type { Peer } from "../model/types";
 import { CopyIcon } from "./CopyIcon";
-import { inlineStyle } from "./inlineStyle";
+import { inlineStyle } from "./listStyles";
 
 /** How long the check mark stays after a successful copy. */
 export const COPY_FEEDBACK_MS = 1200;

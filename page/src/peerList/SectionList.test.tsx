@@ -1,14 +1,14 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { options, type VNode } from "preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../bridge";
-import type { Section } from "../types";
+import { invoke } from "../native/bridge";
+import type { Section } from "../model/types";
 import { CopyIcon } from "./CopyIcon";
 import { COPY_FEEDBACK_MS } from "./PeerRow";
 import { SectionList, type SectionListProps } from "./SectionList";
-import { cssValue, group, peer, section } from "./testPeers";
+import { cssValue, group, peer, section } from "../testing/peers";
 
-vi.mock("../bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
 
 const ops = group("g-ops", "Ops");

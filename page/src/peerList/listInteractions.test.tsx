@@ -1,14 +1,14 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { useState } from "preact/hooks";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "./bridge";
-import { COPY_FEEDBACK_MS } from "./components/PeerRow";
-import { SectionList, type SectionListProps } from "./components/SectionList";
-import { group, peer, rowNamed, section } from "./components/testPeers";
-import { buildSections } from "./sections";
-import type { Peer } from "./types";
+import { invoke } from "../native/bridge";
+import { COPY_FEEDBACK_MS } from "./PeerRow";
+import { SectionList, type SectionListProps } from "./SectionList";
+import { group, peer, rowNamed, section } from "../testing/peers";
+import { buildSections } from "../model/sections";
+import type { Peer } from "../model/types";
 
-vi.mock("./bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
 
 const ops = group("g-ops", "Ops");

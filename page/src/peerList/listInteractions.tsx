@@ -3,9 +3,9 @@
 
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
-import { createMenuController } from "./components/CopyMenu";
-import { createDetailsController } from "./components/PeerDetails";
-import type { RowCopies } from "./components/PeerRow";
+import { createMenuController } from "./CopyMenu";
+import { createDetailsController } from "./PeerDetails";
+import type { RowCopies } from "./PeerRow";
 import {
   focusForKeyboard,
   focusItems,
@@ -15,8 +15,8 @@ import {
   ROW_CLASS,
   rowIds,
   stepItem,
-} from "./keyboard";
-import type { Peer, Section } from "./types";
+} from "./listKeys";
+import type { Peer, Section } from "../model/types";
 
 export interface PeerListInteractionsOptions {
   sections: Section[];

@@ -8,7 +8,7 @@ import {
   type ListItemKind,
   screenKeyAction,
   stepItem,
-} from "./keyboard";
+} from "./listKeys";
 
 function key(name: string, modifiers: Partial<KeyInput> = {}): KeyInput {
   return { key: name, ctrlKey: false, altKey: false, metaKey: false, shiftKey: false, ...modifiers };

@@ -1,18 +1,18 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App, REFRESH_INTERVAL_MS } from "./App";
-import { invoke } from "./bridge";
-import type { SectionListProps } from "./components/SectionList";
-import type { Settings } from "./settings";
-import type { Credentials, Peer } from "./types";
+import { invoke } from "../native/bridge";
+import type { SectionListProps } from "../peerList/SectionList";
+import type { Settings } from "../native/settings";
+import type { Credentials, Peer } from "../model/types";
 
-vi.mock("./bridge", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("./bridge")>()),
+vi.mock("../native/bridge", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../native/bridge")>()),
   invoke: vi.fn(),
 }));
 
 // The list's own drawing is not App's concern: show what App hands over.
-vi.mock("./components/SectionList", () => ({
+vi.mock("../peerList/SectionList", () => ({
   SectionList: (props: SectionListProps) => (
     <div>
       {props.sections.map((section) => (

@@ -1,13 +1,13 @@
 import type { JSX } from "preact";
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
-import { errorText } from "./bridge";
-import { fetchPeers, getServerName, setWindowTitle, testConnection } from "./commands";
+import { errorText } from "../native/bridge";
+import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
 import { MainScreen } from "./MainScreen";
-import { serverDisplayName } from "./serverName";
-import { pageSettings, type Settings } from "./settings";
+import { serverDisplayName } from "../model/serverName";
+import { pageSettings, type Settings } from "../native/settings";
 import { SignInScreen } from "./SignInScreen";
-import { createStableSectionsMemo, reuseUnchangedPeers } from "./stableLists";
-import type { Credentials, Peer } from "./types";
+import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
+import type { Credentials, Peer } from "../model/types";
 
 export const REFRESH_INTERVAL_MS = 30000;
 

@@ -1,5 +1,5 @@
 import type { JSX } from "preact";
-import { HOSTED_API_HOST, TOKEN_PREFIX } from "./serverName";
+import { HOSTED_API_HOST, TOKEN_PREFIX } from "../model/serverName";
 
 export interface SignInScreenProps {
   apiUrl: string;

@@ -1,9 +1,9 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { group, peer, rowNamed, section } from "./components/testPeers";
+import { group, peer, rowNamed, section } from "../testing/peers";
 import { MainScreen, type MainScreenProps } from "./MainScreen";
 
-vi.mock("./bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 
 const ops = group("g-ops", "Ops");
 const web = peer("p-web", { name: "web", ip: "100.64.0.1", groups: [ops] });

@@ -2,7 +2,7 @@
 
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
-import { entryItem, focusForKeyboard, focusItems, isTextEntry, type KeyOrigin, screenKeyAction } from "./keyboard";
+import { entryItem, focusForKeyboard, focusItems, isTextEntry, type KeyOrigin, screenKeyAction } from "../peerList/listKeys";
 
 export interface ScreenShortcutsOptions {
   searchField: RefObject<HTMLInputElement>;

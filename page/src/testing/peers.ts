@@ -1,6 +1,6 @@
 // Peer records for the component tests.
 
-import type { Peer, PeerGroup, Section } from "../types";
+import type { Peer, PeerGroup, Section } from "../model/types";
 
 export function peer(id: string, fields: Partial<Peer> = {}): Peer {
   return {
