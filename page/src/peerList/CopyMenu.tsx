@@ -1,7 +1,7 @@
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { focusForKeyboard, ROW_TEXT_CLASS } from "./listKeys";
 import type { Peer } from "../model/types";
+import { focusForKeyboard, ROW_TEXT_CLASS } from "./listMarkup";
 
 export interface CopyMenuItem {
   label: string;

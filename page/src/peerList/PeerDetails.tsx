@@ -1,9 +1,9 @@
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
-import { ROW_CLASS, ROW_TEXT_CLASS } from "./listKeys";
 import { timeWithDistance } from "../model/relativeTime";
 import type { Peer } from "../model/types";
 import { placePopup, rowTextAnchor, type PopupAnchor } from "./CopyMenu";
+import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
 
 /** How long the pointer rests on a row before its details appear. */
 export const HOVER_DELAY_MS = 400;
@@ -127,7 +127,7 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
     return moved;
   };
   const restOn = (anchor: Element) => {
-    const row = anchor.closest<HTMLElement>(`.${ROW_CLASS}`);
+    const row = rowOf(anchor);
     if (!row) return;
     timer = setTimeout(() => {
       timer = undefined;

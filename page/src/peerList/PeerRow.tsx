@@ -2,9 +2,9 @@ import { createContext, type JSX } from "preact";
 import { memo } from "preact/compat";
 import { useContext, useEffect, useRef, useState } from "preact/hooks";
 import { writeClipboardText } from "../native/clipboard";
-import { ROW_CLASS, ROW_TEXT_CLASS } from "./listKeys";
 import type { Peer } from "../model/types";
 import { CopyIcon } from "./CopyIcon";
+import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
 import { inlineStyle } from "./listStyles";
 
 /** How long the check mark stays after a successful copy. */

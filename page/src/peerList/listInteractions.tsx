@@ -3,20 +3,12 @@
 
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
+import type { Peer, Section } from "../model/types";
 import { createMenuController } from "./CopyMenu";
+import { listKeyAction } from "./listKeys";
+import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowIds, rowOf, stepItem } from "./listMarkup";
 import { createDetailsController } from "./PeerDetails";
 import type { RowCopies } from "./PeerRow";
-import {
-  focusForKeyboard,
-  focusItems,
-  headerSectionId,
-  listItemOf,
-  listKeyAction,
-  ROW_CLASS,
-  rowIds,
-  stepItem,
-} from "./listKeys";
-import type { Peer, Section } from "../model/types";
 
 export interface PeerListInteractionsOptions {
   sections: Section[];
@@ -89,7 +81,7 @@ function createInteractions(latest: Latest) {
   };
 
   const onContextMenu = (event: JSX.TargetedMouseEvent<HTMLElement>) => {
-    const row = (event.target as Element).closest<HTMLElement>(`.${ROW_CLASS}`);
+    const row = rowOf(event.target as Element);
     if (!row) return;
     // The page's own menu replaces the webview's.
     event.preventDefault();

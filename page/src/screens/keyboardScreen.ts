@@ -2,7 +2,8 @@
 
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
-import { entryItem, focusForKeyboard, focusItems, isTextEntry, type KeyOrigin, screenKeyAction } from "../peerList/listKeys";
+import { enterList } from "../peerList/listMarkup";
+import { isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
 
 export interface ScreenShortcutsOptions {
   searchField: RefObject<HTMLInputElement>;
@@ -58,11 +59,9 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
         case "leave-search":
           search?.blur();
           break;
-        case "enter-list": {
-          const entry = list.current && entryItem(focusItems(list.current));
-          if (entry) focusForKeyboard(entry);
+        case "enter-list":
+          if (list.current) enterList(list.current);
           break;
-        }
       }
     };
     document.addEventListener("keydown", onKeyDown);
