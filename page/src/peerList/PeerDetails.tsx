@@ -2,8 +2,8 @@ import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { timeWithDistance } from "../model/relativeTime";
 import type { Peer } from "../model/types";
-import { placePopup, rowTextAnchor, type PopupAnchor } from "./CopyMenu";
 import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
+import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
 
 /** How long the pointer rests on a row before its details appear. */
 export const HOVER_DELAY_MS = 400;
