@@ -22,6 +22,7 @@ export type Commands = {
   "store:delete": { args: { rid: number; key: string }; result: boolean };
   "store:save": { args: { rid: number }; result: null };
   "window:set_title": { args: { title: string }; result: null };
+  "clipboard:write_text": { args: { text: string }; result: null };
 };
 
 export type CommandName = keyof Commands;
@@ -53,4 +54,9 @@ export function getServerName(credentials: Credentials): Promise<string> {
 /** Sets the title of the page's own window; a failure is of no interest to the page. */
 export function setWindowTitle(title: string): void {
   call("window:set_title", { title }).catch(() => undefined);
+}
+
+/** Puts the text on the system clipboard as plain text; rejects with the facility's error text. */
+export async function writeClipboardText(text: string): Promise<void> {
+  await call("clipboard:write_text", { text });
 }

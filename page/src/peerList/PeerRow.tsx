@@ -1,8 +1,8 @@
 import { createContext, type JSX } from "preact";
 import { memo } from "preact/compat";
 import { useContext, useEffect, useRef, useState } from "preact/hooks";
-import { writeClipboardText } from "../native/clipboard";
 import type { Peer } from "../model/types";
+import { writeClipboardText } from "../native/commands";
 import { CopyIcon } from "./CopyIcon";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
 import { inlineStyle } from "./listStyles";
