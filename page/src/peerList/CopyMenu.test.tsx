@@ -1,10 +1,12 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../native/bridge";
+import { elapse } from "../testing/interaction";
+import { listProps, rowNamed } from "../testing/list";
+import { peer, section } from "../testing/peers";
 import { copyMenuItems } from "./CopyMenu";
 import { COPY_FEEDBACK_MS } from "./PeerRow";
 import { SectionList } from "./SectionList";
-import { peer, rowNamed, section } from "../testing/peers";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
@@ -62,22 +64,9 @@ describe("the copy menu on a row", () => {
     delete (navigator as { clipboard?: unknown }).clipboard;
   });
 
-  async function elapse(ms: number) {
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ms);
-    });
-  }
 
   function renderList() {
-    render(
-      <SectionList
-        sections={[section("g-ops", "Ops", [full, sparse])]}
-        collapsed={[]}
-        favorites={new Set()}
-        onToggleCollapsed={() => {}}
-        onToggleFavorite={() => {}}
-      />,
-    );
+    render(<SectionList {...listProps({ sections: [section("g-ops", "Ops", [full, sparse])] })} />);
   }
 
   const row = (name: string) => rowNamed(name);

@@ -1,9 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Peer } from "../model/types";
+import { elapse } from "../testing/interaction";
+import { listProps, rowNamed } from "../testing/list";
+import { peer, section } from "../testing/peers";
 import { detailLines, HOVER_DELAY_MS } from "./PeerDetails";
 import { SectionList } from "./SectionList";
-import { peer, rowNamed, section } from "../testing/peers";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 
@@ -63,27 +65,13 @@ describe("the details card in the list", () => {
     vi.useRealTimers();
   });
 
-  function renderList(peers: Peer[] = [anna, kiosk]) {
-    return render(
-      <SectionList
-        sections={[section("g-ops", "Ops", peers)]}
-        collapsed={[]}
-        favorites={new Set()}
-        onToggleCollapsed={() => {}}
-        onToggleFavorite={() => {}}
-      />,
-    );
-  }
+  const list = (peers: Peer[]) => <SectionList {...listProps({ sections: [section("g-ops", "Ops", peers)] })} />;
+  const renderList = () => render(list([anna, kiosk]));
 
   const row = (name: string) => rowNamed(name);
   const text = (name: string) => row(name).querySelector<HTMLElement>(".peer-text")!;
   const card = () => screen.queryByRole("tooltip");
 
-  async function elapse(ms: number) {
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ms);
-    });
-  }
 
   it("appears at once when a row takes the focus, and goes when it loses it", async () => {
     renderList();
@@ -199,15 +187,7 @@ describe("the details card in the list", () => {
     fireEvent.mouseOver(text("kiosk"));
     await elapse(HOVER_DELAY_MS);
     expect(card()).not.toBeNull();
-    rerender(
-      <SectionList
-        sections={[section("g-ops", "Ops", [anna])]}
-        collapsed={[]}
-        favorites={new Set()}
-        onToggleCollapsed={() => {}}
-        onToggleFavorite={() => {}}
-      />,
-    );
+    rerender(list([anna]));
     await elapse(0);
     expect(card()).toBeNull();
   });

@@ -1,9 +1,11 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../native/bridge";
 import type { Peer } from "../model/types";
+import { invoke } from "../native/bridge";
+import { elapse } from "../testing/interaction";
+import { cssValue } from "../testing/list";
+import { peer } from "../testing/peers";
 import { COPY_FEEDBACK_MS, PeerRow } from "./PeerRow";
-import { cssValue, peer } from "../testing/peers";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
@@ -109,12 +111,6 @@ describe("PeerRow copy feedback", () => {
     delete (navigator as { clipboard?: unknown }).clipboard;
   });
 
-  /** Lets pending promises settle and time pass, then draws the result. */
-  async function elapse(ms: number) {
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ms);
-    });
-  }
 
   it("copies the address through the clipboard facility and shows the check mark for 1200 ms", async () => {
     invokeMock.mockResolvedValue(null);

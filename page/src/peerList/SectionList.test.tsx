@@ -1,12 +1,14 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { options, type VNode } from "preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../native/bridge";
 import type { Section } from "../model/types";
+import { invoke } from "../native/bridge";
+import { elapse } from "../testing/interaction";
+import { cssValue, listProps, sectionHeader as header } from "../testing/list";
+import { group, peer, section } from "../testing/peers";
 import { CopyIcon } from "./CopyIcon";
 import { COPY_FEEDBACK_MS } from "./PeerRow";
-import { SectionList, type SectionListProps } from "./SectionList";
-import { cssValue, group, peer, section } from "../testing/peers";
+import { SectionList } from "./SectionList";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
@@ -16,24 +18,9 @@ const web = peer("p-web", { name: "web", ip: "100.64.0.1", connected: true, grou
 const db = peer("p-db", { name: "db", ip: "100.64.0.2", connected: false, groups: [ops] });
 const cache = peer("p-cache", { name: "cache", ip: "100.64.0.3", connected: true, groups: [ops] });
 
-function listProps(overrides: Partial<SectionListProps> = {}): SectionListProps {
-  return {
-    sections: [],
-    collapsed: [],
-    favorites: new Set(),
-    onToggleCollapsed: () => {},
-    onToggleFavorite: () => {},
-    ...overrides,
-  };
-}
-
 /** The block of the section with the given title: its header and, when expanded, its rows. */
 function block(title: string): HTMLElement {
-  return screen.getByText(title).closest("button")!.parentElement!;
-}
-
-function header(title: string): HTMLElement {
-  return screen.getByText(title).closest("button")!;
+  return header(title).parentElement!;
 }
 
 afterEach(cleanup);
@@ -177,11 +164,6 @@ describe("SectionList copy feedback per row", () => {
     vi.useRealTimers();
   });
 
-  async function elapse(ms: number) {
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ms);
-    });
-  }
 
   /** The copy button in the row of the named peer within the titled section. */
   function copyButtonIn(title: string, peerName: string): HTMLButtonElement {

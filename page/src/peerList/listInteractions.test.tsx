@@ -1,12 +1,14 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { act, cleanup, render, screen, within } from "@testing-library/preact";
 import { useState } from "preact/hooks";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "../native/bridge";
-import { COPY_FEEDBACK_MS } from "./PeerRow";
-import { SectionList, type SectionListProps } from "./SectionList";
-import { group, peer, rowNamed, section } from "../testing/peers";
 import { buildSections } from "../model/sections";
 import type { Peer } from "../model/types";
+import { invoke } from "../native/bridge";
+import { elapse, press } from "../testing/interaction";
+import { listProps as emptyListProps, rowNamed, sectionHeader as header } from "../testing/list";
+import { group, peer, section } from "../testing/peers";
+import { COPY_FEEDBACK_MS } from "./PeerRow";
+import { SectionList, type SectionListProps } from "./SectionList";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
@@ -20,7 +22,7 @@ const gpu = peer("p-gpu", { name: "gpu", ip: "100.64.0.4", groups: [lab] });
 const kiosk = peer("p-kiosk", { name: "kiosk", ip: "100.64.0.5" });
 
 function listProps(overrides: Partial<SectionListProps> = {}): SectionListProps {
-  return {
+  return emptyListProps({
     sections: [
       section("__favorites__", "Favorites", [web], "favorites"),
       section("g-ops", "Ops", [web, db, noIp]),
@@ -29,14 +31,8 @@ function listProps(overrides: Partial<SectionListProps> = {}): SectionListProps 
     ],
     collapsed: ["g-lab"],
     favorites: new Set(["p-web"]),
-    onToggleCollapsed: () => {},
-    onToggleFavorite: () => {},
     ...overrides,
-  };
-}
-
-function header(title: string): HTMLElement {
-  return screen.getByText(title).closest("button")!;
+  });
 }
 
 function row(title: string, name: string): HTMLElement {
@@ -51,11 +47,6 @@ function focused(): string {
   if (active.matches("button[aria-expanded]")) return title;
   if (active.classList.contains("peer-row")) return `${title}/${active.querySelector(".peer-text div")!.textContent}`;
   return active.tagName;
-}
-
-/** Presses a key on whatever has the focus; true when the list took it. */
-function press(key: string, modifiers: Partial<KeyboardEventInit> = {}): boolean {
-  return !fireEvent.keyDown(document.activeElement!, { key, ...modifiers });
 }
 
 afterEach(cleanup);
@@ -141,11 +132,6 @@ describe("Enter copies the focused row's address", () => {
     vi.useRealTimers();
   });
 
-  async function elapse(ms: number) {
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ms);
-    });
-  }
 
   const checkMarkIn = (element: HTMLElement) => within(element).queryByRole("button", { name: "Copied!" }) !== null;
 

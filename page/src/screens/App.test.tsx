@@ -1,10 +1,12 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { App, REFRESH_INTERVAL_MS } from "./App";
-import { invoke } from "../native/bridge";
-import type { SectionListProps } from "../peerList/SectionList";
-import type { Settings } from "../native/settings";
 import type { Credentials, Peer } from "../model/types";
+import { invoke } from "../native/bridge";
+import type { Settings } from "../native/settings";
+import type { SectionListProps } from "../peerList/SectionList";
+import { elapse } from "../testing/interaction";
+import { group, peer as peerRecord } from "../testing/peers";
+import { App, REFRESH_INTERVAL_MS } from "./App";
 
 vi.mock("../native/bridge", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../native/bridge")>()),
@@ -99,32 +101,15 @@ function fakeSettings(stored: Credentials | null = null, favorites: string[] = [
   } satisfies Settings;
 }
 
+/** A peer named after its id in capitals, in groups named "Group <id>". */
 function peer(id: string, connected = true, groups: string[] = []): Peer {
-  return {
-    id,
-    name: id.toUpperCase(),
-    hostname: null,
-    ip: null,
-    ipv6: null,
-    connected,
-    last_seen: null,
-    os: null,
-    dns_label: null,
-    groups: groups.map((g) => ({ id: g, name: `Group ${g}`, peers_count: null })),
-    version: null,
-    city_name: null,
-    country_code: null,
-  };
+  return peerRecord(id, { name: id.toUpperCase(), connected, groups: groups.map((g) => group(g, `Group ${g}`)) });
 }
 
 const STORED: Credentials = { apiUrl: "https://Mesh.Example.com:8443/api", token: "vmp_stored" };
 
 /** Lets pending answers arrive and the screen catch up. */
-const advance = (ms: number) =>
-  act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-  });
-const flush = () => advance(0);
+const flush = () => elapse(0);
 
 let backend: FakeBackend;
 
@@ -323,17 +308,17 @@ describe("refresh", () => {
   it("runs on a fixed 30 s period from sign-in that the button does not reset", async () => {
     await startSignedIn();
     expect(backend.all("fetch_peers")).toHaveLength(1);
-    await advance(10_000);
+    await elapse(10_000);
     expect(refreshButton().disabled).toBe(true);
     await backend.answerRefresh([]);
     fireEvent.click(refreshButton());
     expect(backend.all("fetch_peers")).toHaveLength(2);
-    await advance(REFRESH_INTERVAL_MS - 10_000 - 1);
+    await elapse(REFRESH_INTERVAL_MS - 10_000 - 1);
     expect(backend.all("fetch_peers")).toHaveLength(2);
-    await advance(1);
+    await elapse(1);
     expect(backend.all("fetch_peers")).toHaveLength(3);
     // The timer does not wait for running refreshes.
-    await advance(REFRESH_INTERVAL_MS);
+    await elapse(REFRESH_INTERVAL_MS);
     expect(backend.all("fetch_peers")).toHaveLength(4);
     expect(backend.open("fetch_peers")).toHaveLength(3);
   });
@@ -342,10 +327,10 @@ describe("refresh", () => {
     await startSignedIn();
     await backend.answerRefresh([]);
     expect(refreshButton().textContent).toBe("↻");
-    await advance(REFRESH_INTERVAL_MS);
+    await elapse(REFRESH_INTERVAL_MS);
     expect(refreshButton().textContent).toBe("…");
     expect(refreshButton().disabled).toBe(true);
-    await advance(REFRESH_INTERVAL_MS);
+    await elapse(REFRESH_INTERVAL_MS);
     const [older, newer] = backend.open("fetch_peers");
     backend.open("get_server_name").forEach((c) => c.resolve("Mesh"));
     newer.resolve([peer("new")]);
@@ -365,7 +350,7 @@ describe("sign-out", () => {
     const lastTime = status()!.split(" · ")[1];
     fireEvent.click(screen.getByText("Group g"));
     fireEvent.input(screen.getByPlaceholderText("Search…"), { target: { value: "a" } });
-    await advance(5_000);
+    await elapse(5_000);
 
     fireEvent.click(screen.getByTitle("Sign out"));
     await flush();
@@ -373,7 +358,7 @@ describe("sign-out", () => {
     expect(urlField().value).toBe(STORED.apiUrl);
     expect(tokenField().value).toBe("");
     expect(backend.titles[backend.titles.length - 1]).toBe("Velmora Clients");
-    await advance(10 * REFRESH_INTERVAL_MS);
+    await elapse(10 * REFRESH_INTERVAL_MS);
     expect(backend.all("fetch_peers")).toHaveLength(1);
 
     await signIn("https://other.example.com", "vmp_new");
@@ -395,7 +380,7 @@ describe("sign-out", () => {
     await flush();
     expect(document.querySelector("form")).toBeNull();
     expect(screen.queryByText("disk full")).toBeNull();
-    await advance(REFRESH_INTERVAL_MS);
+    await elapse(REFRESH_INTERVAL_MS);
     expect(backend.all("fetch_peers")).toHaveLength(2);
   });
 

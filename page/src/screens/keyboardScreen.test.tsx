@@ -1,6 +1,8 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { group, peer, rowNamed, section } from "../testing/peers";
+import { press } from "../testing/interaction";
+import { rowNamed } from "../testing/list";
+import { group, peer, section } from "../testing/peers";
 import { MainScreen, type MainScreenProps } from "./MainScreen";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
@@ -34,11 +36,6 @@ function screenProps(overrides: Partial<MainScreenProps> = {}): MainScreenProps 
 
 const search = () => screen.getByPlaceholderText("Search…") as HTMLInputElement;
 const row = (name: string) => rowNamed(name);
-
-/** Presses a key where the focus is; true when the page took it from the webview. */
-function press(key: string, modifiers: Partial<KeyboardEventInit> = {}): boolean {
-  return !fireEvent.keyDown(document.activeElement ?? document.body, { key, ...modifiers });
-}
 
 afterEach(cleanup);
 

@@ -1,4 +1,4 @@
-// Peer records for the component tests.
+// Peer records for the tests.
 
 import type { Peer, PeerGroup, Section } from "../model/types";
 
@@ -27,19 +27,4 @@ export function group(id: string, name = id): PeerGroup {
 
 export function section(id: string, title: string, peers: Peer[], kind: Section["kind"] = "group"): Section {
   return { id, title, peers, kind };
-}
-
-/** A CSS value as the DOM gives it back, e.g. "#ffffff" as "rgb(255, 255, 255)". */
-export function cssValue(property: string, value: string): string {
-  const probe = document.createElement("div");
-  probe.style.setProperty(property, value);
-  return probe.style.getPropertyValue(property);
-}
-
-/** The drawn row of the peer named `name` (the first, when it stands in several sections). */
-export function rowNamed(name: string, within: ParentNode = document): HTMLElement {
-  const rows = [...within.querySelectorAll<HTMLElement>(".peer-row")];
-  const found = rows.find((row) => row.querySelector(".peer-text > div")?.textContent === name);
-  if (!found) throw new Error(`no row named ${name}`);
-  return found;
 }
