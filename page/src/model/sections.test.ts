@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
 import { group, peer } from "../testing/peers";
+import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
 import type { Peer, Section } from "./types";
 
 

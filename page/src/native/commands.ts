@@ -1,8 +1,8 @@
 // Every call the page makes to the native side, typed by name so that the
 // arguments and the answer of each call are checked at the call site.
 
-import { invoke } from "./bridge";
 import type { Credentials, Peer } from "../model/types";
+import { invoke } from "./bridge";
 
 type ApiArgs = { apiUrl: string; token: string };
 

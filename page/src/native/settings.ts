@@ -1,8 +1,8 @@
 // The page's settings: the signed-in API URL and the favourite peer ids in the
 // settings file, the access token in the desktop's secret store.
 
-import { call, type Call } from "./commands";
 import type { Credentials } from "../model/types";
+import { call, type Call } from "./commands";
 
 export const SETTINGS_FILE = "settings.json";
 export const CREDENTIALS_KEY = "credentials";

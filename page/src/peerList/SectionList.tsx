@@ -1,7 +1,7 @@
 import type { JSX } from "preact";
 import { useCallback, useRef } from "preact/hooks";
-import { usePeerListInteractions } from "./listInteractions";
 import type { Section } from "../model/types";
+import { usePeerListInteractions } from "./listInteractions";
 import { PeerRow, RowCopiesContext } from "./PeerRow";
 
 export interface SectionListProps {

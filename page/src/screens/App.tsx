@@ -1,13 +1,13 @@
 import type { JSX } from "preact";
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
-import { errorText } from "../native/bridge";
-import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
-import { MainScreen } from "./MainScreen";
 import { serverDisplayName } from "../model/serverName";
-import { pageSettings, type Settings } from "../native/settings";
-import { SignInScreen } from "./SignInScreen";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
 import type { Credentials, Peer } from "../model/types";
+import { errorText } from "../native/bridge";
+import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
+import { pageSettings, type Settings } from "../native/settings";
+import { MainScreen } from "./MainScreen";
+import { SignInScreen } from "./SignInScreen";
 
 export const REFRESH_INTERVAL_MS = 30000;
 

@@ -1,9 +1,9 @@
 import { memo } from "preact/compat";
 import { useCallback, useRef } from "preact/hooks";
+import type { Section } from "../model/types";
 import { SectionList } from "../peerList/SectionList";
 import { useScreenShortcuts } from "./keyboardScreen";
 import { TopBar, type TopBarProps } from "./TopBar";
-import type { Section } from "../model/types";
 
 export interface MainScreenProps extends TopBarProps {
   searchText: string;
