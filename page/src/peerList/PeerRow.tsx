@@ -1,11 +1,11 @@
-import { createContext, type JSX } from "preact";
+import { createContext } from "preact";
 import { memo } from "preact/compat";
 import { useContext, useEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
 import { writeClipboardText } from "../native/commands";
 import { CopyIcon } from "./CopyIcon";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
-import { inlineStyle } from "./listStyles";
+import { rowStyles as styles } from "./listStyles";
 
 /** How long the check mark stays after a successful copy. */
 export const COPY_FEEDBACK_MS = 1200;
@@ -23,56 +23,6 @@ export interface PeerRowProps {
   onToggleFavorite: (peerId: string) => void;
 }
 
-// Each style is made into its attribute text once; STAR, DOT, ONE_LINE and
-// COPY are the parts that two or more of them share.
-const ROW = inlineStyle({
-  display: "grid",
-  gridTemplateColumns: "22px 10px 1fr auto",
-  gap: "8px",
-  alignItems: "center",
-  padding: "8px 4px",
-  borderBottom: "1px solid rgba(255,255,255,0.06)",
-});
-
-const STAR: JSX.CSSProperties = {
-  border: "none",
-  background: "none",
-  fontSize: "15px",
-  padding: "0",
-  cursor: "pointer",
-};
-const STAR_ON = inlineStyle({ ...STAR, color: "#f0c14b" });
-const STAR_OFF = inlineStyle({ ...STAR, color: "#8eabba" });
-
-const DOT: JSX.CSSProperties = { width: "8px", height: "8px", borderRadius: "50%" };
-const DOT_CONNECTED = inlineStyle({ ...DOT, background: "#2bb673" });
-const DOT_DISCONNECTED = inlineStyle({ ...DOT, background: "#6b7f8a" });
-
-// A min-width of zero lets the grid cell shrink, so long texts are cut
-// instead of widening the row.
-const TEXT_BLOCK = inlineStyle({ minWidth: "0" });
-const ONE_LINE: JSX.CSSProperties = { whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" };
-const NAME_LINE = inlineStyle({ ...ONE_LINE, color: "#ffffff", fontSize: "13px", fontWeight: 600 });
-const DETAIL_LINE = inlineStyle({ ...ONE_LINE, color: "#9bb4c2", fontSize: "11px" });
-
-const COPY: JSX.CSSProperties = {
-  display: "flex",
-  alignItems: "center",
-  justifyContent: "center",
-  border: "none",
-  background: "none",
-  borderRadius: "6px",
-  padding: "4px",
-};
-const COPY_ENABLED: JSX.CSSProperties = { ...COPY, opacity: 1, cursor: "pointer" };
-const COPY_DISABLED: JSX.CSSProperties = { ...COPY, opacity: 0.35, cursor: "default" };
-const COPY_STYLES = {
-  enabled: inlineStyle({ ...COPY_ENABLED, color: "#9bb4c2" }),
-  enabledCopied: inlineStyle({ ...COPY_ENABLED, color: "#2bb673" }),
-  disabled: inlineStyle({ ...COPY_DISABLED, color: "#9bb4c2" }),
-  disabledCopied: inlineStyle({ ...COPY_DISABLED, color: "#2bb673" }),
-};
-
 /** The row's address: the peer's ip when it holds a text, otherwise none. */
 function addressOf(peer: Peer): string | null {
   return peer.ip ? peer.ip : null;
@@ -84,8 +34,8 @@ function detailLine(address: string | null, os: string | null): string {
 }
 
 function copyStyle(address: string | null, copied: boolean): string {
-  if (address) return copied ? COPY_STYLES.enabledCopied : COPY_STYLES.enabled;
-  return copied ? COPY_STYLES.disabledCopied : COPY_STYLES.disabled;
+  if (address) return copied ? styles.copyEnabledCopied : styles.copyEnabled;
+  return copied ? styles.copyDisabledCopied : styles.copyDisabled;
 }
 
 function copyLabel(address: string | null, copied: boolean): string {
@@ -157,20 +107,20 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
 
   return (
     // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
-    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={ROW}>
+    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={styles.row}>
       <button
         type="button"
-        style={favorited ? STAR_ON : STAR_OFF}
+        style={favorited ? styles.starOn : styles.starOff}
         title={favoriteLabel}
         aria-label={favoriteLabel}
         onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
       </button>
-      <span style={peer.connected ? DOT_CONNECTED : DOT_DISCONNECTED} />
-      <div class={ROW_TEXT_CLASS} style={TEXT_BLOCK}>
-        <div style={NAME_LINE}>{peer.name}</div>
-        <div style={DETAIL_LINE}>{detailLine(address, peer.os)}</div>
+      <span style={peer.connected ? styles.dotConnected : styles.dotDisconnected} />
+      <div class={ROW_TEXT_CLASS} style={styles.textBlock}>
+        <div style={styles.nameLine}>{peer.name}</div>
+        <div style={styles.detailLine}>{detailLine(address, peer.os)}</div>
       </div>
       <button
         type="button"
