@@ -4,7 +4,8 @@ export const HOSTED_API_HOST = "api.velmora.io";
 /** Prefix of every personal access token the service issues. */
 export const TOKEN_PREFIX = "vmp_";
 
-const FALLBACK_NAME = "Velmora";
+/** The service's own name, for a server whose name is not known. */
+export const GENERIC_SERVER_NAME = "Velmora";
 const HOSTED_NAME = "Velmora Cloud";
 
 /**
@@ -19,10 +20,10 @@ export function serverDisplayName(apiUrl: string): string {
   try {
     url = new URL(text);
   } catch {
-    return FALLBACK_NAME;
+    return GENERIC_SERVER_NAME;
   }
   const host = url.hostname;
-  if (host === "") return FALLBACK_NAME;
+  if (host === "") return GENERIC_SERVER_NAME;
   // Special schemes arrive lower-cased already; other schemes keep their case.
   if (host.toLowerCase() === HOSTED_API_HOST) return HOSTED_NAME;
   return host;

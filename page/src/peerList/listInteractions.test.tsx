@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { buildSections } from "../model/sections";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
+import { toggledId } from "../screens/appState";
 import { elapse, press } from "../testing/interaction";
 import { listProps as emptyListProps, rowNamed, sectionHeader as header } from "../testing/list";
 import { group, peer, section } from "../testing/peers";
@@ -169,8 +170,7 @@ describe('"s" stars and unstars the focused row', () => {
   /** The list over real sections, with the favourites kept as the main screen keeps them. */
   function Starring({ peers, initial }: { peers: Peer[]; initial: string[] }) {
     const [favoriteIds, setFavoriteIds] = useState(initial);
-    const toggle = (id: string) =>
-      setFavoriteIds((ids) => (ids.includes(id) ? ids.filter((other) => other !== id) : [...ids, id]));
+    const toggle = (id: string) => setFavoriteIds((ids) => toggledId(ids, id));
     return (
       <SectionList
         sections={buildSections(peers, favoriteIds, "")}

@@ -1,17 +1,25 @@
 import type { JSX } from "preact";
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
-import { serverDisplayName } from "../model/serverName";
+import { useCallback, useLayoutEffect, useMemo, useState } from "preact/hooks";
+import { GENERIC_SERVER_NAME, serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
-import type { Credentials, Peer } from "../model/types";
+import type { Credentials } from "../model/types";
 import { errorText } from "../native/bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
 import { pageSettings, type Settings } from "../native/settings";
+import {
+  EMPTY_SIGN_IN_FORM,
+  FRESH_LIST_VIEW,
+  NO_ACCOUNT,
+  toggledId,
+  useActiveCredentials,
+  useFavorites,
+  useRecordState,
+} from "./appState";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
 
 export const REFRESH_INTERVAL_MS = 30000;
 
-const DEFAULT_SERVER_NAME = "Velmora";
 const DEFAULT_WINDOW_TITLE = "Velmora Clients";
 
 export interface AppProps {
@@ -22,47 +30,29 @@ export interface AppProps {
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
 export function App({ settings = pageSettings }: AppProps) {
   const [ready, setReady] = useState(false);
-  const [activeCredentials, setActiveCredentials] = useState<Credentials | null>(null);
-  const [apiUrlInput, setApiUrlInput] = useState("");
-  const [tokenInput, setTokenInput] = useState("");
-  const [signInError, setSignInError] = useState<string | null>(null);
-  const [signingIn, setSigningIn] = useState(false);
-  const [allPeers, setAllPeers] = useState<Peer[]>([]);
-  const [serverName, setServerName] = useState(DEFAULT_SERVER_NAME);
-  const [favoriteIds, setFavoriteIds] = useState<string[]>([]);
-  const [collapsedIds, setCollapsedIds] = useState<string[]>([]);
-  const [searchText, setSearchText] = useState("");
-  const [refreshing, setRefreshing] = useState(false);
-  const [refreshError, setRefreshError] = useState<string | null>(null);
-  const [lastRefreshedAt, setLastRefreshedAt] = useState<Date | null>(null);
-
-  // The record whose refresh results the screen takes. It changes in the same
-  // moment as the state, so an answer arriving before the next render is
-  // already judged against the new record.
-  const current = useRef<Credentials | null>(null);
-  const activate = useCallback((credentials: Credentials | null) => {
-    current.current = credentials;
-    setActiveCredentials(credentials);
-  }, []);
+  const { credentials: activeCredentials, activate, isActive } = useActiveCredentials();
+  const [form, updateForm] = useRecordState(EMPTY_SIGN_IN_FORM);
+  const [account, updateAccount] = useRecordState(NO_ACCOUNT);
+  const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
+  const favorites = useFavorites(settings);
 
   // Start: read both stored values together, once. This and the refresh
   // below are layout effects only to run right after the render: a plain
   // effect would first wait for a frame to be drawn, on the way to the list.
   useLayoutEffect(() => {
     Promise.all([settings.loadCredentials(), settings.loadFavorites()]).then(
-      ([credentials, favorites]) => {
-        setFavoriteIds(favorites);
+      ([credentials, favoriteIds]) => {
+        favorites.load(favoriteIds);
         if (credentials) {
           activate(credentials);
-          setApiUrlInput(credentials.apiUrl);
-          setTokenInput(credentials.token);
-          setServerName(serverDisplayName(credentials.apiUrl));
+          updateForm({ apiUrl: credentials.apiUrl, token: credentials.token });
+          updateAccount({ serverName: serverDisplayName(credentials.apiUrl) });
         }
         setReady(true);
       },
       (failure) => {
         // Unreadable settings: offer the sign-in form and say why.
-        setSignInError(errorText(failure));
+        updateForm({ error: errorText(failure) });
         setReady(true);
       },
     );
@@ -71,23 +61,21 @@ export function App({ settings = pageSettings }: AppProps) {
   // Answers that arrive after a sign-out or a new sign-in belong to a record
   // no longer in use and are dropped.
   const refresh = useCallback(async (credentials: Credentials) => {
-    const stillActive = () => current.current === credentials;
+    const stillActive = () => isActive(credentials);
     if (!stillActive()) return;
-    setRefreshing(true);
-    setRefreshError(null);
+    updateAccount({ refreshing: true, refreshError: null });
     const displayName = getServerName(credentials).catch(() => serverDisplayName(credentials.apiUrl));
     try {
       const [peers, name] = await Promise.all([fetchPeers(credentials), displayName]);
       if (stillActive()) {
-        setAllPeers((last) => reuseUnchangedPeers(last, peers));
-        setServerName(name);
-        setLastRefreshedAt(new Date());
+        const lastRefreshedAt = new Date();
+        updateAccount((last) => ({ peers: reuseUnchangedPeers(last.peers, peers), serverName: name, lastRefreshedAt }));
         setWindowTitle(name);
       }
     } catch (failure) {
-      if (stillActive()) setRefreshError(errorText(failure));
+      if (stillActive()) updateAccount({ refreshError: errorText(failure) });
     }
-    if (stillActive()) setRefreshing(false);
+    if (stillActive()) updateAccount({ refreshing: false });
   }, []);
 
   // A fixed period counted from when the record was taken: neither a slow
@@ -101,17 +89,16 @@ export function App({ settings = pageSettings }: AppProps) {
 
   const signIn = async (event: JSX.TargetedEvent<HTMLFormElement, Event>) => {
     event.preventDefault();
-    setSigningIn(true);
-    setSignInError(null);
-    const candidate: Credentials = { apiUrl: apiUrlInput.trim(), token: tokenInput.trim() };
+    updateForm({ signingIn: true, error: null });
+    const candidate: Credentials = { apiUrl: form.apiUrl.trim(), token: form.token.trim() };
     try {
       await testConnection(candidate);
       await settings.saveCredentials(candidate);
       activate(candidate);
     } catch (failure) {
-      setSignInError(errorText(failure));
+      updateForm({ error: errorText(failure) });
     }
-    setSigningIn(false);
+    updateForm({ signingIn: false });
   };
 
   const signOut = async () => {
@@ -121,39 +108,20 @@ export function App({ settings = pageSettings }: AppProps) {
       return;
     }
     activate(null);
-    setAllPeers([]);
-    setTokenInput("");
-    setServerName(DEFAULT_SERVER_NAME);
-    setRefreshError(null);
-    // A refresh still running belongs to the record just dropped.
-    setRefreshing(false);
+    updateForm({ token: "" });
+    // A refresh still running belongs to the record just dropped, so it no
+    // longer counts as running; the time of the last refresh stays.
+    updateAccount({ peers: [], serverName: GENERIC_SERVER_NAME, refreshError: null, refreshing: false });
     setWindowTitle(DEFAULT_WINDOW_TITLE);
   };
 
-  // One callback for the life of the page, so that the list need not be drawn
-  // again for a new one; it reads the ids through a ref.
-  const latestFavoriteIds = useRef(favoriteIds);
-  latestFavoriteIds.current = favoriteIds;
-  const toggleFavorite = useCallback(
-    (peerId: string) => {
-      const ids = latestFavoriteIds.current;
-      const next = ids.includes(peerId) ? ids.filter((id) => id !== peerId) : [...ids, peerId];
-      latestFavoriteIds.current = next;
-      setFavoriteIds(next);
-      // The star on screen is what counts; a failed write is not reported.
-      settings.saveFavorites(next).catch(() => undefined);
-    },
-    [settings],
-  );
-
   const toggleCollapsed = useCallback((sectionId: string) => {
-    setCollapsedIds((ids) => (ids.includes(sectionId) ? ids.filter((id) => id !== sectionId) : [...ids, sectionId]));
+    updateView((last) => ({ collapsedIds: toggledId(last.collapsedIds, sectionId) }));
   }, []);
 
   const sectionsFor = useMemo(createStableSectionsMemo, []);
-  const sections = sectionsFor(allPeers, favoriteIds, searchText);
-  const favorites = useMemo(() => new Set(favoriteIds), [favoriteIds]);
-  const connectedCount = useMemo(() => allPeers.filter((peer) => peer.connected).length, [allPeers]);
+  const sections = sectionsFor(account.peers, favorites.ids, view.searchText);
+  const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
 
   if (!ready) {
     return (
@@ -166,12 +134,12 @@ export function App({ settings = pageSettings }: AppProps) {
   if (!activeCredentials) {
     return (
       <SignInScreen
-        apiUrl={apiUrlInput}
-        token={tokenInput}
-        error={signInError}
-        signingIn={signingIn}
-        onApiUrlInput={setApiUrlInput}
-        onTokenInput={setTokenInput}
+        apiUrl={form.apiUrl}
+        token={form.token}
+        error={form.error}
+        signingIn={form.signingIn}
+        onApiUrlInput={(apiUrl) => updateForm({ apiUrl })}
+        onTokenInput={(token) => updateForm({ token })}
         onSubmit={signIn}
       />
     );
@@ -179,23 +147,23 @@ export function App({ settings = pageSettings }: AppProps) {
 
   return (
     <MainScreen
-      serverName={serverName}
+      serverName={account.serverName}
       connectedCount={connectedCount}
-      peerCount={allPeers.length}
-      lastRefreshedAt={lastRefreshedAt}
-      refreshing={refreshing}
+      peerCount={account.peers.length}
+      lastRefreshedAt={account.lastRefreshedAt}
+      refreshing={account.refreshing}
       onRefresh={() => void refresh(activeCredentials)}
       onSignOut={() => void signOut()}
-      searchText={searchText}
-      onSearchInput={setSearchText}
-      onExpandAll={() => setCollapsedIds([])}
-      onCollapseAll={() => setCollapsedIds(sections.map((section) => section.id))}
-      refreshError={refreshError}
+      searchText={view.searchText}
+      onSearchInput={(searchText) => updateView({ searchText })}
+      onExpandAll={() => updateView({ collapsedIds: [] })}
+      onCollapseAll={() => updateView({ collapsedIds: sections.map((section) => section.id) })}
+      refreshError={account.refreshError}
       sections={sections}
-      collapsedIds={collapsedIds}
-      favorites={favorites}
+      collapsedIds={view.collapsedIds}
+      favorites={favorites.set}
       onToggleCollapsed={toggleCollapsed}
-      onToggleFavorite={toggleFavorite}
+      onToggleFavorite={favorites.toggle}
     />
   );
 }
