@@ -41,10 +41,13 @@ export function createSettings(invoke: Call = call): Settings {
   const settingsStore = (): Promise<number> =>
     (opening ??= invoke("store:load", { path: SETTINGS_FILE }));
 
-  // The backend may handle overlapping store calls in any order, which could
-  // let an older favourite list overwrite a newer one. Running the functions
-  // one after another, in the order they were called, keeps the file equal to
-  // the last value the page handed over.
+  // The native store runs its own operations one at a time, in the order
+  // they arrive. Each function here, though, is several calls that wait on
+  // one another, some of them to the secret store, which is not on that
+  // queue; two functions that overlapped would interleave their steps (a
+  // sign-in still waiting for the secret store would write its URL after a
+  // later sign-out had removed it). So the functions also take turns here,
+  // each run whole, in the order they were called.
   let tail: Promise<unknown> = Promise.resolve();
   function inTurn<T>(operation: (rid: number) => Promise<T>): Promise<T> {
     const run = tail.then(async () => operation(await settingsStore()));
