@@ -5,6 +5,7 @@ import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLi
 import type { Credentials } from "../model/types";
 import { errorText } from "../native/bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
+import { PRODUCT_NAME } from "../native/identity";
 import { pageSettings, type Settings } from "../native/settings";
 import {
   EMPTY_SIGN_IN_FORM,
@@ -19,8 +20,6 @@ import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
 
 export const REFRESH_INTERVAL_MS = 30000;
-
-const DEFAULT_WINDOW_TITLE = "Velmora Clients";
 
 export interface AppProps {
   /** Where credentials and favourites are kept; the real settings file by default. */
@@ -112,7 +111,7 @@ export function App({ settings = pageSettings }: AppProps) {
     // A refresh still running belongs to the record just dropped, so it no
     // longer counts as running; the time of the last refresh stays.
     updateAccount({ peers: [], serverName: GENERIC_SERVER_NAME, refreshError: null, refreshing: false });
-    setWindowTitle(DEFAULT_WINDOW_TITLE);
+    setWindowTitle(PRODUCT_NAME);
   };
 
   const toggleCollapsed = useCallback((sectionId: string) => {

@@ -1,5 +1,6 @@
 import type { JSX } from "preact";
 import { HOSTED_API_HOST, TOKEN_PREFIX } from "../model/serverName";
+import { PRODUCT_NAME } from "../native/identity";
 
 export interface SignInScreenProps {
   apiUrl: string;
@@ -18,7 +19,7 @@ export function SignInScreen(props: SignInScreenProps) {
       <div class="auth-card">
         <div class="brand">
           <div class="brand-mark" />
-          <h1>Velmora Clients</h1>
+          <h1>{PRODUCT_NAME}</h1>
         </div>
         <p class="auth-copy">Sign in with your management API URL and a personal access token.</p>
         <form class="auth-form" onSubmit={props.onSubmit}>
