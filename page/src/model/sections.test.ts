@@ -3,7 +3,6 @@ import { group, peer } from "../testing/peers";
 import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
 import type { Peer, Section } from "./types";
 
-
 /** A section as "id title kind: peers" for compact expectations; a peer whose name is not its id shows both. */
 function outline(sections: Section[]): string[] {
   const label = (p: Peer) => (p.name === p.id ? p.id : `${p.id}(${p.name})`);
@@ -280,9 +279,7 @@ describe("against the step-by-step construction", () => {
     const names = ["alpha", "Alpha", "beta", "node9", "node10", "Émile", "zed", "a b"];
     const groupNames = ["Ops", "ops", "Dev", "Lab"];
     return Array.from({ length: count }, () => {
-      const groups = Array.from({ length: next(4) }, () =>
-        group(`g${next(6)}`, groupNames[next(groupNames.length)]),
-      );
+      const groups = Array.from({ length: next(4) }, () => group(`g${next(6)}`, groupNames[next(groupNames.length)]));
       return peer(`p${next(count)}`, {
         name: names[next(names.length)],
         hostname: next(2) ? `h${next(9)}` : null,

@@ -37,11 +37,7 @@ export function comparePeers(a: Peer, b: Peer): number {
  * The sections for the three inputs, which are read and never changed. The
  * sections share the input's peer records.
  */
-export function buildSections(
-  peers: readonly Peer[],
-  favoriteIds: readonly string[],
-  searchText: string,
-): Section[] {
+export function buildSections(peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] {
   const query = searchText.toLowerCase();
   const matching: number[] = [];
   for (let i = 0; i < peers.length; i++) {
@@ -65,8 +61,7 @@ export function buildSections(
 export function createSectionsMemo(): typeof buildSections {
   let index: PeerIndex | undefined;
   let last:
-    | { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] }
-    | undefined;
+    { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] } | undefined;
 
   return (peers, favoriteIds, searchText) => {
     if (last && last.peers === peers && last.favoriteIds === favoriteIds && last.searchText === searchText) {

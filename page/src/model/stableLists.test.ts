@@ -7,12 +7,7 @@ describe("reuseUnchangedPeers", () => {
 
   it("keeps each earlier record that the fetched one equals, and takes the changed ones", () => {
     const last = [peer("a", { groups: [ops] }), peer("b", { connected: false }), peer("c")];
-    const fetched = [
-      peer("c"),
-      peer("a", { groups: [group("g1", "Ops")] }),
-      peer("b", { connected: true }),
-      peer("d"),
-    ];
+    const fetched = [peer("c"), peer("a", { groups: [group("g1", "Ops")] }), peer("b", { connected: true }), peer("d")];
     const result = reuseUnchangedPeers(last, fetched);
     expect(result.map((p) => p.id)).toEqual(["c", "a", "b", "d"]);
     expect(result[0]).toBe(last[2]);

@@ -13,7 +13,9 @@ describe("invoke", () => {
 
   it("sends the command with its arguments and resolves with the answer's value", async () => {
     const postMessage = installHandler(async () => '[{"id":"p1","groups":[]}]');
-    await expect(invoke("fetch_peers", { apiUrl: "https://a", token: "t" })).resolves.toEqual([{ id: "p1", groups: [] }]);
+    await expect(invoke("fetch_peers", { apiUrl: "https://a", token: "t" })).resolves.toEqual([
+      { id: "p1", groups: [] },
+    ]);
     expect(postMessage).toHaveBeenCalledWith({ command: "fetch_peers", args: { apiUrl: "https://a", token: "t" } });
   });
 

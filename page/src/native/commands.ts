@@ -27,10 +27,7 @@ export type Commands = {
 
 export type CommandName = keyof Commands;
 
-export type Call = <K extends CommandName>(
-  command: K,
-  args: Commands[K]["args"],
-) => Promise<Commands[K]["result"]>;
+export type Call = <K extends CommandName>(command: K, args: Commands[K]["args"]) => Promise<Commands[K]["result"]>;
 
 /** Calls a command through the bridge; rejects with the native side's error text. */
 export const call: Call = (command, args) => invoke(command, args);

@@ -99,7 +99,12 @@ describe("loadCredentials", () => {
   });
 
   it.each([
-    { name: "a token in the secret store", secret: "vmp_secret", fail: false, expected: { apiUrl: "https://m", token: "vmp_secret" } },
+    {
+      name: "a token in the secret store",
+      secret: "vmp_secret",
+      fail: false,
+      expected: { apiUrl: "https://m", token: "vmp_secret" },
+    },
     { name: "no token in the secret store", secret: undefined, fail: false, expected: null },
     { name: "an empty token in the secret store", secret: "", fail: false, expected: null },
     { name: "an unreachable secret store", secret: "vmp_secret", fail: true, expected: null },
@@ -225,7 +230,8 @@ describe("favourites", () => {
   it("leaves the last list in the file when saves overlap", async () => {
     const native = new FakeNative();
     // The first list reaches the store last unless the calls wait their turn.
-    native.delays["store:set"] = ({ value }: { value: unknown }) => (Array.isArray(value) && value.length === 1 ? 30 : 0);
+    native.delays["store:set"] = ({ value }: { value: unknown }) =>
+      Array.isArray(value) && value.length === 1 ? 30 : 0;
     const settings = createSettings(native.invoke);
     const first = settings.saveFavorites(["a"]);
     const second = settings.saveFavorites(["a", "b"]);
@@ -266,9 +272,7 @@ describe("opening the store", () => {
       settings.saveCredentials({ apiUrl: "https://m", token: "t" }),
     ]);
     delete native.failures["store:load"];
-    results.push(
-      ...(await Promise.allSettled([settings.clearCredentials(), settings.saveFavorites(["x"])])),
-    );
+    results.push(...(await Promise.allSettled([settings.clearCredentials(), settings.saveFavorites(["x"])])));
     expect(results.map((r) => r.status === "rejected" && r.reason)).toEqual(Array(5).fill("no data directory"));
     expect(native.count("store:load")).toBe(1);
     expect(native.calls.map((c) => c.command)).toEqual(["store:load"]);

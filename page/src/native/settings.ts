@@ -38,8 +38,7 @@ function nonEmptyText(value: unknown): value is string {
  */
 export function createSettings(invoke: Call = call): Settings {
   let opening: Promise<number> | undefined;
-  const settingsStore = (): Promise<number> =>
-    (opening ??= invoke("store:load", { path: SETTINGS_FILE }));
+  const settingsStore = (): Promise<number> => (opening ??= invoke("store:load", { path: SETTINGS_FILE }));
 
   // The native store runs its own operations one at a time, in the order
   // they arrive. Each function here, though, is several calls that wait on
@@ -128,5 +127,4 @@ export function createSettings(invoke: Call = call): Settings {
 
 /** The page's settings, over the real bridge. */
 export const pageSettings: Settings = createSettings();
-export const { loadCredentials, saveCredentials, clearCredentials, loadFavorites, saveFavorites } =
-  pageSettings;
+export const { loadCredentials, saveCredentials, clearCredentials, loadFavorites, saveFavorites } = pageSettings;

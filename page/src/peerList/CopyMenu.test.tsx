@@ -64,7 +64,6 @@ describe("the copy menu on a row", () => {
     delete (navigator as { clipboard?: unknown }).clipboard;
   });
 
-
   function renderList() {
     render(<SectionList {...listProps({ sections: [section("g-ops", "Ops", [full, sparse])] })} />);
   }

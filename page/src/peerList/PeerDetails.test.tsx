@@ -72,7 +72,6 @@ describe("the details card in the list", () => {
   const text = (name: string) => row(name).querySelector<HTMLElement>(".peer-text")!;
   const card = () => screen.queryByRole("tooltip");
 
-
   it("appears at once when a row takes the focus, and goes when it loses it", async () => {
     renderList();
     act(() => row("anna-laptop").focus());

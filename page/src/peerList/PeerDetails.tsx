@@ -71,8 +71,7 @@ type Setter = (shown: Shown | null) => void;
 
 /** Whether any of the row shows within the element that scrolled (or the window). */
 function inSight(row: HTMLElement, scrolled: EventTarget | null): boolean {
-  const area =
-    scrolled instanceof Element ? scrolled.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+  const area = scrolled instanceof Element ? scrolled.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
   const rect = row.getBoundingClientRect();
   return rect.bottom > area.top && rect.top < area.bottom;
 }

@@ -111,7 +111,6 @@ describe("PeerRow copy feedback", () => {
     delete (navigator as { clipboard?: unknown }).clipboard;
   });
 
-
   it("copies the address through the clipboard facility and shows the check mark for 1200 ms", async () => {
     invokeMock.mockResolvedValue(null);
     renderRow(peer("p1", { ip: "100.64.0.7" }));

@@ -102,10 +102,11 @@ describe("SectionList headers and bodies", () => {
       />,
     );
     expect(within(block("Favorites")).getAllByRole("button", { name: "Unfavorite" })).toHaveLength(1);
-    expect(within(block("Ops")).getAllByRole("button", { name: /favorite/i }).map((b) => b.textContent)).toEqual([
-      "★",
-      "☆",
-    ]);
+    expect(
+      within(block("Ops"))
+        .getAllByRole("button", { name: /favorite/i })
+        .map((b) => b.textContent),
+    ).toEqual(["★", "☆"]);
   });
 });
 
@@ -164,7 +165,6 @@ describe("SectionList copy feedback per row", () => {
     vi.useRealTimers();
   });
 
-
   /** The copy button in the row of the named peer within the titled section. */
   function copyButtonIn(title: string, peerName: string): HTMLButtonElement {
     const row = within(block(title)).getByText(peerName).parentElement!.parentElement!;
@@ -211,9 +211,7 @@ describe("SectionList copy feedback per row", () => {
 
   it("a row that leaves the list loses its feedback, even from a copy still running", async () => {
     let finishSecondWrite: (value: null) => void = () => {};
-    invokeMock
-      .mockResolvedValueOnce(null)
-      .mockReturnValueOnce(new Promise((resolve) => (finishSecondWrite = resolve)));
+    invokeMock.mockResolvedValueOnce(null).mockReturnValueOnce(new Promise((resolve) => (finishSecondWrite = resolve)));
     const sections = [section("g-ops", "Ops", [web])];
     const { rerender } = render(<SectionList {...listProps({ sections })} />);
 

@@ -93,7 +93,9 @@ describe("arrow keys", () => {
     within(row("Ops", "web")).getByRole("button", { name: "Unfavorite" }).focus();
     press("ArrowDown");
     expect(focused()).toBe("Ops/db");
-    within(row("Ops", "db")).getByRole("button", { name: /^Copy / }).focus();
+    within(row("Ops", "db"))
+      .getByRole("button", { name: /^Copy / })
+      .focus();
     press("ArrowUp");
     expect(focused()).toBe("Ops/web");
   });
@@ -132,7 +134,6 @@ describe("Enter copies the focused row's address", () => {
   afterEach(() => {
     vi.useRealTimers();
   });
-
 
   const checkMarkIn = (element: HTMLElement) => within(element).queryByRole("button", { name: "Copied!" }) !== null;
 

@@ -24,8 +24,7 @@ const EDGE = 8;
  * not fit below, then pushed in from whichever edge it still crosses.
  */
 export function fitInWindow(anchor: PopupAnchor, size: Size, viewport: Size): { left: number; top: number } {
-  const clamp = (value: number, extent: number, room: number) =>
-    Math.max(EDGE, Math.min(value, room - extent - EDGE));
+  const clamp = (value: number, extent: number, room: number) => Math.max(EDGE, Math.min(value, room - extent - EDGE));
   let top = anchor.below;
   if (top + size.height > viewport.height - EDGE && anchor.above - size.height >= EDGE) {
     top = anchor.above - size.height;

@@ -143,7 +143,8 @@ const title = () => document.querySelector(".app-title")!.textContent;
 const banner = () => document.querySelector(".banner")?.textContent ?? null;
 const urlField = () => screen.getByLabelText("Management API URL") as HTMLInputElement;
 const tokenField = () => screen.getByLabelText("Access token") as HTMLInputElement;
-const time = (date: Date) => date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit", second: "2-digit" });
+const time = (date: Date) =>
+  date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit", second: "2-digit" });
 
 async function signIn(url: string, token: string) {
   fireEvent.input(urlField(), { target: { value: url } });
@@ -209,7 +210,8 @@ describe("sign-in", () => {
     { name: "saveCredentials", failAt: "save" },
   ])("a failure of $name shows its text and keeps the fields as typed", async ({ failAt }) => {
     const settings = fakeSettings();
-    if (failAt === "save") settings.saveCredentials.mockImplementation(() => Promise.reject(new Error("keyring is locked")));
+    if (failAt === "save")
+      settings.saveCredentials.mockImplementation(() => Promise.reject(new Error("keyring is locked")));
     await start(settings);
     await signIn("  https://mesh.example.com \t", "\tvmp_abc ");
 
@@ -222,7 +224,9 @@ describe("sign-in", () => {
     else test.resolve(null);
     await flush();
 
-    expect(document.querySelector(".error")!.textContent).toBe(failAt === "test" ? "Invalid token" : "keyring is locked");
+    expect(document.querySelector(".error")!.textContent).toBe(
+      failAt === "test" ? "Invalid token" : "keyring is locked",
+    );
     expect(button.textContent).toBe("Connect");
     expect(button.disabled).toBe(false);
     expect(urlField().value).toBe("  https://mesh.example.com \t");
@@ -458,7 +462,13 @@ describe("main screen", () => {
   it.each([
     { name: "no peers, no search", favorites: [], peers: [], search: "", text: "No clients found." },
     { name: "a search without match", favorites: [], peers: [peer("a")], search: "zzz", text: "No matches." },
-    { name: "a search without match, with favourites", favorites: ["a"], peers: [peer("a")], search: "zzz", text: null },
+    {
+      name: "a search without match, with favourites",
+      favorites: ["a"],
+      peers: [peer("a")],
+      search: "zzz",
+      text: null,
+    },
     { name: "no peers, with favourites", favorites: ["a"], peers: [], search: "", text: null },
   ])("shows the empty-list text for $name", async ({ favorites, peers, search, text }) => {
     await startSignedIn(favorites);
