@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../native/bridge";
-import { elapse } from "../testing/interaction";
+import { copyingWithFakeTimers, elapse } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
 import { copyMenuItems } from "./CopyMenu";
@@ -50,16 +50,13 @@ describe("copyMenuItems", () => {
 describe("the copy menu on a row", () => {
   let consoleError: ReturnType<typeof vi.spyOn>;
 
+  copyingWithFakeTimers(invokeMock);
   beforeEach(() => {
-    vi.useFakeTimers();
-    invokeMock.mockReset();
-    invokeMock.mockResolvedValue(null);
     consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
   });
 
   afterEach(() => {
     cleanup();
-    vi.useRealTimers();
     consoleError.mockRestore();
     delete (navigator as { clipboard?: unknown }).clipboard;
   });

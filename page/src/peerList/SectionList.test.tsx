@@ -1,9 +1,9 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { options, type VNode } from "preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Section } from "../model/types";
 import { invoke } from "../native/bridge";
-import { elapse } from "../testing/interaction";
+import { copyingWithFakeTimers, elapse } from "../testing/interaction";
 import { cssValue, listProps, sectionHeader as header } from "../testing/list";
 import { group, peer, section } from "../testing/peers";
 import { CopyIcon } from "./CopyIcon";
@@ -155,15 +155,7 @@ describe("SectionList drawing cost", () => {
 });
 
 describe("SectionList copy feedback per row", () => {
-  beforeEach(() => {
-    vi.useFakeTimers();
-    invokeMock.mockReset();
-    invokeMock.mockResolvedValue(null);
-  });
-
-  afterEach(() => {
-    vi.useRealTimers();
-  });
+  copyingWithFakeTimers(invokeMock);
 
   /** The copy button in the row of the named peer within the titled section. */
   function copyButtonIn(title: string, peerName: string): HTMLButtonElement {

@@ -1,11 +1,11 @@
 import { act, cleanup, render, screen, within } from "@testing-library/preact";
 import { useState } from "preact/hooks";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { buildSections } from "../model/sections";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import { toggledId } from "../screens/appState";
-import { elapse, press } from "../testing/interaction";
+import { copyingWithFakeTimers, elapse, press } from "../testing/interaction";
 import { listProps as emptyListProps, rowNamed, sectionHeader as header } from "../testing/list";
 import { group, peer, section } from "../testing/peers";
 import { COPY_FEEDBACK_MS } from "./PeerRow";
@@ -125,15 +125,7 @@ describe("arrow keys", () => {
 });
 
 describe("Enter copies the focused row's address", () => {
-  beforeEach(() => {
-    vi.useFakeTimers();
-    invokeMock.mockReset();
-    invokeMock.mockResolvedValue(null);
-  });
-
-  afterEach(() => {
-    vi.useRealTimers();
-  });
+  copyingWithFakeTimers(invokeMock);
 
   const checkMarkIn = (element: HTMLElement) => within(element).queryByRole("button", { name: "Copied!" }) !== null;
 
