@@ -133,10 +133,7 @@ export function App({ settings = pageSettings }: AppProps) {
   if (!activeCredentials) {
     return (
       <SignInScreen
-        apiUrl={form.apiUrl}
-        token={form.token}
-        error={form.error}
-        signingIn={form.signingIn}
+        {...form}
         onApiUrlInput={(apiUrl) => updateForm({ apiUrl })}
         onTokenInput={(token) => updateForm({ token })}
         onSubmit={signIn}

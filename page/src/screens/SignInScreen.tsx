@@ -1,12 +1,9 @@
 import type { JSX } from "preact";
 import { HOSTED_API_HOST, TOKEN_PREFIX } from "../model/serverName";
 import { PRODUCT_NAME } from "../native/identity";
+import type { SignInForm } from "./appState";
 
-export interface SignInScreenProps {
-  apiUrl: string;
-  token: string;
-  error: string | null;
-  signingIn: boolean;
+export interface SignInScreenProps extends SignInForm {
   onApiUrlInput(value: string): void;
   onTokenInput(value: string): void;
   onSubmit(event: JSX.TargetedEvent<HTMLFormElement, Event>): void;
