@@ -24,8 +24,8 @@ async function loadPage() {
   const bundle = await esbuild.build({
     stdin: {
       contents: `
-        export { buildSections, createSectionsMemo } from "./src/sections";
-        export { SectionList } from "./src/components/SectionList";
+        export { buildSections, createSectionsMemo } from "./src/model/sections";
+        export { SectionList } from "./src/peerList/SectionList";
         export { h, render } from "preact";
       `,
       resolveDir: PAGE_DIR,

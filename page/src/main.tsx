@@ -1,5 +1,5 @@
 import { render } from "preact";
-import { App } from "./App";
+import { App } from "./screens/App";
 import "./styles.css";
 
 render(<App />, document.getElementById("root")!);

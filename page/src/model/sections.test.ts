@@ -1,0 +1,302 @@
+import { describe, expect, it } from "vitest";
+import { group, peer } from "../testing/peers";
+import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
+import type { Peer, Section } from "./types";
+
+/** A section as "id title kind: peers" for compact expectations; a peer whose name is not its id shows both. */
+function outline(sections: Section[]): string[] {
+  const label = (p: Peer) => (p.name === p.id ? p.id : `${p.id}(${p.name})`);
+  return sections.map((s) => `${s.id} ${s.title} ${s.kind}: ${s.peers.map(label).join(" ")}`);
+}
+
+const ops = group("g-ops", "Ops");
+const dev = group("g-dev", "Dev");
+
+interface BuildCase {
+  name: string;
+  peers: Peer[];
+  favoriteIds?: string[];
+  search?: string;
+  expected: string[];
+}
+
+const buildCases: BuildCase[] = [
+  { name: "no peers, no favourites", peers: [], expected: [] },
+  {
+    name: "no peers but favourites: one empty Favorites section",
+    peers: [],
+    favoriteIds: ["gone"],
+    expected: ["__favorites__ Favorites favorites: "],
+  },
+  {
+    name: "a favourite id of no listed peer adds no peer",
+    peers: [peer("a", { groups: [ops] })],
+    favoriteIds: ["gone"],
+    expected: ["__favorites__ Favorites favorites: ", "g-ops Ops group: a"],
+  },
+  {
+    name: "a search that matches nothing leaves only the empty Favorites",
+    peers: [peer("a", { groups: [ops] }), peer("b")],
+    favoriteIds: ["a"],
+    search: "nothing like it",
+    expected: ["__favorites__ Favorites favorites: "],
+  },
+  {
+    name: "favourites stand on top and in their groups; Ungrouped comes last",
+    peers: [peer("a", { groups: [group("g-z", "Zulu")] }), peer("b"), peer("c", { groups: [ops] })],
+    favoriteIds: ["b", "a"],
+    expected: [
+      "__favorites__ Favorites favorites: a b",
+      "g-ops Ops group: c",
+      "g-z Zulu group: a",
+      "__ungrouped__ Ungrouped ungrouped: b",
+    ],
+  },
+  {
+    name: "favourites that do not match the search are left out",
+    peers: [peer("web"), peer("db")],
+    favoriteIds: ["web", "db"],
+    search: "we",
+    expected: ["__favorites__ Favorites favorites: web", "__ungrouped__ Ungrouped ungrouped: web"],
+  },
+  {
+    name: "a peer that lists a group twice stands in it once",
+    peers: [peer("a", { groups: [ops, dev, ops] })],
+    expected: ["g-dev Dev group: a", "g-ops Ops group: a"],
+  },
+  {
+    name: "a second peer with the same id stays out of the group",
+    peers: [peer("a", { name: "zulu", groups: [ops] }), peer("a", { name: "alpha", groups: [ops, dev] })],
+    expected: ["g-dev Dev group: a(alpha)", "g-ops Ops group: a(zulu)"],
+  },
+  {
+    name: "groups with the same name keep the order their ids were first met",
+    peers: [peer("z", { groups: [group("g-2", "Ops")] }), peer("a", { groups: [group("g-1", "Ops")] })],
+    expected: ["g-2 Ops group: z", "g-1 Ops group: a"],
+  },
+  {
+    name: "the first peer fixes a group's title, also for its place",
+    peers: [
+      peer("z", { groups: [group("g-1", "Alpha")] }),
+      peer("a", { groups: [group("g-1", "Zeta"), group("g-2", "Beta")] }),
+    ],
+    expected: ["g-1 Alpha group: a z", "g-2 Beta group: a"],
+  },
+  {
+    name: "group titles in the locale's order, not by code unit",
+    peers: [
+      peer("a", { groups: [group("g-1", "beta")] }),
+      peer("b", { groups: [group("g-2", "Émile")] }),
+      peer("c", { groups: [group("g-3", "Alpha")] }),
+      peer("d", { groups: [group("g-4", "Zed")] }),
+    ],
+    expected: ["g-3 Alpha group: c", "g-1 beta group: a", "g-2 Émile group: b", "g-4 Zed group: d"],
+  },
+  {
+    name: "a search may run across the name and the hostname",
+    peers: [peer("web", { hostname: "db1.lan" }), peer("webdb")],
+    search: "b d",
+    expected: ["__ungrouped__ Ungrouped ungrouped: web"],
+  },
+  {
+    name: "a single space matches every peer",
+    peers: [peer("a"), peer("b", { groups: [ops] })],
+    search: " ",
+    expected: ["g-ops Ops group: b", "__ungrouped__ Ungrouped ungrouped: a"],
+  },
+  {
+    name: "a search in capitals matches lower-case letters",
+    peers: [peer("web-1"), peer("db-1")],
+    search: "WEB",
+    expected: ["__ungrouped__ Ungrouped ungrouped: web-1"],
+  },
+  {
+    name: "a group name finds the group's peers in every section they stand in",
+    peers: [peer("a", { groups: [dev, ops] }), peer("b", { groups: [dev] }), peer("c", { groups: [ops] })],
+    search: "ops",
+    expected: ["g-dev Dev group: a", "g-ops Ops group: a c"],
+  },
+  {
+    name: "connected peers come first",
+    peers: [peer("alpha"), peer("zulu", { connected: true }), peer("mike")],
+    expected: ["__ungrouped__ Ungrouped ungrouped: zulu alpha mike"],
+  },
+  {
+    name: "digits compare as characters",
+    peers: [peer("node9"), peer("node10"), peer("node1")],
+    expected: ["__ungrouped__ Ungrouped ungrouped: node1 node10 node9"],
+  },
+  {
+    name: "case decides only between otherwise equal names",
+    peers: [peer("B"), peer("a"), peer("b"), peer("A")],
+    expected: ["__ungrouped__ Ungrouped ungrouped: a A b B"],
+  },
+  {
+    name: "peers with equal names keep their input order",
+    peers: [
+      peer("second", { name: "same", groups: [ops] }),
+      peer("first", { name: "same", groups: [ops] }),
+      peer("third", { name: "same", groups: [ops] }),
+    ],
+    favoriteIds: ["third", "first", "second"],
+    expected: [
+      "__favorites__ Favorites favorites: second(same) first(same) third(same)",
+      "g-ops Ops group: second(same) first(same) third(same)",
+    ],
+  },
+];
+
+describe.each([
+  ["buildSections", () => buildSections],
+  ["createSectionsMemo", createSectionsMemo],
+])("%s", (_, makeBuild) => {
+  it.each(buildCases)("$name", ({ peers, favoriteIds = [], search = "", expected }) => {
+    expect(outline(makeBuild()(peers, favoriteIds, search))).toEqual(expected);
+  });
+
+  it("never changes its inputs and shares the peer records", () => {
+    const peers = [peer("b", { groups: [ops] }), peer("a", { groups: [ops] })];
+    const favoriteIds = ["b", "a"];
+    const before = JSON.stringify([peers, favoriteIds]);
+    const sections = makeBuild()(peers, favoriteIds, "");
+    expect(JSON.stringify([peers, favoriteIds])).toBe(before);
+    expect(sections[1].peers[0]).toBe(peers[1]);
+  });
+});
+
+describe("matchesSearch", () => {
+  const full = peer("p1", {
+    name: "Web",
+    hostname: "web-01",
+    ip: "100.64.0.7",
+    dns_label: "web.mesh",
+    os: "Linux",
+    groups: [group("grp-id", "Front")],
+  });
+  const bare = peer("p2", { name: "solo" });
+
+  it.each([
+    { name: "empty text matches", subject: bare, text: "", matches: true },
+    {
+      name: "fields joined in order",
+      subject: full,
+      text: "web web-01 100.64.0.7 web.mesh linux front",
+      matches: true,
+    },
+    { name: "missing fields count as empty", subject: bare, text: "solo    ", matches: true },
+    { name: "no more spaces than the fields give", subject: bare, text: "solo     ", matches: false },
+    { name: "group ids are not searched", subject: full, text: "grp-id", matches: false },
+    { name: "the peer id is not searched", subject: full, text: "p1", matches: false },
+    { name: "not trimmed", subject: bare, text: " solo", matches: false },
+    { name: "Unicode lower-casing", subject: peer("x", { name: "école" }), text: "ÉCOLE", matches: true },
+    { name: "one contiguous piece", subject: full, text: "web linux", matches: false },
+  ])("$name", ({ subject, text, matches }) => {
+    expect(matchesSearch(subject, text)).toBe(matches);
+  });
+});
+
+describe("comparePeers", () => {
+  it("puts connected peers first, then orders by name", () => {
+    const zulu = peer("z", { name: "zulu", connected: true });
+    const alpha = peer("a", { name: "alpha" });
+    expect(comparePeers(zulu, alpha)).toBeLessThan(0);
+    expect(comparePeers(alpha, zulu)).toBeGreaterThan(0);
+    expect(comparePeers(alpha, peer("b", { name: "bravo" }))).toBeLessThan(0);
+    expect(comparePeers(alpha, peer("other", { name: "alpha" }))).toBe(0);
+  });
+});
+
+describe("createSectionsMemo", () => {
+  const peers = [peer("a", { groups: [ops] }), peer("b")];
+
+  it("reuses its result while the inputs are the same objects", () => {
+    const sectionsFor = createSectionsMemo();
+    const favoriteIds = ["a"];
+    const first = sectionsFor(peers, favoriteIds, "a");
+    expect(sectionsFor(peers, favoriteIds, "a")).toBe(first);
+  });
+
+  it.each([
+    { name: "a new peer list with equal contents", change: () => [peers.slice(), ["a"], ""] as const },
+    { name: "a new peer list", change: () => [[...peers, peer("c", { groups: [dev] })], ["a"], ""] as const },
+    { name: "a new favourite list with equal contents", change: () => [peers, ["a"], ""] as const },
+    { name: "another search text", change: () => [peers, ["a"], "b"] as const },
+  ])("builds again for $name", ({ change }) => {
+    const sectionsFor = createSectionsMemo();
+    const first = sectionsFor(peers, ["a"], "");
+    const [nextPeers, nextFavorites, nextSearch] = change();
+    const next = sectionsFor(nextPeers, nextFavorites, nextSearch);
+    expect(next).not.toBe(first);
+    expect(next).toEqual(buildSections(nextPeers, nextFavorites, nextSearch));
+  });
+
+  it("follows the search back and forth on one peer list", () => {
+    const sectionsFor = createSectionsMemo();
+    const favoriteIds: string[] = [];
+    for (const text of ["", "a", "", "b", "zz", ""]) {
+      expect(outline(sectionsFor(peers, favoriteIds, text))).toEqual(outline(buildSections(peers, favoriteIds, text)));
+    }
+  });
+});
+
+// The sections as the rules read, one step after the other, as a check on
+// the single-sort construction of both entry points.
+function referenceSections(peers: Peer[], favoriteIds: string[], searchText: string): Section[] {
+  const matching = peers.filter((p) => matchesSearch(p, searchText));
+  const sorted = (list: Peer[]) => list.slice().sort(comparePeers);
+  const sections: Section[] = [];
+  if (favoriteIds.length > 0) {
+    const favorites = matching.filter((p) => favoriteIds.includes(p.id));
+    sections.push({ id: "__favorites__", title: "Favorites", peers: sorted(favorites), kind: "favorites" });
+  }
+  const entries: { id: string; title: string; peers: Peer[] }[] = [];
+  for (const p of matching) {
+    for (const g of p.groups) {
+      let entry = entries.find((e) => e.id === g.id);
+      if (!entry) entries.push((entry = { id: g.id, title: g.name, peers: [] }));
+      if (!entry.peers.some((q) => q.id === p.id)) entry.peers.push(p);
+    }
+  }
+  const collator = new Intl.Collator();
+  entries.sort((a, b) => collator.compare(a.title, b.title));
+  for (const e of entries) sections.push({ id: e.id, title: e.title, peers: sorted(e.peers), kind: "group" });
+  const ungrouped = matching.filter((p) => p.groups.length === 0);
+  if (ungrouped.length > 0) {
+    sections.push({ id: "__ungrouped__", title: "Ungrouped", peers: sorted(ungrouped), kind: "ungrouped" });
+  }
+  return sections;
+}
+
+describe("against the step-by-step construction", () => {
+  // Few names, ids and groups, so that ties, repeated ids and clashing group
+  // names come up often.
+  function randomPeers(seed: number, count: number): Peer[] {
+    let state = seed;
+    const next = (n: number) => {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      return Math.floor((state / 2 ** 32) * n);
+    };
+    const names = ["alpha", "Alpha", "beta", "node9", "node10", "Émile", "zed", "a b"];
+    const groupNames = ["Ops", "ops", "Dev", "Lab"];
+    return Array.from({ length: count }, () => {
+      const groups = Array.from({ length: next(4) }, () => group(`g${next(6)}`, groupNames[next(groupNames.length)]));
+      return peer(`p${next(count)}`, {
+        name: names[next(names.length)],
+        hostname: next(2) ? `h${next(9)}` : null,
+        connected: next(2) === 1,
+        groups,
+      });
+    });
+  }
+
+  it.each([1, 2, 3, 4, 5])("agrees on random peer lists (seed %i)", (seed) => {
+    const peers = randomPeers(seed, 40);
+    const favoriteIds = ["p1", "p3", "p5", "p3"];
+    const sectionsFor = createSectionsMemo();
+    for (const text of ["", "a", "ALPHA", "ops", "h1", " ", "node1", "9 h", "nothing"]) {
+      const expected = outline(referenceSections(peers, favoriteIds, text));
+      expect(outline(buildSections(peers, favoriteIds, text)), text).toEqual(expected);
+      expect(outline(sectionsFor(peers, favoriteIds, text)), text).toEqual(expected);
+    }
+  });
+});

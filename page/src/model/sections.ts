@@ -1,0 +1,195 @@
+// Turns the fetched peers, the favourite ids and the search text into the
+// ordered sections of the main screen: Favorites, one per group, Ungrouped.
+
+import type { Peer, Section } from "./types";
+
+export const FAVORITES_SECTION_ID = "__favorites__";
+export const UNGROUPED_SECTION_ID = "__ungrouped__";
+
+// Default locale and settings; building a collator costs far more than using
+// one, so the page keeps a single one.
+const compareText = new Intl.Collator().compare;
+
+/**
+ * The text a search runs over: name, hostname, ip, dns_label, os and the
+ * group names, joined with single spaces (missing fields count as empty) and
+ * lower-cased. Joining first lets a search run across a field boundary.
+ */
+function searchTextOf(peer: Peer): string {
+  let text = `${peer.name} ${peer.hostname ?? ""} ${peer.ip ?? ""} ${peer.dns_label ?? ""} ${peer.os ?? ""}`;
+  for (const group of peer.groups) text += ` ${group.name}`;
+  // Unicode default lower-casing, the same in every locale.
+  return text.toLowerCase();
+}
+
+/** Whether the peer is shown for the search text; an empty text shows every peer. */
+export function matchesSearch(peer: Peer, searchText: string): boolean {
+  return searchText === "" || searchTextOf(peer).includes(searchText.toLowerCase());
+}
+
+/** Display order: connected peers first, then by name in the user's locale. */
+export function comparePeers(a: Peer, b: Peer): number {
+  if (a.connected !== b.connected) return a.connected ? -1 : 1;
+  return compareText(a.name, b.name);
+}
+
+/**
+ * The sections for the three inputs, which are read and never changed. The
+ * sections share the input's peer records.
+ */
+export function buildSections(peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] {
+  const query = searchText.toLowerCase();
+  const matching: number[] = [];
+  for (let i = 0; i < peers.length; i++) {
+    if (searchText === "" || searchTextOf(peers[i]).includes(query)) matching.push(i);
+  }
+  return assembleSections({
+    peers,
+    inputOrder: matching,
+    displayOrder: matching.slice().sort(byPeerOrder(peers)),
+    repeatedIds: repeatedIds(peers, matching),
+    favoriteIds,
+  });
+}
+
+/**
+ * A `buildSections` that reuses its last result while it is called with the
+ * same three inputs (compared by identity: callers replace their inputs
+ * rather than change them). It keeps the last peer list's search texts and
+ * display order, so that a new search text costs no sorting.
+ */
+export function createSectionsMemo(): typeof buildSections {
+  let index: PeerIndex | undefined;
+  let last:
+    { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] } | undefined;
+
+  return (peers, favoriteIds, searchText) => {
+    if (last && last.peers === peers && last.favoriteIds === favoriteIds && last.searchText === searchText) {
+      return last.sections;
+    }
+    if (!index || index.peers !== peers) index = new PeerIndex(peers);
+    const sections = index.sections(favoriteIds, searchText);
+    last = { peers, favoriteIds, searchText, sections };
+    return sections;
+  };
+}
+
+/** One peer list's search texts, display order and repeated ids, each made on first use. */
+class PeerIndex {
+  private searchTexts: string[] | undefined;
+  private displayOrder: number[] | undefined;
+  private repeated: Set<string> | undefined;
+
+  constructor(readonly peers: readonly Peer[]) {}
+
+  sections(favoriteIds: readonly string[], searchText: string): Section[] {
+    const all = (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));
+    const repeated = (this.repeated ??= repeatedIds(this.peers, this.peers.keys()));
+    if (searchText === "") {
+      const inputOrder = this.peers.map((_, i) => i);
+      return assembleSections({ peers: this.peers, inputOrder, displayOrder: all, repeatedIds: repeated, favoriteIds });
+    }
+    const texts = (this.searchTexts ??= this.peers.map(searchTextOf));
+    const query = searchText.toLowerCase();
+    const matches = (i: number) => texts[i].includes(query);
+    const inputOrder: number[] = [];
+    for (let i = 0; i < texts.length; i++) if (matches(i)) inputOrder.push(i);
+    // The whole list's order restricted to the matching peers is their order.
+    const displayOrder = all.filter(matches);
+    return assembleSections({ peers: this.peers, inputOrder, displayOrder, repeatedIds: repeated, favoriteIds });
+  }
+}
+
+/** Orders indices of `peers` by their peers; ties keep input order (a stable sort). */
+function byPeerOrder(peers: readonly Peer[]): (a: number, b: number) => number {
+  return (a, b) => comparePeers(peers[a], peers[b]) || a - b;
+}
+
+/** The ids that more than one of the indexed peers carries. */
+function repeatedIds(peers: readonly Peer[], indices: Iterable<number>): Set<string> {
+  const seen = new Set<string>();
+  const repeated = new Set<string>();
+  for (const i of indices) {
+    const id = peers[i].id;
+    if (seen.has(id)) repeated.add(id);
+    else seen.add(id);
+  }
+  return repeated;
+}
+
+/** Whether the peer's group at `k` repeats one of its earlier groups. */
+function repeatsEarlierGroup(peer: Peer, k: number): boolean {
+  const id = peer.groups[k].id;
+  for (let j = 0; j < k; j++) if (peer.groups[j].id === id) return true;
+  return false;
+}
+
+interface Selection {
+  peers: readonly Peer[];
+  /** Indices of the matching peers in input order. */
+  inputOrder: readonly number[];
+  /** The same indices in display order. */
+  displayOrder: readonly number[];
+  /** Ids carried by more than one peer record; may hold more than the matching ones. */
+  repeatedIds: ReadonlySet<string>;
+  favoriteIds: readonly string[];
+}
+
+interface GroupEntry {
+  id: string;
+  title: string;
+  peers: Peer[];
+  /** For a repeated peer id: the index of the one record the group keeps. */
+  keeps: Map<string, number>;
+}
+
+/**
+ * Builds the sections in two walks over the matching peers: in input order,
+ * which decides the group titles, the order of equal titles and which of two
+ * records with the same id a group keeps; then in display order, which fills
+ * every section already sorted.
+ */
+function assembleSections({ peers, inputOrder, displayOrder, repeatedIds, favoriteIds }: Selection): Section[] {
+  const entries = new Map<string, GroupEntry>();
+  for (const i of inputOrder) {
+    const peer = peers[i];
+    for (let k = 0; k < peer.groups.length; k++) {
+      const group = peer.groups[k];
+      let entry = entries.get(group.id);
+      if (!entry) {
+        entry = { id: group.id, title: group.name, peers: [], keeps: new Map() };
+        entries.set(group.id, entry);
+      }
+      if (repeatedIds.has(peer.id) && !entry.keeps.has(peer.id)) entry.keeps.set(peer.id, i);
+    }
+  }
+
+  const favoriteSet = new Set(favoriteIds);
+  const favorites: Peer[] = [];
+  const ungrouped: Peer[] = [];
+  for (const i of displayOrder) {
+    const peer = peers[i];
+    if (favoriteSet.has(peer.id)) favorites.push(peer);
+    if (peer.groups.length === 0) ungrouped.push(peer);
+    const repeated = repeatedIds.has(peer.id);
+    for (let k = 0; k < peer.groups.length; k++) {
+      if (repeatsEarlierGroup(peer, k)) continue;
+      const entry = entries.get(peer.groups[k].id)!;
+      if (!repeated || entry.keeps.get(peer.id) === i) entry.peers.push(peer);
+    }
+  }
+
+  const sections: Section[] = [];
+  if (favoriteIds.length > 0) {
+    sections.push({ id: FAVORITES_SECTION_ID, title: "Favorites", peers: favorites, kind: "favorites" });
+  }
+  // Map order is first-met order, and the sort is stable.
+  const groups = [...entries.values()].sort((a, b) => compareText(a.title, b.title));
+  for (const entry of groups) {
+    sections.push({ id: entry.id, title: entry.title, peers: entry.peers, kind: "group" });
+  }
+  if (ungrouped.length > 0) {
+    sections.push({ id: UNGROUPED_SECTION_ID, title: "Ungrouped", peers: ungrouped, kind: "ungrouped" });
+  }
+  return sections;
+}

@@ -1,0 +1,59 @@
+// Every call the page makes to the native side, typed by name so that the
+// arguments and the answer of each call are checked at the call site.
+
+import type { Credentials, Peer } from "../model/types";
+import { invoke } from "./bridge";
+
+type ApiArgs = { apiUrl: string; token: string };
+
+/** Arguments and answer of each command and facility operation. */
+export type Commands = {
+  test_connection: { args: ApiArgs; result: null };
+  fetch_peers: { args: ApiArgs; result: Peer[] };
+  get_server_name: { args: ApiArgs; result: string };
+  store_token: { args: ApiArgs; result: null };
+  load_token: { args: { apiUrl: string }; result: string | null };
+  delete_token: { args: { apiUrl: string }; result: null };
+  "store:load": { args: { path: string }; result: number };
+  /** The value (null when absent) and whether the key is present. */
+  "store:get": { args: { rid: number; key: string }; result: [unknown, boolean] };
+  "store:set": { args: { rid: number; key: string; value: unknown }; result: null };
+  /** Whether the key was present. */
+  "store:delete": { args: { rid: number; key: string }; result: boolean };
+  "store:save": { args: { rid: number }; result: null };
+  "window:set_title": { args: { title: string }; result: null };
+  "clipboard:write_text": { args: { text: string }; result: null };
+};
+
+export type CommandName = keyof Commands;
+
+export type Call = <K extends CommandName>(command: K, args: Commands[K]["args"]) => Promise<Commands[K]["result"]>;
+
+/** Calls a command through the bridge; rejects with the native side's error text. */
+export const call: Call = (command, args) => invoke(command, args);
+
+function apiArgs(credentials: Credentials): ApiArgs {
+  return { apiUrl: credentials.apiUrl, token: credentials.token };
+}
+
+export function testConnection(credentials: Credentials): Promise<null> {
+  return call("test_connection", apiArgs(credentials));
+}
+
+export function fetchPeers(credentials: Credentials): Promise<Peer[]> {
+  return call("fetch_peers", apiArgs(credentials));
+}
+
+export function getServerName(credentials: Credentials): Promise<string> {
+  return call("get_server_name", apiArgs(credentials));
+}
+
+/** Sets the title of the page's own window; a failure is of no interest to the page. */
+export function setWindowTitle(title: string): void {
+  call("window:set_title", { title }).catch(() => undefined);
+}
+
+/** Puts the text on the system clipboard as plain text; rejects with the facility's error text. */
+export async function writeClipboardText(text: string): Promise<void> {
+  await call("clipboard:write_text", { text });
+}

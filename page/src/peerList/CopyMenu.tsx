@@ -1,0 +1,240 @@
+import type { JSX } from "preact";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import type { Peer } from "../model/types";
+import { focusForKeyboard } from "./listMarkup";
+import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
+
+export interface CopyMenuItem {
+  label: string;
+  /** What the item copies; null when the peer's field holds nothing. */
+  text: string | null;
+}
+
+/** The menu's items for a peer, in menu order; empty fields give disabled items. */
+export function copyMenuItems(peer: Peer): CopyMenuItem[] {
+  return [
+    { label: "Copy IPv4", text: peer.ip || null },
+    { label: "Copy IPv6", text: peer.ipv6 || null },
+    { label: "Copy DNS name", text: peer.dns_label || null },
+    { label: "Copy host name", text: peer.hostname || null },
+  ];
+}
+
+export type MenuKeyAction = "next" | "previous" | "first" | "last" | "close";
+
+/** The meaning of a key pressed inside the menu; Enter and Space stay with the focused item. */
+export function menuKeyAction(key: string): MenuKeyAction | null {
+  switch (key) {
+    case "ArrowDown":
+      return "next";
+    case "ArrowUp":
+      return "previous";
+    case "Home":
+      return "first";
+    case "End":
+      return "last";
+    case "Escape":
+    case "Tab":
+      return "close";
+    default:
+      return null;
+  }
+}
+
+export interface CopyMenuProps {
+  peer: Peer;
+  anchor: PopupAnchor;
+  /** Opened from the keyboard: the focused item shows its ring from the start. */
+  byKeyboard: boolean;
+  /** An item was chosen, from the keyboard or with the mouse; the menu is done. */
+  onCopy(text: string, byKeyboard: boolean): void;
+  /** The menu is dismissed without a choice; `refocus` when focus should go back to the row. */
+  onClose(refocus: boolean): void;
+}
+
+/**
+ * A small menu of the peer's addresses and names to copy. It takes the focus
+ * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
+ * scroll or a resize of the window.
+ */
+export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenuProps) {
+  const menu = useRef<HTMLDivElement>(null);
+  const [items] = useState(() => copyMenuItems(peer));
+  const latestClose = useRef(onClose);
+  latestClose.current = onClose;
+
+  useLayoutEffect(() => {
+    const element = menu.current!;
+    placePopup(element, anchor);
+    // The menu stands fixed over the list: focusing it must not scroll the list away.
+    const first = enabledItems(element)[0] ?? element;
+    if (byKeyboard) focusForKeyboard(first, { preventScroll: true });
+    else first.focus({ preventScroll: true });
+  }, [anchor]);
+
+  useEffect(() => {
+    const closeOnOutsidePress = (event: Event) => {
+      if (!menu.current?.contains(event.target as Node)) latestClose.current(false);
+    };
+    const close = () => latestClose.current(false);
+    document.addEventListener("mousedown", closeOnOutsidePress, true);
+    // Scrolls anywhere (the list scrolls in its own element) move the row away from the menu.
+    document.addEventListener("scroll", close, true);
+    window.addEventListener("resize", close);
+    return () => {
+      document.removeEventListener("mousedown", closeOnOutsidePress, true);
+      document.removeEventListener("scroll", close, true);
+      window.removeEventListener("resize", close);
+    };
+  }, []);
+
+  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
+    const action = menuKeyAction(event.key);
+    if (!action) return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (action === "close") {
+      onClose(true);
+      return;
+    }
+    const enabled = enabledItems(event.currentTarget);
+    if (enabled.length === 0) return;
+    const at = enabled.indexOf(document.activeElement as HTMLButtonElement);
+    const next = {
+      first: 0,
+      last: enabled.length - 1,
+      next: at < 0 ? 0 : (at + 1) % enabled.length,
+      previous: at < 0 ? enabled.length - 1 : (at - 1 + enabled.length) % enabled.length,
+    }[action];
+    focusForKeyboard(enabled[next], { preventScroll: true });
+  };
+
+  // Focus moving to another element of the page (a shortcut, a Tab) ends the menu.
+  const onFocusOut = (event: JSX.TargetedFocusEvent<HTMLDivElement>) => {
+    const to = event.relatedTarget as Node | null;
+    if (to && !event.currentTarget.contains(to)) onClose(false);
+  };
+
+  return (
+    <div
+      ref={menu}
+      class="copy-menu"
+      role="menu"
+      aria-label={`Copy from ${peer.name}`}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      onFocusOut={onFocusOut}
+      onContextMenu={(event) => event.preventDefault()}
+    >
+      {items.map((item) => (
+        <button
+          key={item.label}
+          type="button"
+          role="menuitem"
+          disabled={item.text === null}
+          // A click from Enter or Space carries no click count.
+          onClick={(event) => item.text !== null && onCopy(item.text, event.detail === 0)}
+        >
+          {item.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function enabledItems(menu: HTMLElement): HTMLButtonElement[] {
+  return [...menu.querySelectorAll<HTMLButtonElement>("button:not(:disabled)")];
+}
+
+interface Open {
+  peer: Peer;
+  row: HTMLElement;
+  anchor: PopupAnchor;
+  byKeyboard: boolean;
+  /** Tells one opening from the next. */
+  serial: number;
+}
+
+type Setter = (open: Open | null) => void;
+
+interface MenuLayerProps extends Pick<CopyMenuProps, "onCopy" | "onClose"> {
+  bind: { current: Setter };
+}
+
+/** Draws the menu; its state lives here so that opening it does not draw the list again. */
+function MenuLayer({ bind, onCopy, onClose }: MenuLayerProps) {
+  const [open, setOpen] = useState<Open | null>(null);
+  bind.current = setOpen;
+  // A new key per opening: a menu opened on another row starts afresh.
+  return (
+    open && (
+      <CopyMenu
+        key={open.serial}
+        peer={open.peer}
+        anchor={open.anchor}
+        byKeyboard={open.byKeyboard}
+        onCopy={onCopy}
+        onClose={onClose}
+      />
+    )
+  );
+}
+
+export interface MenuControllerOptions {
+  peerOfRow(row: HTMLElement): Peer | null;
+  /** Copies the text with the row's own feedback. */
+  copyInRow(row: HTMLElement, text: string): void;
+  /** Called as the menu opens. */
+  onOpen(): void;
+}
+
+/**
+ * The copy menu of the whole list: at most one, opened on a row by a right
+ * click or from the keyboard.
+ */
+export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuControllerOptions) {
+  let open: Open | null = null;
+  let serial = 0;
+  const layer: { current: Setter } = { current: () => {} };
+  const set = (next: Open | null) => {
+    if (!open && !next) return;
+    open = next;
+    layer.current(next);
+  };
+
+  /** Opens the menu for a row, at a pointer position or, from the keyboard, under the row's text. */
+  const openFor = (row: HTMLElement, point?: { x: number; y: number }) => {
+    const peer = peerOfRow(row);
+    if (!peer) return;
+    const anchor = point ? { x: point.x, below: point.y, above: point.y } : rowTextAnchor(row, 2);
+    onOpen();
+    set({ peer, row, anchor, byKeyboard: !point, serial: ++serial });
+  };
+
+  /** Closes the menu; `refocus` puts the focus back on its row, with the ring when the keyboard closed it. */
+  const close = (refocus: boolean, byKeyboard = true) => {
+    const row = open?.row;
+    set(null);
+    if (!refocus || !row?.isConnected) return;
+    if (byKeyboard) focusForKeyboard(row);
+    else row.focus({ focusVisible: false } as FocusOptions);
+  };
+
+  const onCopy = (text: string, byKeyboard: boolean) => {
+    const row = open?.row;
+    close(true, byKeyboard);
+    if (row) copyInRow(row, text);
+  };
+
+  return {
+    openFor,
+    close,
+    /** Drops the menu of a row that a refresh or a search took away; call after each drawing. */
+    dropIfGone() {
+      if (open && !open.row.isConnected) set(null);
+    },
+    layer: () => <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus) => close(refocus)} />,
+  };
+}
+
+export type MenuController = ReturnType<typeof createMenuController>;

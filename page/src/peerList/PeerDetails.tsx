@@ -1,0 +1,204 @@
+import type { JSX } from "preact";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { timeWithDistance } from "../model/relativeTime";
+import type { Peer } from "../model/types";
+import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
+import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
+
+/** How long the pointer rests on a row before its details appear. */
+export const HOVER_DELAY_MS = 400;
+
+export interface DetailLine {
+  label: string;
+  value: string;
+}
+
+/**
+ * The labelled lines of a peer's details, leaving out fields that hold
+ * nothing. `now` (milliseconds since the epoch) dates the last-seen time.
+ */
+export function detailLines(peer: Peer, now: number): DetailLine[] {
+  const fields: [string, string | null][] = [
+    ["Host name", peer.hostname],
+    ["DNS name", peer.dns_label],
+    ["IPv4", peer.ip],
+    ["IPv6", peer.ipv6],
+    ["Agent", peer.version],
+    ["Last seen", peer.last_seen && timeWithDistance(peer.last_seen, now)],
+    ["City", peer.city_name],
+    ["Country", peer.country_code],
+  ];
+  return fields.flatMap(([label, value]) => (value ? [{ label, value }] : []));
+}
+
+export interface PeerDetailsProps {
+  peer: Peer;
+  anchor: PopupAnchor;
+  now: number;
+}
+
+/** The details card: the peer's full name, then one labelled line per known field. */
+export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
+  const card = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor]);
+  return (
+    <div ref={card} class="peer-details" role="tooltip">
+      <div class="peer-details-name">{peer.name}</div>
+      <dl>
+        {detailLines(peer, now).map((line) => (
+          <div key={line.label}>
+            <dt>{line.label}</dt>
+            <dd>{line.value}</dd>
+          </div>
+        ))}
+      </dl>
+    </div>
+  );
+}
+
+interface Shown {
+  peer: Peer;
+  row: HTMLElement;
+  anchor: PopupAnchor;
+  now: number;
+  by: "hover" | "focus";
+}
+
+/** Space between the row's text and the card. */
+const GAP = 4;
+
+type Setter = (shown: Shown | null) => void;
+
+/** Whether any of the row shows within the element that scrolled (or the window). */
+function inSight(row: HTMLElement, scrolled: EventTarget | null): boolean {
+  const area = scrolled instanceof Element ? scrolled.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+  const rect = row.getBoundingClientRect();
+  return rect.bottom > area.top && rect.top < area.bottom;
+}
+
+/** Draws the card; its state lives here so that showing it does not draw the list again. */
+function DetailsLayer({ bind }: { bind: { current: Setter } }) {
+  const [shown, setShown] = useState<Shown | null>(null);
+  bind.current = setShown;
+  return shown && <PeerDetails peer={shown.peer} anchor={shown.anchor} now={shown.now} />;
+}
+
+/**
+ * The details of one row at a time, for the whole list: after a short rest of
+ * the pointer on a row's text, or at once when a row takes the keyboard
+ * focus. They go when the pointer leaves, the row loses the focus, anything
+ * scrolls, or the row leaves the list. One timer and one set of handlers
+ * serve every row.
+ *
+ * Only a pointer that moves brings up a card: when the arrow keys scroll the
+ * list under a resting pointer, the rows passing under it stay quiet and the
+ * focused row keeps its card.
+ */
+export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | null) {
+  let shown: Shown | null = null;
+  let hovered: Element | null = null;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let pointer: { x: number; y: number } | null = null;
+  const layer: { current: Setter } = { current: () => {} };
+
+  const cancelTimer = () => {
+    clearTimeout(timer);
+    timer = undefined;
+  };
+  const set = (next: Shown | null) => {
+    if (!shown && !next) return;
+    if (!shown) document.addEventListener("scroll", onScroll, true);
+    if (!next) document.removeEventListener("scroll", onScroll, true);
+    shown = next;
+    layer.current(next);
+  };
+  const show = (row: HTMLElement, by: Shown["by"]) => {
+    const peer = row.isConnected ? peerOfRow(row) : null;
+    set(peer && { peer, row, anchor: rowTextAnchor(row, GAP), now: Date.now(), by });
+  };
+  const hideIf = (test: (s: Shown) => boolean) => {
+    if (shown && test(shown)) set(null);
+  };
+  /** Notes where the pointer is; true when it moved since the last mouse event. */
+  const pointerMoved = (event: MouseEvent) => {
+    const moved = !pointer || pointer.x !== event.clientX || pointer.y !== event.clientY;
+    pointer = { x: event.clientX, y: event.clientY };
+    return moved;
+  };
+  const restOn = (anchor: Element) => {
+    const row = rowOf(anchor);
+    if (!row) return;
+    timer = setTimeout(() => {
+      timer = undefined;
+      show(row, "hover");
+    }, HOVER_DELAY_MS);
+  };
+  function hide() {
+    cancelTimer();
+    hovered = null;
+    set(null);
+  }
+  // Moving the focus to a row out of sight scrolls the list to it, so a card
+  // shown for the focus follows its row while the row is in sight. A card
+  // shown for the pointer goes: the row has left the pointer.
+  function onScroll(event: Event) {
+    if (shown?.by === "focus" && inSight(shown.row, event.target)) {
+      set({ ...shown, anchor: rowTextAnchor(shown.row, GAP) });
+    } else {
+      hide();
+    }
+  }
+
+  const handlers = {
+    onMouseOver(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      const moved = pointerMoved(event);
+      const anchor = (event.target as Element).closest(`.${ROW_TEXT_CLASS}`);
+      if (anchor === hovered) return;
+      cancelTimer();
+      hideIf((s) => s.by === "hover");
+      hovered = anchor;
+      if (anchor && moved) restOn(anchor);
+    },
+    onMouseMove(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      if (!pointerMoved(event) || !hovered || timer !== undefined) return;
+      if (shown?.row.contains(hovered)) return;
+      restOn(hovered);
+    },
+    onMouseOut(event: JSX.TargetedMouseEvent<HTMLElement>) {
+      const to = event.relatedTarget as Node | null;
+      if (!hovered || (to && hovered.contains(to))) return;
+      cancelTimer();
+      hovered = null;
+      hideIf((s) => s.by === "hover");
+    },
+    onFocusIn(event: JSX.TargetedFocusEvent<HTMLElement>) {
+      const row = event.target as HTMLElement;
+      // Only keyboard focus: a click, or the focus coming back after a menu
+      // used with the mouse, leaves the card to the pointer's delay.
+      if (!row.classList.contains(ROW_CLASS) || !row.matches(":focus-visible")) return;
+      cancelTimer();
+      show(row, "focus");
+    },
+    onFocusOut(event: JSX.TargetedFocusEvent<HTMLElement>) {
+      hideIf((s) => s.by === "focus" && s.row === event.target);
+    },
+  };
+
+  return {
+    handlers,
+    hide,
+    /** Drops the card of a row that a refresh or a search took away; call after each drawing. */
+    dropIfGone() {
+      if (shown && !shown.row.isConnected) hide();
+    },
+    /** Ends the timer and the scroll watch when the list goes. */
+    dispose() {
+      cancelTimer();
+      document.removeEventListener("scroll", onScroll, true);
+    },
+    /** The card's place in the page; draw it once, anywhere. */
+    layer: () => <DetailsLayer bind={layer} />,
+  };
+}
+
+export type DetailsController = ReturnType<typeof createDetailsController>;

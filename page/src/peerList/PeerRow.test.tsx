@@ -1,0 +1,207 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Peer } from "../model/types";
+import { invoke } from "../native/bridge";
+import { elapse } from "../testing/interaction";
+import { cssValue } from "../testing/list";
+import { peer } from "../testing/peers";
+import { COPY_FEEDBACK_MS, PeerRow } from "./PeerRow";
+
+vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
+const invokeMock = vi.mocked(invoke);
+
+const noop = () => {};
+
+function renderRow(subject: Peer, favorited = false, onToggleFavorite: (id: string) => void = noop) {
+  return render(<PeerRow peer={subject} favorited={favorited} onToggleFavorite={onToggleFavorite} />);
+}
+
+const copyButton = () => screen.getByRole("button", { name: /^(Copy |Copied!)/ });
+const showsCheckMark = () => copyButton().querySelector('path[d="M5 13l4 4L19 7"]') !== null;
+
+afterEach(cleanup);
+
+describe("PeerRow texts", () => {
+  it.each([
+    { name: "address and os", fields: { ip: "100.64.0.7", os: "Linux" }, detail: "100.64.0.7 · Linux" },
+    { name: "no os", fields: { ip: "100.64.0.7", os: null }, detail: "100.64.0.7" },
+    { name: "empty os", fields: { ip: "100.64.0.7", os: "" }, detail: "100.64.0.7" },
+    { name: "no ip", fields: { ip: null, os: "Windows" }, detail: "no ip · Windows" },
+    { name: "empty ip and no os", fields: { ip: "", os: null }, detail: "no ip" },
+  ])("$name", ({ fields, detail }) => {
+    renderRow(peer("p1", { name: "laptop", ...fields }));
+    expect(screen.getByText("laptop")).toBeTruthy();
+    expect(screen.getByText(detail).textContent).toBe(detail);
+  });
+
+  it("cuts long texts with an ellipsis instead of widening the row", () => {
+    renderRow(peer("p1", { name: "a-very-long-name", ip: "100.64.0.7" }));
+    const name = screen.getByText("a-very-long-name");
+    expect([name.style.whiteSpace, name.style.overflow, name.style.textOverflow]).toEqual([
+      "nowrap",
+      "hidden",
+      "ellipsis",
+    ]);
+    expect(name.parentElement!.style.minWidth).toBe("0");
+  });
+});
+
+describe("PeerRow star and dot", () => {
+  it.each([
+    { favorited: false, text: "☆", label: "Favorite", color: "#8eabba" },
+    { favorited: true, text: "★", label: "Unfavorite", color: "#f0c14b" },
+  ])("favorited $favorited shows $text with the tooltip $label", ({ favorited, text, label, color }) => {
+    const onToggleFavorite = vi.fn();
+    renderRow(peer("p1"), favorited, onToggleFavorite);
+    const star = screen.getByRole("button", { name: label });
+    expect(star.textContent).toBe(text);
+    expect(star.title).toBe(label);
+    expect(star.getAttribute("type")).toBe("button");
+    expect(star.style.color).toBe(cssValue("color", color));
+    fireEvent.click(star);
+    expect(onToggleFavorite).toHaveBeenCalledWith("p1");
+  });
+
+  it.each([
+    { connected: true, color: "#2bb673" },
+    { connected: false, color: "#6b7f8a" },
+  ])("connected $connected draws the dot in $color", ({ connected, color }) => {
+    const { container } = renderRow(peer("p1", { connected }));
+    const dot = container.firstElementChild!.children[1] as HTMLElement;
+    expect(dot.style.background).toBe(cssValue("background", color));
+    expect([dot.style.width, dot.style.height]).toEqual(["8px", "8px"]);
+  });
+});
+
+describe("PeerRow copy button", () => {
+  it("is enabled with the address in its tooltip", () => {
+    renderRow(peer("p1", { ip: "100.64.0.7" }));
+    const button = copyButton() as HTMLButtonElement;
+    expect(button.disabled).toBe(false);
+    expect(button.title).toBe("Copy 100.64.0.7");
+    expect(button.getAttribute("aria-label")).toBe("Copy 100.64.0.7");
+    expect([button.style.opacity, button.style.cursor]).toEqual(["1", "pointer"]);
+    expect(button.style.color).toBe(cssValue("color", "#9bb4c2"));
+  });
+
+  it("is disabled and faded without an address", () => {
+    renderRow(peer("p1", { ip: null }));
+    const button = copyButton() as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    expect(button.title).toBe("Copy IPv4");
+    expect([button.style.opacity, button.style.cursor]).toEqual(["0.35", "default"]);
+  });
+});
+
+describe("PeerRow copy feedback", () => {
+  let clipboardWrite: ReturnType<typeof vi.fn>;
+  let consoleError: ReturnType<typeof vi.spyOn>;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    invokeMock.mockReset();
+    clipboardWrite = vi.fn();
+    Object.defineProperty(navigator, "clipboard", { value: { writeText: clipboardWrite }, configurable: true });
+    consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+    consoleError.mockRestore();
+    delete (navigator as { clipboard?: unknown }).clipboard;
+  });
+
+  it("copies the address through the clipboard facility and shows the check mark for 1200 ms", async () => {
+    invokeMock.mockResolvedValue(null);
+    renderRow(peer("p1", { ip: "100.64.0.7" }));
+
+    fireEvent.click(copyButton());
+    await elapse(0);
+    expect(invokeMock).toHaveBeenCalledWith("clipboard:write_text", { text: "100.64.0.7" });
+    expect(copyButton().title).toBe("Copied!");
+    expect(copyButton().getAttribute("aria-label")).toBe("Copied!");
+    expect(copyButton().style.color).toBe(cssValue("color", "#2bb673"));
+    expect(showsCheckMark()).toBe(true);
+
+    await elapse(COPY_FEEDBACK_MS - 1);
+    expect(showsCheckMark()).toBe(true);
+    await elapse(1);
+    expect(copyButton().title).toBe("Copy 100.64.0.7");
+    expect(showsCheckMark()).toBe(false);
+    expect(consoleError).not.toHaveBeenCalled();
+  });
+
+  it("keeps the click to itself", async () => {
+    invokeMock.mockResolvedValue(null);
+    const outside = vi.fn();
+    const { container } = renderRow(peer("p1", { ip: "100.64.0.7" }));
+    container.addEventListener("click", outside);
+
+    const notCancelled = fireEvent.click(copyButton());
+    await elapse(0);
+    expect(notCancelled).toBe(false);
+    expect(outside).not.toHaveBeenCalled();
+  });
+
+  it("a second copy neither cancels nor extends the first one's feedback", async () => {
+    invokeMock.mockResolvedValue(null);
+    renderRow(peer("p1", { ip: "100.64.0.7" }));
+
+    fireEvent.click(copyButton());
+    await elapse(1000);
+    fireEvent.click(copyButton());
+    await elapse(199);
+    expect(showsCheckMark()).toBe(true);
+    await elapse(1);
+    expect(showsCheckMark()).toBe(false);
+    await elapse(1000);
+    expect(showsCheckMark()).toBe(false);
+    expect(invokeMock).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    {
+      name: "facility fails, fallback works: feedback",
+      facility: () => Promise.reject("no clipboard owner"),
+      fallback: () => Promise.resolve(),
+      checkMark: true,
+      logged: [["clipboard write failed", "no clipboard owner"]],
+    },
+    {
+      name: "both fail: two console lines, no feedback",
+      facility: () => Promise.reject("no clipboard owner"),
+      fallback: () => Promise.reject(new Error("denied")),
+      checkMark: false,
+      logged: [
+        ["clipboard write failed", "no clipboard owner"],
+        ["clipboard fallback failed", new Error("denied")],
+      ],
+    },
+  ])("$name", async ({ facility, fallback, checkMark, logged }) => {
+    invokeMock.mockImplementation(facility);
+    clipboardWrite.mockImplementation(fallback);
+    renderRow(peer("p1", { ip: "100.64.0.7" }));
+
+    fireEvent.click(copyButton());
+    await elapse(0);
+    expect(clipboardWrite).toHaveBeenCalledWith("100.64.0.7");
+    expect(showsCheckMark()).toBe(checkMark);
+    expect(consoleError.mock.calls).toEqual(logged);
+    await elapse(COPY_FEEDBACK_MS);
+    expect(showsCheckMark()).toBe(false);
+  });
+
+  it("a webview without the clipboard interface counts as a failed fallback", async () => {
+    invokeMock.mockRejectedValue("no clipboard owner");
+    delete (navigator as { clipboard?: unknown }).clipboard;
+    renderRow(peer("p1", { ip: "100.64.0.7" }));
+
+    fireEvent.click(copyButton());
+    await elapse(0);
+    expect(consoleError.mock.calls.map(([message]) => message)).toEqual([
+      "clipboard write failed",
+      "clipboard fallback failed",
+    ]);
+    expect(showsCheckMark()).toBe(false);
+  });
+});

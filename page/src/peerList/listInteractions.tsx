@@ -1,0 +1,126 @@
+// The peer list's keys, copy menu and details card, handled once for the
+// whole list rather than by each of its (possibly thousands of) rows.
+
+import type { JSX } from "preact";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
+import type { Peer, Section } from "../model/types";
+import { createMenuController } from "./CopyMenu";
+import { listKeyAction } from "./listKeys";
+import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowIds, rowOf, stepItem } from "./listMarkup";
+import { createDetailsController } from "./PeerDetails";
+import type { RowCopies } from "./PeerRow";
+
+export interface PeerListInteractionsOptions {
+  sections: Section[];
+  onToggleCollapsed(sectionId: string): void;
+  onToggleFavorite(peerId: string): void;
+  /** Up was pressed on the list's first item. */
+  onExitTop?(): void;
+}
+
+type Latest = { current: PeerListInteractionsOptions };
+
+function createInteractions(latest: Latest) {
+  const copies: RowCopies = new Map();
+  const peerOfRow = (row: HTMLElement): Peer | null => {
+    const ids = rowIds(row);
+    const section = ids && latest.current.sections.find((s) => s.id === ids.sectionId);
+    return section?.peers.find((peer) => peer.id === ids!.peerId) ?? null;
+  };
+  const copyInRow = (row: HTMLElement, text: string) => copies.get(row)?.(text);
+  const details = createDetailsController(peerOfRow);
+  const menu = createMenuController({ peerOfRow, copyInRow, onOpen: details.hide });
+
+  // Unstarring a row of Favorites takes the row, and with it the focus, away:
+  // the focus then goes to the item that followed it.
+  let refocus: { from: HTMLElement; to: HTMLElement } | null = null;
+
+  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLElement>) => {
+    const at = listItemOf(event.target as Element);
+    const action = at && listKeyAction(event, at.kind);
+    if (!at || !action) return;
+    event.preventDefault();
+    const items = () => focusItems(event.currentTarget);
+    switch (action) {
+      case "previous":
+      case "next": {
+        const all = items();
+        const next = stepItem(all, all.indexOf(at.item), action === "next" ? 1 : -1);
+        if (next) focusForKeyboard(next);
+        else latest.current.onExitTop?.();
+        break;
+      }
+      case "collapse":
+      case "expand": {
+        const sectionId = headerSectionId(at.item);
+        const expanded = at.item.getAttribute("aria-expanded") === "true";
+        if (sectionId !== undefined && expanded === (action === "collapse")) {
+          latest.current.onToggleCollapsed(sectionId);
+        }
+        break;
+      }
+      case "copy": {
+        const address = peerOfRow(at.item)?.ip;
+        if (address) copyInRow(at.item, address);
+        break;
+      }
+      case "star": {
+        const peer = peerOfRow(at.item);
+        if (!peer) break;
+        const all = items();
+        const index = all.indexOf(at.item);
+        const to = all[index + 1] ?? all[index - 1];
+        refocus = to ? { from: at.item, to } : null;
+        latest.current.onToggleFavorite(peer.id);
+        break;
+      }
+      case "menu":
+        menu.openFor(at.item);
+        break;
+    }
+  };
+
+  const onContextMenu = (event: JSX.TargetedMouseEvent<HTMLElement>) => {
+    const row = rowOf(event.target as Element);
+    if (!row) return;
+    // The page's own menu replaces the webview's.
+    event.preventDefault();
+    menu.openFor(row, { x: event.clientX, y: event.clientY });
+  };
+
+  return {
+    copies,
+    handlers: { onKeyDown, onContextMenu, ...details.handlers },
+    overlays: () => (
+      <>
+        {menu.layer()}
+        {details.layer()}
+      </>
+    ),
+    afterDraw() {
+      if (refocus && !refocus.from.isConnected) {
+        const active = document.activeElement;
+        const lost = !active || active === document.body || !active.isConnected;
+        if (lost && refocus.to.isConnected) focusForKeyboard(refocus.to);
+      }
+      refocus = null;
+      menu.dropIfGone();
+      details.dropIfGone();
+    },
+    dispose: details.dispose,
+  };
+}
+
+/**
+ * Keys, copy menu and details card for the peer list: spread `handlers` on
+ * the list's element, provide `copies` to its rows and draw `overlays()`
+ * inside it. The handlers never change, so they cost the rows nothing.
+ */
+export function usePeerListInteractions(options: PeerListInteractionsOptions) {
+  const latest = useRef(options);
+  latest.current = options;
+  const interactions = useMemo(() => createInteractions(latest), []);
+  useLayoutEffect(() => interactions.afterDraw());
+  useEffect(() => interactions.dispose, []);
+  return interactions;
+}

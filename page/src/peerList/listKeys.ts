@@ -1,0 +1,40 @@
+// What the keys do in the peer list: pure decisions over a key and the kind
+// of item it was pressed on. The screen's own keys decide in the same terms.
+
+import type { ListItemKind } from "./listMarkup";
+
+/** The parts of a keyboard event the decisions read. */
+export interface KeyInput {
+  key: string;
+  ctrlKey: boolean;
+  altKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+  /** True while an input method is composing a character. */
+  isComposing?: boolean;
+}
+
+export function hasCommandModifier(key: KeyInput): boolean {
+  return key.ctrlKey || key.altKey || key.metaKey;
+}
+
+export type ListKeyAction = "previous" | "next" | "collapse" | "expand" | "copy" | "star" | "menu";
+
+/** The meaning of a key pressed in the peer list, or null to leave it to the element. */
+export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction | null {
+  if (key.isComposing || hasCommandModifier(key)) return null;
+  if (key.key === "ArrowUp") return "previous";
+  if (key.key === "ArrowDown") return "next";
+  if (key.key === "ContextMenu" || (key.shiftKey && key.key === "F10")) return kind === "header" ? null : "menu";
+  if (kind === "header") {
+    if (key.key === "ArrowLeft") return "collapse";
+    if (key.key === "ArrowRight") return "expand";
+    return null;
+  }
+  if (kind === "row") {
+    if (key.key === "Enter") return "copy";
+    if (key.key === "s" || key.key === "S") return "star";
+  }
+  // The star and copy buttons keep Enter and Space for themselves.
+  return null;
+}

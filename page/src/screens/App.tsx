@@ -1,0 +1,165 @@
+import type { JSX } from "preact";
+import { useCallback, useLayoutEffect, useMemo, useState } from "preact/hooks";
+import { GENERIC_SERVER_NAME, serverDisplayName } from "../model/serverName";
+import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
+import type { Credentials } from "../model/types";
+import { errorText } from "../native/bridge";
+import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
+import { PRODUCT_NAME } from "../native/identity";
+import { pageSettings, type Settings } from "../native/settings";
+import {
+  EMPTY_SIGN_IN_FORM,
+  FRESH_LIST_VIEW,
+  NO_ACCOUNT,
+  toggledId,
+  useActiveCredentials,
+  useFavorites,
+  useRecordState,
+} from "./appState";
+import { MainScreen } from "./MainScreen";
+import { SignInScreen } from "./SignInScreen";
+
+export const REFRESH_INTERVAL_MS = 30000;
+
+export interface AppProps {
+  /** Where credentials and favourites are kept; the real settings file by default. */
+  settings?: Settings;
+}
+
+/** The page: loading notice, sign-in form or main screen, and all of their state. */
+export function App({ settings = pageSettings }: AppProps) {
+  const [ready, setReady] = useState(false);
+  const { credentials: activeCredentials, activate, isActive } = useActiveCredentials();
+  const [form, updateForm] = useRecordState(EMPTY_SIGN_IN_FORM);
+  const [account, updateAccount] = useRecordState(NO_ACCOUNT);
+  const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
+  const favorites = useFavorites(settings);
+
+  // Start: read both stored values together, once. This and the refresh
+  // below are layout effects only to run right after the render: a plain
+  // effect would first wait for a frame to be drawn, on the way to the list.
+  useLayoutEffect(() => {
+    Promise.all([settings.loadCredentials(), settings.loadFavorites()]).then(
+      ([credentials, favoriteIds]) => {
+        favorites.load(favoriteIds);
+        if (credentials) {
+          activate(credentials);
+          updateForm({ apiUrl: credentials.apiUrl, token: credentials.token });
+          updateAccount({ serverName: serverDisplayName(credentials.apiUrl) });
+        }
+        setReady(true);
+      },
+      (failure) => {
+        // Unreadable settings: offer the sign-in form and say why.
+        updateForm({ error: errorText(failure) });
+        setReady(true);
+      },
+    );
+  }, []);
+
+  // Answers that arrive after a sign-out or a new sign-in belong to a record
+  // no longer in use and are dropped.
+  const refresh = useCallback(async (credentials: Credentials) => {
+    const stillActive = () => isActive(credentials);
+    if (!stillActive()) return;
+    updateAccount({ refreshing: true, refreshError: null });
+    const displayName = getServerName(credentials).catch(() => serverDisplayName(credentials.apiUrl));
+    try {
+      const [peers, name] = await Promise.all([fetchPeers(credentials), displayName]);
+      if (stillActive()) {
+        const lastRefreshedAt = new Date();
+        updateAccount((last) => ({ peers: reuseUnchangedPeers(last.peers, peers), serverName: name, lastRefreshedAt }));
+        setWindowTitle(name);
+      }
+    } catch (failure) {
+      if (stillActive()) updateAccount({ refreshError: errorText(failure) });
+    }
+    if (stillActive()) updateAccount({ refreshing: false });
+  }, []);
+
+  // A fixed period counted from when the record was taken: neither a slow
+  // refresh nor the refresh button shifts it.
+  useLayoutEffect(() => {
+    if (!activeCredentials) return;
+    void refresh(activeCredentials);
+    const timer = setInterval(() => void refresh(activeCredentials), REFRESH_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [activeCredentials, refresh]);
+
+  const signIn = async (event: JSX.TargetedEvent<HTMLFormElement, Event>) => {
+    event.preventDefault();
+    updateForm({ signingIn: true, error: null });
+    const candidate: Credentials = { apiUrl: form.apiUrl.trim(), token: form.token.trim() };
+    try {
+      await testConnection(candidate);
+      await settings.saveCredentials(candidate);
+      activate(candidate);
+    } catch (failure) {
+      updateForm({ error: errorText(failure) });
+    }
+    updateForm({ signingIn: false });
+  };
+
+  const signOut = async () => {
+    try {
+      await settings.clearCredentials();
+    } catch {
+      return;
+    }
+    activate(null);
+    updateForm({ token: "" });
+    // A refresh still running belongs to the record just dropped, so it no
+    // longer counts as running; the time of the last refresh stays.
+    updateAccount({ peers: [], serverName: GENERIC_SERVER_NAME, refreshError: null, refreshing: false });
+    setWindowTitle(PRODUCT_NAME);
+  };
+
+  const toggleCollapsed = useCallback((sectionId: string) => {
+    updateView((last) => ({ collapsedIds: toggledId(last.collapsedIds, sectionId) }));
+  }, []);
+
+  const sectionsFor = useMemo(createStableSectionsMemo, []);
+  const sections = sectionsFor(account.peers, favorites.ids, view.searchText);
+  const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
+
+  if (!ready) {
+    return (
+      <div class="shell">
+        <div class="centered muted">Loading…</div>
+      </div>
+    );
+  }
+
+  if (!activeCredentials) {
+    return (
+      <SignInScreen
+        {...form}
+        onApiUrlInput={(apiUrl) => updateForm({ apiUrl })}
+        onTokenInput={(token) => updateForm({ token })}
+        onSubmit={signIn}
+      />
+    );
+  }
+
+  return (
+    <MainScreen
+      serverName={account.serverName}
+      connectedCount={connectedCount}
+      peerCount={account.peers.length}
+      lastRefreshedAt={account.lastRefreshedAt}
+      refreshing={account.refreshing}
+      onRefresh={() => void refresh(activeCredentials)}
+      onSignOut={() => void signOut()}
+      searchText={view.searchText}
+      onSearchInput={(searchText) => updateView({ searchText })}
+      onExpandAll={() => updateView({ collapsedIds: [] })}
+      onCollapseAll={() => updateView({ collapsedIds: sections.map((section) => section.id) })}
+      refreshError={account.refreshError}
+      sections={sections}
+      collapsedIds={view.collapsedIds}
+      favorites={favorites.set}
+      onToggleCollapsed={toggleCollapsed}
+      onToggleFavorite={favorites.toggle}
+    />
+  );
+}

@@ -1,0 +1,100 @@
+import { memo } from "preact/compat";
+import { useCallback, useRef } from "preact/hooks";
+import type { Section } from "../model/types";
+import { SectionList } from "../peerList/SectionList";
+import { useScreenShortcuts } from "./keyboardScreen";
+import { TopBar, type TopBarProps } from "./TopBar";
+
+export interface MainScreenProps extends TopBarProps {
+  searchText: string;
+  onSearchInput(value: string): void;
+  onExpandAll(): void;
+  onCollapseAll(): void;
+  refreshError: string | null;
+  sections: Section[];
+  collapsedIds: string[];
+  favorites: Set<string>;
+  onToggleCollapsed(sectionId: string): void;
+  onToggleFavorite(peerId: string): void;
+}
+
+/** Top bar, search and fold buttons, the refresh banner and the scrolling list. */
+export function MainScreen(props: MainScreenProps) {
+  const searchField = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLElement>(null);
+  useScreenShortcuts({ ...props, searchField, list });
+  const focusSearch = useCallback(() => searchField.current?.focus(), []);
+
+  return (
+    <div class="shell">
+      <TopBar {...props} />
+      <div class="toolbar">
+        <input
+          ref={searchField}
+          class="search"
+          type="search"
+          placeholder="Search…"
+          value={props.searchText}
+          onInput={(event) => props.onSearchInput(event.currentTarget.value)}
+        />
+        <div class="fold-actions">
+          <button type="button" class="linkish" onClick={props.onExpandAll}>
+            Expand all
+          </button>
+          <span class="fold-sep">·</span>
+          <button type="button" class="linkish" onClick={props.onCollapseAll}>
+            Collapse all
+          </button>
+        </div>
+      </div>
+      {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
+      <main ref={list} class="list">
+        <ListContent
+          sections={props.sections}
+          emptyText={emptyListText(props.sections, props.searchText)}
+          collapsedIds={props.collapsedIds}
+          favorites={props.favorites}
+          onToggleCollapsed={props.onToggleCollapsed}
+          onToggleFavorite={props.onToggleFavorite}
+          onExitTop={focusSearch}
+        />
+      </main>
+    </div>
+  );
+}
+
+/** Null while there are sections, so that typing into the search does not change it. */
+function emptyListText(sections: Section[], searchText: string): string | null {
+  if (sections.length > 0) return null;
+  return searchText !== "" ? "No matches." : "No clients found.";
+}
+
+interface ListContentProps {
+  sections: Section[];
+  /** What the list says instead of sections; null while there are sections. */
+  emptyText: string | null;
+  collapsedIds: string[];
+  favorites: Set<string>;
+  onToggleCollapsed(sectionId: string): void;
+  onToggleFavorite(peerId: string): void;
+  onExitTop(): void;
+}
+
+/**
+ * The peer list, or the text for an empty one. Drawn again only when one of
+ * its inputs changes: a list may hold thousands of rows, while the top bar
+ * changes twice with every refresh.
+ */
+const ListContent = memo(function ListContent(props: ListContentProps) {
+  if (props.emptyText !== null) return <div class="centered muted">{props.emptyText}</div>;
+  return (
+    <SectionList
+      sections={props.sections}
+      collapsed={props.collapsedIds}
+      favorites={props.favorites}
+      onToggleCollapsed={props.onToggleCollapsed}
+      onToggleFavorite={props.onToggleFavorite}
+      onExitTop={props.onExitTop}
+    />
+  );
+});

@@ -1,0 +1,78 @@
+import { describe, expect, it } from "vitest";
+import type { KeyInput } from "../peerList/listKeys";
+import { ctrl, key, shift } from "../testing/keys";
+import { isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
+
+interface ScreenCase {
+  name: string;
+  key: KeyInput;
+  origin: KeyOrigin;
+  searchEmpty?: boolean;
+  refreshing?: boolean;
+  action: string | null;
+}
+
+describe("screenKeyAction", () => {
+  const idle = { searchEmpty: true, refreshing: false };
+  it.each<ScreenCase>([
+    // Search shortcuts
+    { name: "/ on a row", key: key("/"), origin: "elsewhere", action: "focus-search" },
+    { name: "/ with nothing focused", key: key("/"), origin: "nothing", action: "focus-search" },
+    { name: "shifted / (other layouts)", key: shift("/"), origin: "elsewhere", action: "focus-search" },
+    { name: "Ctrl+F", key: ctrl("f"), origin: "elsewhere", action: "focus-search" },
+    { name: "Ctrl+F with Caps Lock", key: ctrl("F"), origin: "elsewhere", action: "focus-search" },
+    { name: "Ctrl+F in a text field", key: ctrl("f"), origin: "text-field", action: "focus-search" },
+    {
+      name: "Ctrl+Shift+F is not ours",
+      key: key("F", { ctrlKey: true, shiftKey: true }),
+      origin: "elsewhere",
+      action: null,
+    },
+    { name: "Ctrl+/ is not ours", key: ctrl("/"), origin: "elsewhere", action: null },
+    // Text fields keep their characters
+    { name: "/ typed into the search", key: key("/"), origin: "search", action: null },
+    { name: "/ typed into another field", key: key("/"), origin: "text-field", action: null },
+    { name: "s typed into the search", key: key("s"), origin: "search", action: null },
+    { name: "Escape in another field", key: key("Escape"), origin: "text-field", action: null },
+    { name: "Down in another field", key: key("ArrowDown"), origin: "text-field", action: null },
+    // Escape and Down in the search field
+    { name: "Escape clears", key: key("Escape"), origin: "search", searchEmpty: false, action: "clear-search" },
+    { name: "Escape on an empty search leaves it", key: key("Escape"), origin: "search", action: "leave-search" },
+    { name: "Down from the search enters the list", key: key("ArrowDown"), origin: "search", action: "enter-list" },
+    { name: "Shift+Down selects in the search", key: shift("ArrowDown"), origin: "search", action: null },
+    { name: "Down with no focus enters the list", key: key("ArrowDown"), origin: "nothing", action: "enter-list" },
+    { name: "Up in the search is the field's", key: key("ArrowUp"), origin: "search", action: null },
+    // Refresh
+    { name: "Ctrl+R", key: ctrl("r"), origin: "elsewhere", action: "refresh" },
+    { name: "Ctrl+Shift+R", key: key("R", { ctrlKey: true, shiftKey: true }), origin: "elsewhere", action: "refresh" },
+    { name: "F5", key: key("F5"), origin: "nothing", action: "refresh" },
+    { name: "Ctrl+F5", key: ctrl("F5"), origin: "elsewhere", action: "refresh" },
+    { name: "Ctrl+R in the search", key: ctrl("r"), origin: "search", action: "refresh" },
+    { name: "Ctrl+R, refreshing", key: ctrl("r"), origin: "elsewhere", refreshing: true, action: "ignore-refresh" },
+    { name: "F5 while refreshing", key: key("F5"), origin: "search", refreshing: true, action: "ignore-refresh" },
+    { name: "Alt+R is not ours", key: key("r", { altKey: true }), origin: "elsewhere", action: null },
+    { name: "plain r is not ours", key: key("r"), origin: "elsewhere", action: null },
+    // Input methods
+    { name: "a key of a composition", key: key("/", { isComposing: true }), origin: "elsewhere", action: null },
+  ])("$name", ({ key, origin, searchEmpty = idle.searchEmpty, refreshing = idle.refreshing, action }) => {
+    expect(screenKeyAction(key, { origin, searchEmpty, refreshing })).toBe(action);
+  });
+});
+
+describe("isTextEntry", () => {
+  it.each([
+    { html: "<input>", text: true },
+    { html: "<input type='search'>", text: true },
+    { html: "<input type='password'>", text: true },
+    { html: "<textarea></textarea>", text: true },
+    { html: "<input type='checkbox'>", text: false },
+    { html: "<button></button>", text: false },
+    { html: "<div tabindex='-1'></div>", text: false },
+  ])("$html", ({ html, text }) => {
+    const holder = document.createElement("div");
+    holder.innerHTML = html;
+    document.body.append(holder);
+    expect(isTextEntry(holder.firstElementChild)).toBe(text);
+    holder.remove();
+  });
+});

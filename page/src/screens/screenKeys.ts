@@ -1,0 +1,62 @@
+// What the keys do on the main screen as a whole: pure decisions over a key
+// and where it was pressed.
+
+import { hasCommandModifier, type KeyInput } from "../peerList/listKeys";
+
+/** Where a key was pressed, as far as the screen-wide keys care. */
+export type KeyOrigin = "search" | "text-field" | "nothing" | "elsewhere";
+
+export type ScreenKeyAction =
+  | "focus-search"
+  | "refresh"
+  /** A refresh key while a refresh runs: swallowed so the webview does not reload. */
+  | "ignore-refresh"
+  | "clear-search"
+  | "leave-search"
+  | "enter-list";
+
+export interface ScreenKeyState {
+  origin: KeyOrigin;
+  searchEmpty: boolean;
+  refreshing: boolean;
+}
+
+/**
+ * The screen-wide meaning of a key, or null when the key is not the screen's
+ * business. Printable keys never act inside a text field, so "/" and "s" are
+ * typed there as usual.
+ */
+export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKeyAction | null {
+  if (key.isComposing) return null;
+  const ctrlOnly = key.ctrlKey && !key.altKey && !key.metaKey;
+  // Shift is allowed: Ctrl+Shift+R and Ctrl+F5 are the forced reloads.
+  if ((ctrlOnly && key.key.toLowerCase() === "r") || (key.key === "F5" && !key.altKey && !key.metaKey)) {
+    return state.refreshing ? "ignore-refresh" : "refresh";
+  }
+  if (ctrlOnly && !key.shiftKey && key.key.toLowerCase() === "f") return "focus-search";
+  if (hasCommandModifier(key)) return null;
+  switch (state.origin) {
+    case "search":
+      if (key.key === "Escape") return state.searchEmpty ? "leave-search" : "clear-search";
+      // Shift+Down keeps selecting text in the field.
+      if (key.key === "ArrowDown" && !key.shiftKey) return "enter-list";
+      return null;
+    case "text-field":
+      return null;
+    case "nothing":
+      if (key.key === "ArrowDown") return "enter-list";
+      break;
+    case "elsewhere":
+      break;
+  }
+  // Shift is allowed: on many layouts "/" is a shifted key.
+  return key.key === "/" ? "focus-search" : null;
+}
+
+/** Whether typing into the element enters text, so that printable keys belong to it. */
+export function isTextEntry(element: Element | null): boolean {
+  if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
+  return element instanceof HTMLInputElement && !NON_TEXT_INPUTS.has(element.type);
+}
+
+const NON_TEXT_INPUTS = new Set(["button", "checkbox", "radio", "submit", "reset", "image", "file", "range", "color"]);

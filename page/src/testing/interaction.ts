@@ -1,0 +1,33 @@
+// Driving the page in tests: time passing under fake timers, native calls
+// answering, and key presses.
+
+import { act, fireEvent } from "@testing-library/preact";
+import { afterEach, beforeEach, type MockInstance, vi } from "vitest";
+import type { invoke } from "../native/bridge";
+
+/**
+ * For each test of the calling block: fake timers, and the mocked bridge
+ * answering every call with null at once, so that clipboard writes succeed.
+ */
+export function copyingWithFakeTimers(invokeMock: MockInstance<typeof invoke>): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    invokeMock.mockReset();
+    invokeMock.mockResolvedValue(null);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+}
+
+/** Lets pending promises settle and `ms` of fake time pass, then draws the result. */
+export async function elapse(ms: number): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+/** Presses a key where the focus is; true when the page took it from the webview. */
+export function press(key: string, modifiers: Partial<KeyboardEventInit> = {}): boolean {
+  return !fireEvent.keyDown(document.activeElement ?? document.body, { key, ...modifiers });
+}
