@@ -33,7 +33,7 @@ struct WindowDefinition {
     std::optional<Size> max_inner_size;
     bool centered;
     bool visible;
-    bool focus;     // takes the focus at start
+    bool focus;  // takes the focus at start
     bool focusable;
     bool resizable;
     bool maximizable;
@@ -97,8 +97,7 @@ const Asset* lookup_asset(const AssetTable& assets, std::string_view request_pat
 
 /// Whether the page of window `window_label`, loaded from `origin`, may call
 /// `operation` of `facility`.
-bool is_operation_allowed(const PermissionTable& permissions, std::string_view window_label,
-                          std::string_view origin, std::string_view app_origin,
-                          std::string_view facility, std::string_view operation);
+bool is_operation_allowed(const PermissionTable& permissions, std::string_view window_label, std::string_view origin,
+                          std::string_view app_origin, std::string_view facility, std::string_view operation);
 
 }  // namespace manifest

@@ -88,11 +88,12 @@ constexpr std::array grants{
 
 }  // namespace
 
-PermissionTable permission_table() { return grants; }
+PermissionTable permission_table() {
+    return grants;
+}
 
-bool is_operation_allowed(const PermissionTable& permissions, std::string_view window_label,
-                          std::string_view origin, std::string_view app_origin,
-                          std::string_view facility, std::string_view operation) {
+bool is_operation_allowed(const PermissionTable& permissions, std::string_view window_label, std::string_view origin,
+                          std::string_view app_origin, std::string_view facility, std::string_view operation) {
     if (origin != app_origin) return false;
     for (const Grant& grant : permissions) {
         // A pattern holds no wildcard: the label must match it exactly.

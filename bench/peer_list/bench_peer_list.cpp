@@ -6,8 +6,8 @@
 // the page faults each benchmark pays depend on what ran before it.
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <string>
@@ -81,8 +81,26 @@ void nlohmann_parse(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(pipeline)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
-BENCHMARK(simdjson_dom_parse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
-BENCHMARK(simdjson_dom_parse_kept_parser)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
-BENCHMARK(nlohmann_parse)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+BENCHMARK(simdjson_dom_parse)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinWarmUpTime(0.3);
+BENCHMARK(simdjson_dom_parse_kept_parser)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinWarmUpTime(0.3);
+BENCHMARK(nlohmann_parse)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinWarmUpTime(0.3);
 
 BENCHMARK_MAIN();

@@ -11,8 +11,7 @@
 
 namespace {
 
-std::string repeat(std::string_view unit, std::size_t total)
-{
+std::string repeat(std::string_view unit, std::size_t total) {
     std::string out;
     out.reserve(total + unit.size());
     while (out.size() < total) {
@@ -21,13 +20,14 @@ std::string repeat(std::string_view unit, std::size_t total)
     return out;
 }
 
-void bm_ordinary(benchmark::State& state)
-{
+void bm_ordinary(benchmark::State& state) {
     const auto base = url::parse("https://api.example.com/api/peers");
     for (auto _ : state) {
         benchmark::DoNotOptimize(url::parse("https://User@API.Example.com:443/api/../api/peers?x=1#top"));
         benchmark::DoNotOptimize(url::parse("../v2/peers?page=2", &*base));
-        benchmark::DoNotOptimize(url::parse("https://b\xC3\xBC" "cher.example/"));
+        benchmark::DoNotOptimize(
+            url::parse("https://b\xC3\xBC"
+                       "cher.example/"));
     }
 }
 BENCHMARK(bm_ordinary);
@@ -39,8 +39,7 @@ struct Shape {
     std::string suffix;
 };
 
-const std::vector<Shape>& shapes()
-{
+const std::vector<Shape>& shapes() {
     static const std::vector<Shape> all = {
         {"dot_dot_segments", "https://h.example/", "../", "x"},
         {"encoded_dot_dot_segments", "https://h.example/", "%2e%2e/", "x"},
@@ -62,9 +61,9 @@ const std::vector<Shape>& shapes()
     return all;
 }
 
-void bm_megabyte(benchmark::State& state, const Shape& shape)
-{
-    const std::string input = shape.prefix + repeat(shape.unit, static_cast<std::size_t>(state.range(0))) + shape.suffix;
+void bm_megabyte(benchmark::State& state, const Shape& shape) {
+    const std::string input =
+        shape.prefix + repeat(shape.unit, static_cast<std::size_t>(state.range(0))) + shape.suffix;
     const auto base = url::parse("https://h.example/dir/");
     for (auto _ : state) {
         benchmark::DoNotOptimize(url::parse(input, &*base));
@@ -82,6 +81,6 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -13,22 +13,20 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* property, const std::string& a, const std::string& b)
-{
+[[noreturn]] void fail(const char* property, const std::string& a, const std::string& b) {
     std::fprintf(stderr, "%s\n  first:  %s\n  second: %s\n", property, a.c_str(), b.c_str());
     std::abort();
 }
 
-void check_url(const url::Url& parsed)
-{
+void check_url(const url::Url& parsed) {
     const std::string href = parsed.href();
     if (!std::all_of(href.begin(), href.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         fail("href is not ASCII", href, "");
     }
     // Every accessor must be callable and consistent with href.
-    const std::string rebuilt = parsed.protocol() + (parsed.has_host() ? "//" : "") + parsed.username()
-        + (parsed.password().empty() ? "" : ":" + parsed.password())
-        + (parsed.username().empty() && parsed.password().empty() ? "" : "@") + parsed.host();
+    const std::string rebuilt = parsed.protocol() + (parsed.has_host() ? "//" : "") + parsed.username() +
+                                (parsed.password().empty() ? "" : ":" + parsed.password()) +
+                                (parsed.username().empty() && parsed.password().empty() ? "" : "@") + parsed.host();
     if (!href.starts_with(rebuilt)) {
         fail("href does not start with its scheme and authority", href, rebuilt);
     }
@@ -41,10 +39,9 @@ void check_url(const url::Url& parsed)
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider{data, size};
     const bool with_base = provider.ConsumeBool();
     const std::string base_text = with_base ? provider.ConsumeRandomLengthString(size) : std::string{};

@@ -4,4 +4,4 @@
 namespace manifest {
 /// The page's files, generated from the page build.
 AssetTable generated_assets();
-}
+}  // namespace manifest

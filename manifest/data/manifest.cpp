@@ -1,8 +1,8 @@
 #include "manifest/app_manifest.hpp"
 
+#include "identity/app_identity.hpp"
 #include "manifest/data/generated_assets.hpp"
 #include "manifest/data/window_icon.hpp"
-#include "identity/app_identity.hpp"
 
 namespace manifest {
 namespace {

@@ -1,7 +1,7 @@
 #include "framework/app.hpp"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <gtk/gtk.h>
 
@@ -74,7 +74,8 @@ std::expected<std::unique_ptr<Application>, std::string> AppBuilder::build(manif
     // No application identifier: every start is an instance of its own.
     state->gtk_app = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
 
-    state->facility_context = std::make_unique<FacilityContext>(FacilityContext{*state->runtime, state->manifest.identity});
+    state->facility_context =
+        std::make_unique<FacilityContext>(FacilityContext{*state->runtime, state->manifest.identity});
     for (auto& facility : state->parts.facilities) {
         if (auto ready = facility->initialise(*state->facility_context); !ready)
             return std::unexpected("error while running the application: " + ready.error());
@@ -148,16 +149,22 @@ void Application::run() {
     end_process(state.exit_status);
 }
 
-Runtime& Application::runtime() { return *m_state->runtime; }
+Runtime& Application::runtime() {
+    return *m_state->runtime;
+}
 
 Window* AppHandle::get_window(std::string_view label) {
     if (m_state.main_window && m_state.main_window->label() == label) return m_state.main_window.get();
     return nullptr;
 }
 
-const manifest::Icon* AppHandle::default_window_icon() const { return &m_state.manifest.default_window_icon; }
+const manifest::Icon* AppHandle::default_window_icon() const {
+    return &m_state.manifest.default_window_icon;
+}
 
-Runtime& AppHandle::runtime() { return *m_state.runtime; }
+Runtime& AppHandle::runtime() {
+    return *m_state.runtime;
+}
 
 void AppHandle::request_exit(int status) {
     auto* state = &m_state;
@@ -168,8 +175,12 @@ void AppHandle::request_exit(int status) {
     });
 }
 
-void AppHandle::keep_tray_icon(std::unique_ptr<TrayIcon> tray) { m_state.tray = std::move(tray); }
+void AppHandle::keep_tray_icon(std::unique_ptr<TrayIcon> tray) {
+    m_state.tray = std::move(tray);
+}
 
-TrayIcon* AppHandle::tray_icon() { return m_state.tray.get(); }
+TrayIcon* AppHandle::tray_icon() {
+    return m_state.tray.get();
+}
 
 }  // namespace framework

@@ -18,9 +18,9 @@ struct PendingReply {
 };
 
 Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
-    auto pending = std::make_unique<PendingReply>(PendingReply{
-        GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
-        decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply))});
+    auto pending = std::make_unique<PendingReply>(
+        PendingReply{GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
+                     decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply))});
     return Reply([pending = std::move(pending)](Answer answer) mutable {
         post_to_main_thread([owned = std::move(pending), answer = std::move(answer)]() mutable {
             if (answer) {
@@ -78,8 +78,8 @@ void Bridge::handle(JSCValue* message, Reply reply) {
     }
 
     if (auto target = facility_operation(call->name)) {
-        if (!manifest::is_operation_allowed(m_targets.permissions, m_targets.window_label, origin_of(uri),
-                                            app_origin, target->facility, target->operation)) {
+        if (!manifest::is_operation_allowed(m_targets.permissions, m_targets.window_label, origin_of(uri), app_origin,
+                                            target->facility, target->operation)) {
             reply.reject(call->name + " is not allowed");
             return;
         }

@@ -17,8 +17,8 @@ void handle_request_cb(WebKitURISchemeRequest* request, gpointer user_data) {
         return;
     }
     // The bytes are compiled in, so the stream can point at them without a copy.
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_data(
-        asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr));
+    auto stream = GObjectPtr<GInputStream>::adopt(
+        g_memory_input_stream_new_from_data(asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr));
     const std::string mime(asset->mime_type);
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->bytes.size())));
@@ -48,6 +48,8 @@ std::string_view origin_of(std::string_view uri) {
     return uri.substr(0, path_start);
 }
 
-bool is_app_uri(std::string_view uri) { return origin_of(uri) == app_origin; }
+bool is_app_uri(std::string_view uri) {
+    return origin_of(uri) == app_origin;
+}
 
 }  // namespace framework

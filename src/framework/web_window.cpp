@@ -44,12 +44,9 @@ WebWindow::WebWindow(Setup setup)
 
     auto content_manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     auto settings = page_settings(definition);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                          "web-context", m_context.get(),
-                                          "user-content-manager", content_manager.get(),
-                                          "settings", settings.get(),
-                                          "is-controlled-by-automation", setup.automation_allowed ? TRUE : FALSE,
-                                          nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager", content_manager.get(), "settings",
+        settings.get(), "is-controlled-by-automation", setup.automation_allowed ? TRUE : FALSE, nullptr));
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(decide_policy_cb), this);
 
     setup.bridge.window = this;
@@ -135,7 +132,9 @@ bool WebWindow::set_title(std::string_view title) {
     return true;
 }
 
-bool WebWindow::run_event_hooks(WindowEventKind kind) { return m_on_event(*this, kind); }
+bool WebWindow::run_event_hooks(WindowEventKind kind) {
+    return m_on_event(*this, kind);
+}
 
 gboolean WebWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
     // TRUE keeps the window: a hook refused the close.
@@ -157,18 +156,17 @@ gboolean WebWindow::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decis
     switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         // The page never leaves the app's own origin: the bridge trusts it.
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri && is_app_uri(uri)) webkit_policy_decision_use(decision);
-        else webkit_policy_decision_ignore(decision);
+        if (uri && is_app_uri(uri))
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    default:
-        return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+    default: return FALSE;
     }
 }
 

@@ -44,8 +44,8 @@ private:
     static gboolean delete_event_cb(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean window_state_event_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static gboolean focus_change_cb(GtkWidget* widget, GdkEventFocus* event, gpointer self);
-    static gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self);
+    static gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
     static WebKitWebView* create_web_view_cb(WebKitAutomationSession* session, gpointer self);
     static void automation_started_cb(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
     bool run_event_hooks(WindowEventKind kind);
@@ -55,7 +55,7 @@ private:
     std::string m_version;
     std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
     GObjectPtr<WebKitWebContext> m_context;
-    GtkWidget* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
+    GtkWidget* m_window = nullptr;    // owned by GTK's toplevel list until destroyed
     WebKitWebView* m_view = nullptr;  // owned by m_window
     std::unique_ptr<Bridge> m_bridge;
     bool m_minimized = false;

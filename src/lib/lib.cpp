@@ -1,14 +1,14 @@
 #include "lib/lib.hpp"
 
+#include <pthread.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <pthread.h>
-#include <unistd.h>
 
-#include "lib/commands/commands.hpp"
 #include "framework/clipboard.hpp"
 #include "framework/settings/settings_store_facility.hpp"
+#include "lib/commands/commands.hpp"
 #include "manifest/app_manifest.hpp"
 #include "velmora/api/http_engine.hpp"
 
@@ -79,8 +79,12 @@ manifest::AppManifest build_manifest_on_startup_thread() {
 
 }  // namespace
 
-void run() { start({}); }
+void run() {
+    start({});
+}
 
-void run_for_automation() { start({.automation_allowed = true}); }
+void run_for_automation() {
+    start({.automation_allowed = true});
+}
 
 }  // namespace shell

@@ -1,7 +1,7 @@
 #include "lib/lib.hpp"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "identity/app_identity.hpp"
 
@@ -22,8 +22,10 @@ void reveal_main_window(framework::AppHandle& app) {
 }
 
 void on_tray_menu(framework::AppHandle& app, std::string_view item_id) {
-    if (item_id == "quit") app.request_exit(0);
-    else if (item_id == "show") reveal_main_window(app);
+    if (item_id == "quit")
+        app.request_exit(0);
+    else if (item_id == "show")
+        reveal_main_window(app);
 }
 
 void on_tray_click(framework::AppHandle& app, const framework::TrayIconEvent& event) {
@@ -39,8 +41,10 @@ void hide_on_close(framework::AppHandle& app, framework::Window& window, const f
     event.prevent_close();
     // Hidden with no tray to bring it back, the window could only be ended by a kill.
     framework::TrayIcon* tray = app.tray_icon();
-    if (tray && tray->host_available()) window.hide();
-    else window.minimize();
+    if (tray && tray->host_available())
+        window.hide();
+    else
+        window.minimize();
 }
 
 std::expected<void, std::string> setup_tray(framework::AppHandle& app) {

@@ -1,3 +1,5 @@
 #include "lib/lib.hpp"
 
-int main() { shell::run(); }
+int main() {
+    shell::run();
+}

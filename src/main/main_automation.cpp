@@ -1,4 +1,6 @@
 #include "lib/lib.hpp"
 
 // The same application, drivable by WebKitWebDriver; built for tests only.
-int main() { shell::run_for_automation(); }
+int main() {
+    shell::run_for_automation();
+}

@@ -26,7 +26,14 @@ const SecretSchema token_schema = {
         {"api_url", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // secret_password_free overwrites the secret before freeing it.
@@ -67,10 +74,9 @@ std::expected<void, std::string> store_token(std::string_view api_url, std::stri
     }
     std::string secret(token);
     GErrorSlot error;
-    const gboolean stored = secret_password_store_sync(&token_schema, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       secret.c_str(), nullptr, error.out(), "application",
-                                                       application_identifier.c_str(), "api_url", url->c_str(),
-                                                       nullptr);
+    const gboolean stored = secret_password_store_sync(
+        &token_schema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, error.out(), "application",
+        application_identifier.c_str(), "api_url", url->c_str(), nullptr);
     // Don't leave a copy of the token in freed memory.
     explicit_bzero(secret.data(), secret.size());
     if (!stored) return std::unexpected(failure("store the access token in", error, token));
@@ -82,8 +88,7 @@ std::expected<std::optional<std::string>, std::string> load_token(std::string_vi
     if (!url) return std::unexpected(url.error());
     GErrorSlot error;
     PasswordPtr password(secret_password_lookup_sync(&token_schema, nullptr, error.out(), "application",
-                                                     application_identifier.c_str(), "api_url", url->c_str(),
-                                                     nullptr));
+                                                     application_identifier.c_str(), "api_url", url->c_str(), nullptr));
     if (error) return std::unexpected(failure("read the access token from", error));
     if (!password) return std::optional<std::string>();
     return std::optional<std::string>(password.get());

@@ -12,17 +12,20 @@
 namespace url::detail {
 namespace {
 
-constexpr std::uint32_t uts46_options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ
-    | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
+constexpr std::uint32_t uts46_options =
+    UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
 
 // Errors that ICU reports although the URL Standard switches their checks off:
 // CheckHyphens=false and VerifyDnsLength=false.
 constexpr std::uint32_t ignored_errors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN
-    | UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG
-    | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+                                         | UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG
+                                         | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
 struct UidnaDeleter {
-    void operator()(UIDNA* idna) const { uidna_close(idna); }
+    void operator()(UIDNA* idna) const
+    {
+        uidna_close(idna);
+    }
 };
 using UidnaPtr = std::unique_ptr<UIDNA, UidnaDeleter>;
 
@@ -47,7 +50,6 @@ const UNormalizer2* uts46_mapping()
     }();
     return instance;
 }
-
 
 bool is_ascii(std::string_view text)
 {
@@ -249,11 +251,24 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain, std::size_t d
 bool is_forbidden_host_code_point(char c)
 {
     switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-        return true;
-    default:
-        return false;
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
     }
 }
 

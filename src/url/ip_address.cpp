@@ -159,12 +159,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input)
     std::size_t piece_index = 0;
     std::optional<std::size_t> compress;
     std::size_t pointer = 0;
-    const auto c = [&]() -> int {
-        return pointer < input.size() ? static_cast<unsigned char>(input[pointer]) : -1;
-    };
-    const auto remaining_starts_with = [&](char ch) {
-        return pointer + 1 < input.size() && input[pointer + 1] == ch;
-    };
+    const auto c = [&]() -> int { return pointer < input.size() ? static_cast<unsigned char>(input[pointer]) : -1; };
+    const auto remaining_starts_with = [&](char ch) { return pointer + 1 < input.size() && input[pointer + 1] == ch; };
 
     // If c is U+003A (:), then: If remaining does not start with U+003A (:), return failure.
     if (c() == ':') {

@@ -68,7 +68,8 @@ bool is_double_dot_segment(std::string_view segment)
 std::string clean_input(std::string_view input)
 {
     const auto first = std::find_if_not(input.begin(), input.end(), is_c0_control_or_space);
-    const auto last = std::find_if_not(input.rbegin(), std::make_reverse_iterator(first), is_c0_control_or_space).base();
+    const auto last =
+        std::find_if_not(input.rbegin(), std::make_reverse_iterator(first), is_c0_control_or_space).base();
     std::string output;
     output.reserve(static_cast<std::size_t>(last - first));
     std::copy_if(first, last, std::back_inserter(output), [](char c) { return !is_ascii_tab_or_newline(c); });
@@ -83,8 +84,7 @@ std::optional<Url> UrlParser::parse(std::string_view input, const Url* base)
 }
 
 UrlParser::UrlParser(std::string input, const Url* base) : m_input(std::move(input)), m_base(base)
-{
-}
+{}
 
 int UrlParser::c() const
 {

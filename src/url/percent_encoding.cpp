@@ -27,8 +27,8 @@ constexpr std::array<std::uint8_t, 256> make_table()
         }
     }
     for (const unsigned char byte : {' ', '"', '<', '>'}) {
-        add(byte, {EncodeSet::fragment, EncodeSet::query, EncodeSet::special_query, EncodeSet::path,
-                   EncodeSet::userinfo});
+        add(byte,
+            {EncodeSet::fragment, EncodeSet::query, EncodeSet::special_query, EncodeSet::path, EncodeSet::userinfo});
     }
     add('`', {EncodeSet::fragment, EncodeSet::path, EncodeSet::userinfo});
     add('#', {EncodeSet::query, EncodeSet::special_query, EncodeSet::path, EncodeSet::userinfo});

@@ -7,7 +7,7 @@ namespace url::detail {
 inline bool is_special_scheme(std::string_view scheme)
 {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp"
-        || scheme == "file";
+           || scheme == "file";
 }
 
 } // namespace url::detail

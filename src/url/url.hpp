@@ -28,8 +28,8 @@ public:
     std::string hash() const;
 
     // Record access.
-    const std::string& scheme() const;                    // without ':'
-    bool has_host() const;                                 // host is not null (may be the empty host)
+    const std::string& scheme() const; // without ':'
+    bool has_host() const;             // host is not null (may be the empty host)
     bool is_special() const;
     std::optional<std::uint16_t> port_number() const;    // the record's port (null when default/absent)
     std::optional<std::uint16_t> effective_port() const; // port, else the scheme's default port

@@ -45,10 +45,9 @@ struct Fixture : ::testing::Test {
     std::optional<framework::Answer> call(std::span<const shell::Command> table, std::string name,
                                           nlohmann::json args) {
         auto answered = std::make_shared<std::promise<framework::Answer>>();
-        framework::Invocation invocation{std::move(name), std::move(args),
-                                         framework::Reply([answered](framework::Answer answer) {
-                                             answered->set_value(std::move(answer));
-                                         })};
+        framework::Invocation invocation{
+            std::move(name), std::move(args),
+            framework::Reply([answered](framework::Answer answer) { answered->set_value(std::move(answer)); })};
         if (!shell::dispatch_command(table, services, runtime, invocation)) return std::nullopt;
         auto future = answered->get_future();
         if (future.wait_for(10s) != std::future_status::ready) return framework::Answer(std::unexpected("no answer"));
@@ -106,7 +105,10 @@ struct ArgumentCase {
 TEST_F(Dispatch, ChecksArgumentsBeforeTheBodyRuns) {
     const ArgumentCase cases[] = {
         {"both present", {{"apiUrl", "https://a"}, {"token", "t"}}, std::vector<std::string>{"https://a", "t"}, ""},
-        {"extra keys are ignored", {{"apiUrl", "u"}, {"token", ""}, {"other", 1}}, std::vector<std::string>{"u", ""}, ""},
+        {"extra keys are ignored",
+         {{"apiUrl", "u"}, {"token", ""}, {"other", 1}},
+         std::vector<std::string>{"u", ""},
+         ""},
         {"missing token", {{"apiUrl", "u"}}, std::nullopt, "argument `token` is missing"},
         {"missing apiUrl reported first", nlohmann::json::object(), std::nullopt, "argument `apiUrl` is missing"},
         {"number", {{"apiUrl", 5}, {"token", "t"}}, std::nullopt, "argument `apiUrl` must be a string, not a number"},

@@ -23,7 +23,13 @@ TEST(PageCall, MissingOrNullArgumentsAreAnEmptyObject) {
 
 TEST(PageCall, RejectsMalformedMessages) {
     const char* messages[] = {
-        "", "not json", "[]", "\"fetch_peers\"", "{}", R"({"command":5})", R"({"command":"x","args":[1]})",
+        "",
+        "not json",
+        "[]",
+        "\"fetch_peers\"",
+        "{}",
+        R"({"command":5})",
+        R"({"command":"x","args":[1]})",
         R"({"command":"x","args":"apiUrl"})",
     };
     for (const char* message : messages) {

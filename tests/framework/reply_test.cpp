@@ -24,7 +24,9 @@ TEST(Reply, DeliversExactlyOneAnswer) {
 
 TEST(Reply, ADroppedReplyRejectsSoNoCallHangs) {
     std::optional<framework::Answer> last;
-    { framework::Reply reply([&](framework::Answer answer) { last = std::move(answer); }); }
+    {
+        framework::Reply reply([&](framework::Answer answer) { last = std::move(answer); });
+    }
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->has_value());
 }

@@ -11,7 +11,9 @@ using manifest::Asset;
 
 constexpr std::uint8_t no_bytes[1] = {0};
 
-Asset asset(std::string_view path, std::string_view mime) { return Asset{path, mime, std::span(no_bytes, 0)}; }
+Asset asset(std::string_view path, std::string_view mime) {
+    return Asset{path, mime, std::span(no_bytes, 0)};
+}
 
 const std::array page_files{
     asset("/index.html", "text/html"),

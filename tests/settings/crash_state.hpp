@@ -7,7 +7,9 @@
 
 namespace settings_test {
 
-inline std::size_t padding_length(std::uint64_t counter) { return 2000 + (counter % 17) * 150; }
+inline std::size_t padding_length(std::uint64_t counter) {
+    return 2000 + (counter % 17) * 150;
+}
 
 inline constexpr const char* padding_element = "0123456789abcdef0123456789abcdef";
 

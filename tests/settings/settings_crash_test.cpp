@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -77,8 +77,8 @@ TEST(SettingsCrash, AKilledSaveLeavesTheLastCompleteState) {
         }
         ASSERT_TRUE(writer.kill()) << "the writer stopped by itself";
     }
-    const auto window = std::max<std::chrono::steady_clock::duration>(3 * (std::chrono::steady_clock::now() - started),
-                                                                      30ms);
+    const auto window =
+        std::max<std::chrono::steady_clock::duration>(3 * (std::chrono::steady_clock::now() - started), 30ms);
     const auto first_counter = counter_in(path);
     ASSERT_GT(first_counter, 0u);
 

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     while (true) {
         ++counter;
         store->set("counter", counter);
-        store->set("padding", nlohmann::json::array_t(settings_test::padding_length(counter),
-                                                      settings_test::padding_element));
+        store->set("padding",
+                   nlohmann::json::array_t(settings_test::padding_length(counter), settings_test::padding_element));
         if (auto saved = store->save(); !saved) {
             std::fprintf(stderr, "%s\n", saved.error().c_str());
             return 1;

@@ -69,8 +69,7 @@ TEST(SettingsFileFormat, WritesExactlyTheseBytes) {
          "  \"k\\ty\": \"q\\\" b\\\\ s/ \\b\\f\\n\\r\\t \\u0001\\u001f\x7f \\u0000 "
          "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\"\n"
          "}"},
-        {"numbers and literals",
-         json{{"f", 1.5}, {"n", nullptr}, {"neg", -3}, {"t", false}, {"big", 12345678901234}},
+        {"numbers and literals", json{{"f", 1.5}, {"n", nullptr}, {"neg", -3}, {"t", false}, {"big", 12345678901234}},
          "{\n"
          "  \"big\": 12345678901234,\n"
          "  \"f\": 1.5,\n"

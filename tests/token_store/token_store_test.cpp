@@ -78,7 +78,8 @@ std::optional<std::string> loaded(const std::string& api_url) {
 class TokenStoreWithKeyring : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!environment_is("VELMORA_TEST_KEYRING", "1")) GTEST_SKIP() << "run through tests/support/desktop-session --keyring";
+        if (!environment_is("VELMORA_TEST_KEYRING", "1"))
+            GTEST_SKIP() << "run through tests/support/desktop-session --keyring";
     }
 };
 
@@ -94,9 +95,9 @@ TEST_F(TokenStoreWithKeyring, StoresReplacesLoadsAndDeletes) {
     ASSERT_TRUE(token_store::store_token(url, "second-token").has_value());
     EXPECT_EQ(loaded(url), "second-token");
     const auto items = run({"secret-tool", "search", "--all", "application", application, "api_url", url});
-    EXPECT_EQ(items.text.find("second-token"), items.text.rfind("second-token")) << "one item, replaced: " << items.text;
-    EXPECT_NE(items.text.find("label = Velmora Clients access token for https://api.example.com\n"),
-              std::string::npos)
+    EXPECT_EQ(items.text.find("second-token"), items.text.rfind("second-token"))
+        << "one item, replaced: " << items.text;
+    EXPECT_NE(items.text.find("label = Velmora Clients access token for https://api.example.com\n"), std::string::npos)
         << items.text;
 
     ASSERT_TRUE(token_store::delete_token(url).has_value());
@@ -130,8 +131,7 @@ TEST_F(TokenStoreWithKeyring, EachUrlExactlyAsGivenHasItsOwnItem) {
         EXPECT_EQ(lookup_with_secret_tool(row.url).text, row.token);
     }
     ASSERT_TRUE(token_store::delete_token(rows[0].url).has_value());
-    EXPECT_EQ(loaded(rows[1].url), rows[1].token)
-        << "deleting one URL's token leaves the others";
+    EXPECT_EQ(loaded(rows[1].url), rows[1].token) << "deleting one URL's token leaves the others";
 }
 
 TEST_F(TokenStoreWithKeyring, ANulInTheUrlIsRefusedRatherThanCut) {

@@ -27,10 +27,13 @@ std::expected<std::unique_ptr<SniWatcherProcess>, std::string> SniWatcherProcess
 
 SniWatcherProcess::SniWatcherProcess(GObjectPtr<GSubprocess> process)
     : m_process(std::move(process)),
-      m_output(GObjectPtr<GDataInputStream>::adopt(
-          g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_process.get())))) {}
+      m_output(
+          GObjectPtr<GDataInputStream>::adopt(g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_process.get())))) {
+}
 
-SniWatcherProcess::~SniWatcherProcess() { kill(); }
+SniWatcherProcess::~SniWatcherProcess() {
+    kill();
+}
 
 void SniWatcherProcess::kill() {
     if (!m_process) return;

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
 
     g_log_set_writer_func(fail_on_critical, nullptr, nullptr);
     if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "tray tests need an X display and a session bus: run them under tests/support/desktop-session\n");
+        std::fprintf(stderr,
+                     "tray tests need an X display and a session bus: run them under tests/support/desktop-session\n");
         return 1;
     }
     const int result = RUN_ALL_TESTS();

@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 using framework::MenuItem;
 using framework::TrayIcon;
 
-fs::path runtime_dir() { return fs::path(g_get_user_runtime_dir()); }
+fs::path runtime_dir() {
+    return fs::path(g_get_user_runtime_dir());
+}
 
 std::vector<fs::path> runtime_entries() {
     std::vector<fs::path> entries;
@@ -42,9 +44,13 @@ TEST_F(TrayBuildTest, LoadsTheFirstIndicatorLibraryAvailable) {
     const Case cases[] = {
         {"neither library loads", {"libvelmora-absent-ayatana.so.1", "libvelmora-absent-appindicator3.so.1"}, missing},
         {"no names at all", {}, missing},
-        {"a library without the indicator calls", {"libz.so.1"}, "libz.so.1 has no function app_indicator_new_with_path"},
+        {"a library without the indicator calls",
+         {"libz.so.1"},
+         "libz.so.1 has no function app_indicator_new_with_path"},
         {"falls back to the second name", {"libvelmora-absent-ayatana.so.1", "libappindicator3.so.1"}, ""},
-        {"the default names", {framework::indicator_library_names.begin(), framework::indicator_library_names.end()}, ""},
+        {"the default names",
+         {framework::indicator_library_names.begin(), framework::indicator_library_names.end()},
+         ""},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -71,11 +77,14 @@ TEST_F(TrayBuildTest, ValidatesTheMenu) {
          {{.id = "quit", .label = "Quit", .enabled = false, .accelerator = "<Control>q"}},
          ""},
         {"no items", {}, "the tray menu has no items"},
-        {"an empty id", {{.id = "show", .label = "Show"}, {.id = "", .label = "Quit"}},
+        {"an empty id",
+         {{.id = "show", .label = "Show"}, {.id = "", .label = "Quit"}},
          "tray menu item 2 (\"Quit\") has an empty id"},
-        {"a duplicate id", {{.id = "show", .label = "Show"}, {.id = "show", .label = "Quit"}},
+        {"a duplicate id",
+         {{.id = "show", .label = "Show"}, {.id = "show", .label = "Quit"}},
          "the tray menu has more than one item with the id \"show\""},
-        {"an accelerator GTK cannot parse", {{.id = "quit", .label = "Quit", .accelerator = "<Control>"}},
+        {"an accelerator GTK cannot parse",
+         {{.id = "quit", .label = "Quit", .accelerator = "<Control>"}},
          "tray menu item \"quit\" has an invalid accelerator \"<Control>\""},
     };
     for (const Case& row : cases) {

@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(UrlDefaultPort, SpecialSchemesHaveTheirsOthersNone)
-{
+TEST(UrlDefaultPort, SpecialSchemesHaveTheirsOthersNone) {
     EXPECT_EQ(url::default_port("http"), 80);
     EXPECT_EQ(url::default_port("https"), 443);
     EXPECT_EQ(url::default_port("ws"), 80);
@@ -17,7 +16,7 @@ TEST(UrlDefaultPort, SpecialSchemesHaveTheirsOthersNone)
     EXPECT_EQ(url::default_port("ftp"), 21);
     EXPECT_EQ(url::default_port("file"), std::nullopt);
     EXPECT_EQ(url::default_port("gopher"), std::nullopt);
-    EXPECT_EQ(url::default_port("HTTP"), std::nullopt); // schemes are lower case once parsed
+    EXPECT_EQ(url::default_port("HTTP"), std::nullopt);  // schemes are lower case once parsed
 }
 
 struct RecordCase {
@@ -40,12 +39,11 @@ const RecordCase record_cases[] = {
     {"non-special with host", "git://example.com:9418/repo", "git", true, false, 9418, 9418},
     {"non-special with empty host", "sc:///path", "sc", true, false, std::nullopt, std::nullopt},
     {"opaque path has no host", "mailto:someone@example.com", "mailto", false, false, std::nullopt, std::nullopt},
-    {"host and port without scheme read as scheme", "example.com:8080/api", "example.com", false, false,
-     std::nullopt, std::nullopt},
+    {"host and port without scheme read as scheme", "example.com:8080/api", "example.com", false, false, std::nullopt,
+     std::nullopt},
 };
 
-TEST(UrlRecord, AccessorsReportTheRecord)
-{
+TEST(UrlRecord, AccessorsReportTheRecord) {
     for (const auto& row : record_cases) {
         SCOPED_TRACE(row.name);
         const auto parsed = url::parse(row.input);
@@ -62,13 +60,14 @@ struct ResolveCase {
     const char* name;
     const char* base;
     const char* input;
-    const char* href; // nullptr: failure
+    const char* href;  // nullptr: failure
 };
 
 // Redirect targets resolved against the URL that was asked for.
 const ResolveCase resolve_cases[] = {
     {"absolute path", "https://api.example.com/api/peers", "/v2/peers", "https://api.example.com/v2/peers"},
-    {"relative path", "https://api.example.com/api/peers", "clients?page=2", "https://api.example.com/api/clients?page=2"},
+    {"relative path", "https://api.example.com/api/peers", "clients?page=2",
+     "https://api.example.com/api/clients?page=2"},
     {"scheme-relative keeps scheme", "https://api.example.com/api/peers", "//other.example:8443/x",
      "https://other.example:8443/x"},
     {"other scheme wins", "https://api.example.com/api/peers", "http://api.example.com/api/peers",
@@ -79,8 +78,7 @@ const ResolveCase resolve_cases[] = {
     {"no base for a host name", nullptr, "api.example.com", nullptr},
 };
 
-TEST(UrlResolve, RelativeReferencesResolveAgainstTheBase)
-{
+TEST(UrlResolve, RelativeReferencesResolveAgainstTheBase) {
     for (const auto& row : resolve_cases) {
         SCOPED_TRACE(row.name);
         std::optional<url::Url> base;
@@ -101,18 +99,27 @@ TEST(UrlResolve, RelativeReferencesResolveAgainstTheBase)
 struct Utf8Case {
     const char* name;
     std::string input;
-    const char* href; // nullptr: failure
+    const char* href;  // nullptr: failure
 };
 
 // Bytes that are not UTF-8 count as U+FFFD, as a browser's string conversion would make them.
-TEST(UrlUtf8, IllFormedBytesReadAsReplacementCharacter)
-{
+TEST(UrlUtf8, IllFormedBytesReadAsReplacementCharacter) {
     const Utf8Case cases[] = {
-        {"stray continuation byte in path", "https://h.example/a\x80" "b", "https://h.example/a%EF%BF%BDb"},
+        {"stray continuation byte in path",
+         "https://h.example/a\x80"
+         "b",
+         "https://h.example/a%EF%BF%BDb"},
         {"truncated sequence in query", "https://h.example/?q=\xE2\x82", "https://h.example/?q=%EF%BF%BD"},
-        {"encoded surrogate in fragment", "https://h.example/#\xED\xA0\x80", "https://h.example/#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
-        {"opaque host", "sc://a\xFF" "b/", "sc://a%EF%BF%BDb/"},
-        {"domain host fails", "https://a\xFF" "b/", nullptr},
+        {"encoded surrogate in fragment", "https://h.example/#\xED\xA0\x80",
+         "https://h.example/#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+        {"opaque host",
+         "sc://a\xFF"
+         "b/",
+         "sc://a%EF%BF%BDb/"},
+        {"domain host fails",
+         "https://a\xFF"
+         "b/",
+         nullptr},
         {"percent-encoded invalid byte in domain fails", "https://a%FFb/", nullptr},
         {"valid multibyte text passes through encoded", "https://h.example/\xC3\xA9", "https://h.example/%C3%A9"},
     };
@@ -128,10 +135,11 @@ TEST(UrlUtf8, IllFormedBytesReadAsReplacementCharacter)
     }
 }
 
-TEST(UrlHost, InternationalAndNumericHostsAreCanonical)
-{
+TEST(UrlHost, InternationalAndNumericHostsAreCanonical) {
     const std::pair<const char*, const char*> cases[] = {
-        {"https://B\xC3\xBC" "cher.Example/", "xn--bcher-kva.example"},
+        {"https://B\xC3\xBC"
+         "cher.Example/",
+         "xn--bcher-kva.example"},
         {"https://EXAMPLE.com./", "example.com."},
         {"http://0x7f.1/", "127.0.0.1"},
         {"http://[0:0:0:0:0:ffff:7f00:1]/", "[::ffff:7f00:1]"},
@@ -145,4 +153,4 @@ TEST(UrlHost, InternationalAndNumericHostsAreCanonical)
     }
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@ struct Case {
     nlohmann::json expected;
 };
 
-std::vector<Case> load_cases()
-{
+std::vector<Case> load_cases() {
     std::ifstream file{URL_TEST_DATA};
     if (!file) {
         return {};
@@ -28,7 +27,7 @@ std::vector<Case> load_cases()
     std::vector<Case> cases;
     for (const auto& entry : table) {
         if (entry.is_string()) {
-            continue; // a comment
+            continue;  // a comment
         }
         Case row{entry.at("input").get<std::string>(), std::nullopt, entry};
         if (entry.contains("base") && !entry["base"].is_null()) {
@@ -41,15 +40,13 @@ std::vector<Case> load_cases()
 
 // Copies text into a heap block of exactly its size, so that reading past the end is an
 // out-of-bounds access that AddressSanitizer reports.
-std::optional<url::Url> parse_exact(const std::string& text, const url::Url* base)
-{
+std::optional<url::Url> parse_exact(const std::string& text, const url::Url* base) {
     const auto block = std::make_unique<char[]>(text.size());
     std::copy(text.begin(), text.end(), block.get());
     return url::parse(std::string_view{block.get(), text.size()}, base);
 }
 
-std::string describe(const Case& row)
-{
+std::string describe(const Case& row) {
     std::ostringstream out;
     out << "input " << nlohmann::json(row.input).dump() << ", base "
         << (row.base ? nlohmann::json(*row.base).dump() : "null");
@@ -57,8 +54,7 @@ std::string describe(const Case& row)
 }
 
 // Returns the mismatches of one case, empty when it passes.
-std::vector<std::string> check(const Case& row)
-{
+std::vector<std::string> check(const Case& row) {
     std::optional<url::Url> base;
     if (row.base) {
         base = parse_exact(*row.base, nullptr);
@@ -85,15 +81,14 @@ std::vector<std::string> check(const Case& row)
     for (const auto& [name, value] : actual) {
         const auto expected = row.expected.at(name).get<std::string>();
         if (value != expected) {
-            mismatches.push_back(std::string{name} + ": expected " + nlohmann::json(expected).dump() + ", got "
-                                 + nlohmann::json(value).dump());
+            mismatches.push_back(std::string{name} + ": expected " + nlohmann::json(expected).dump() + ", got " +
+                                 nlohmann::json(value).dump());
         }
     }
     return mismatches;
 }
 
-TEST(UrlConformance, EveryCaseOfTheTableMatches)
-{
+TEST(UrlConformance, EveryCaseOfTheTableMatches) {
     const auto cases = load_cases();
     ASSERT_FALSE(cases.empty()) << "no cases: cannot read " << URL_TEST_DATA;
     std::size_t failed = 0;
@@ -114,8 +109,7 @@ TEST(UrlConformance, EveryCaseOfTheTableMatches)
 
 // Serializing and parsing again changes nothing: the href of every URL in the table reads
 // back as itself.
-TEST(UrlConformance, HrefsOfTheTableReadBackUnchanged)
-{
+TEST(UrlConformance, HrefsOfTheTableReadBackUnchanged) {
     const auto cases = load_cases();
     ASSERT_FALSE(cases.empty()) << "no cases: cannot read " << URL_TEST_DATA;
     for (const auto& row : cases) {
@@ -129,4 +123,4 @@ TEST(UrlConformance, HrefsOfTheTableReadBackUnchanged)
     }
 }
 
-} // namespace
+}  // namespace

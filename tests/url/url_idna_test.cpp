@@ -24,16 +24,26 @@ const ChunkCase chunk_cases[] = {
     {"label breaking the Bidi rule far from the right-to-left one", "1a.b.c.d.e.f.g.\xD7\x90", false},
     {"right-to-left label first, breaking label last", "\xD7\x90.b.c.d.e.f.g.1a", false},
     {"digits-first label without right-to-left labels", "1a.b.c.d.e.f.g.h.1b", true},
-    {"ideographic full stops", "A\xE3\x80\x82" "B\xE3\x80\x82" "C.d\xE3\x80\x82" "E.f.g", true},
+    {"ideographic full stops",
+     "A\xE3\x80\x82"
+     "B\xE3\x80\x82"
+     "C.d\xE3\x80\x82"
+     "E.f.g",
+     true},
     {"empty and trailing labels", ".a..b.c...d.", true},
-    {"punycode labels", "xn--nxasmq6b.xn--fa-hia.B\xC3\xBC" "cher.example.com", true},
+    {"punycode labels",
+     "xn--nxasmq6b.xn--fa-hia.B\xC3\xBC"
+     "cher.example.com",
+     true},
     {"invalid punycode label late", "a.b.c.d.e.f.xn--a.g", false},
-    {"joiner without context late", "a.b.c.d.e.f.a\xE2\x80\x8D" "b", false},
+    {"joiner without context late",
+     "a.b.c.d.e.f.a\xE2\x80\x8D"
+     "b",
+     false},
     {"sharp s kept", "a.b.c.d.e.Fa\xC3\x9F.g", true},
 };
 
-TEST(UrlIdna, ChunkedProcessingMatchesSingleCall)
-{
+TEST(UrlIdna, ChunkedProcessingMatchesSingleCall) {
     for (const auto& row : chunk_cases) {
         SCOPED_TRACE(row.name);
         const auto whole = uts46_to_ascii(row.domain, 1 << 20);
@@ -45,8 +55,7 @@ TEST(UrlIdna, ChunkedProcessingMatchesSingleCall)
     }
 }
 
-TEST(UrlIdna, ManyLabelsConvert)
-{
+TEST(UrlIdna, ManyLabelsConvert) {
     std::string domain;
     std::string expected;
     for (int i = 0; i < 30000; ++i) {
@@ -58,4 +67,4 @@ TEST(UrlIdna, ManyLabelsConvert)
     EXPECT_EQ(uts46_to_ascii(domain), std::nullopt);
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@ namespace {
 constexpr std::size_t megabyte = 1 << 20;
 
 // unit repeated until the result is at least total bytes long.
-std::string repeat(std::string_view unit, std::size_t total = megabyte)
-{
+std::string repeat(std::string_view unit, std::size_t total = megabyte) {
     std::string out;
     out.reserve(total + unit.size());
     while (out.size() < total) {
@@ -22,21 +21,18 @@ std::string repeat(std::string_view unit, std::size_t total = megabyte)
 }
 
 // EXPECT_EQ for texts that may be a megabyte long: a mismatch shows only their start.
-void expect_text(const std::string& actual, std::string_view expected)
-{
+void expect_text(const std::string& actual, std::string_view expected) {
     if (actual != expected) {
         ADD_FAILURE() << "expected " << expected << ", got " << actual.size() << " bytes starting "
                       << actual.substr(0, 120);
     }
 }
 
-std::string repeat_times(std::string_view unit, std::size_t count)
-{
+std::string repeat_times(std::string_view unit, std::size_t count) {
     return repeat(unit, unit.size() * count);
 }
 
-TEST(UrlPathological, DotSegmentsCollapseToTheRoot)
-{
+TEST(UrlPathological, DotSegmentsCollapseToTheRoot) {
     for (const std::string_view unit : {"../", "%2e%2e/", ".%2E/", "./"}) {
         SCOPED_TRACE(std::string{unit});
         const auto parsed = url::parse("https://h.example/" + repeat(unit) + "x");
@@ -45,20 +41,19 @@ TEST(UrlPathological, DotSegmentsCollapseToTheRoot)
     }
 }
 
-TEST(UrlPathological, ManySegmentsArePopped)
-{
+TEST(UrlPathological, ManySegmentsArePopped) {
     constexpr std::size_t segments = megabyte / 5;
     const auto parsed = url::parse("https://h.example/" + repeat_times("a/", segments) + repeat_times("../", segments));
     ASSERT_TRUE(parsed.has_value());
     expect_text(parsed->pathname(), "/");
 
-    const auto one_left = url::parse("https://h.example/" + repeat_times("a/", segments) + repeat_times("../", segments - 1));
+    const auto one_left =
+        url::parse("https://h.example/" + repeat_times("a/", segments) + repeat_times("../", segments - 1));
     ASSERT_TRUE(one_left.has_value());
     expect_text(one_left->pathname(), "/a/");
 }
 
-TEST(UrlPathological, ManyAtSignsGoIntoTheUsername)
-{
+TEST(UrlPathological, ManyAtSignsGoIntoTheUsername) {
     const std::string ats = repeat("@");
     const auto parsed = url::parse("https://" + ats + "h.example/");
     ASSERT_TRUE(parsed.has_value());
@@ -70,8 +65,7 @@ TEST(UrlPathological, ManyAtSignsGoIntoTheUsername)
     EXPECT_EQ(credentials->hostname(), "h.example");
 }
 
-TEST(UrlPathological, MalformedAuthoritiesFail)
-{
+TEST(UrlPathological, MalformedAuthoritiesFail) {
     for (const std::string_view unit : {"[", ":", "[:", "::::1", "1.", "%"}) {
         SCOPED_TRACE(std::string{unit});
         EXPECT_FALSE(url::parse("https://" + repeat(unit) + "/").has_value());
@@ -80,8 +74,7 @@ TEST(UrlPathological, MalformedAuthoritiesFail)
     EXPECT_FALSE(url::parse("sc://" + repeat("[") + "/").has_value());
 }
 
-TEST(UrlPathological, LongComponentsArePreserved)
-{
+TEST(UrlPathological, LongComponentsArePreserved) {
     const auto long_host = url::parse("https://" + repeat("a") + "/");
     ASSERT_TRUE(long_host.has_value());
     EXPECT_EQ(long_host->hostname().size(), megabyte);
@@ -99,8 +92,7 @@ TEST(UrlPathological, LongComponentsArePreserved)
     EXPECT_EQ(opaque->pathname().size(), megabyte + 1);
 }
 
-TEST(UrlPathological, SchemeLikeTextWithoutColonIsRelative)
-{
+TEST(UrlPathological, SchemeLikeTextWithoutColonIsRelative) {
     const auto base = url::parse("https://h.example/dir/");
     ASSERT_TRUE(base.has_value());
     const auto parsed = url::parse(repeat("a"), &*base);
@@ -109,4 +101,4 @@ TEST(UrlPathological, SchemeLikeTextWithoutColonIsRelative)
     EXPECT_FALSE(url::parse(repeat("a")).has_value());
 }
 
-} // namespace
+}  // namespace

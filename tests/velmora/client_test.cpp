@@ -20,8 +20,8 @@
 
 #include "http_test_server.hpp"
 #include "raw_server.hpp"
-#include "velmora/api/management_commands.hpp"
 #include "velmora/api/http_engine.hpp"
+#include "velmora/api/management_commands.hpp"
 #include "velmora/api/redirect_policy.hpp"
 
 namespace velmora {
@@ -38,12 +38,15 @@ using CommandFunction = void (*)(HttpEngine&, std::string, std::string, Completi
 CommandResult run(HttpEngine& http, std::string api_url, std::string token, CommandFunction command = &fetch_peers) {
     std::promise<CommandResult> promise;
     auto future = promise.get_future();
-    command(http, std::move(api_url), std::move(token), [&promise](CommandResult result) { promise.set_value(std::move(result)); });
+    command(http, std::move(api_url), std::move(token),
+            [&promise](CommandResult result) { promise.set_value(std::move(result)); });
     if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(std::string("<no answer>"));
     return future.get();
 }
 
-std::string text_of(const CommandResult& result) { return result ? "ok: " + *result : "error: " + result.error(); }
+std::string text_of(const CommandResult& result) {
+    return result ? "ok: " + *result : "error: " + result.error();
+}
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -114,43 +117,90 @@ TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
     const FailureCase cases[] = {
         {"empty API URL", "", "t", {}, "error: builder error", false},
         {"bare host name", "localhost", "t", {}, "error: builder error", false},
-        {"host and port without scheme", "localhost:8080", "t", {}, "error: builder error for url (localhost:8080/api/peers)", false},
+        {"host and port without scheme",
+         "localhost:8080",
+         "t",
+         {},
+         "error: builder error for url (localhost:8080/api/peers)",
+         false},
         {"file scheme", "file:///srv", "t", {}, "error: builder error for url (file:///srv/api/peers)", false},
-        {"ftp scheme", "ftp://example.com", "t", {}, "error: builder error for url (ftp://example.com/api/peers)", false},
+        {"ftp scheme",
+         "ftp://example.com",
+         "t",
+         {},
+         "error: builder error for url (ftp://example.com/api/peers)",
+         false},
         {"line break in the token", "{base}", "a\r\nX-Injected: 1", {}, "error: builder error", false},
         {"DEL in the token", "{base}", "a\x7f", {}, "error: builder error", false},
         {"connection refused", "{closed}", "t", {}, "error: error sending request for url ({closed}/api/peers)", false},
-        {"closed before the head", "{base}", "t", {"", false}, "error: error sending request for url ({base}/api/peers)"},
-        {"closed inside the status line", "{base}", "t", {"HTTP/1.1 200", false}, "error: error sending request for url ({base}/api/peers)"},
-        {"401 with empty body", "{base}", "t", raw_response("401 Unauthorized", ""), "error: Velmora API error (401 Unauthorized): 401 Unauthorized"},
-        {"403 with a JSON body", "{base}", "t", raw_response("403 Forbidden", "{\"message\":\"token invalid\",\"code\":403}\n"),
+        {"closed before the head",
+         "{base}",
+         "t",
+         {"", false},
+         "error: error sending request for url ({base}/api/peers)"},
+        {"closed inside the status line",
+         "{base}",
+         "t",
+         {"HTTP/1.1 200", false},
+         "error: error sending request for url ({base}/api/peers)"},
+        {"401 with empty body", "{base}", "t", raw_response("401 Unauthorized", ""),
+         "error: Velmora API error (401 Unauthorized): 401 Unauthorized"},
+        {"403 with a JSON body", "{base}", "t",
+         raw_response("403 Forbidden", "{\"message\":\"token invalid\",\"code\":403}\n"),
          "error: Velmora API error (403 Forbidden): {\"message\":\"token invalid\",\"code\":403}\n"},
-        {"reason phrase from the table, not the server", "{base}", "t", raw_response("404 Gone Fishing", ""), "error: Velmora API error (404 Not Found): 404 Not Found"},
-        {"body of spaces is not empty", "{base}", "t", raw_response("500 Internal Server Error", "   "), "error: Velmora API error (500 Internal Server Error):    "},
-        {"teapot", "{base}", "t", raw_response("418 I'm a teapot", ""), "error: Velmora API error (418 I'm a teapot): 418 I'm a teapot"},
+        {"reason phrase from the table, not the server", "{base}", "t", raw_response("404 Gone Fishing", ""),
+         "error: Velmora API error (404 Not Found): 404 Not Found"},
+        {"body of spaces is not empty", "{base}", "t", raw_response("500 Internal Server Error", "   "),
+         "error: Velmora API error (500 Internal Server Error):    "},
+        {"teapot", "{base}", "t", raw_response("418 I'm a teapot", ""),
+         "error: Velmora API error (418 I'm a teapot): 418 I'm a teapot"},
         {"code without a reason phrase", "{base}", "t", raw_response("599 Whatever", ""),
          "error: Velmora API error (599 <unknown status code>): 599 <unknown status code>"},
-        {"300 is a failure", "{base}", "t", raw_response("300 Multiple Choices", "pick one"), "error: Velmora API error (300 Multiple Choices): pick one"},
-        {"304 is not followed", "{base}", "t", raw_response("304 Not Modified", "", "Location: /elsewhere\r\n"), "error: Velmora API error (304 Not Modified): 304 Not Modified"},
+        {"300 is a failure", "{base}", "t", raw_response("300 Multiple Choices", "pick one"),
+         "error: Velmora API error (300 Multiple Choices): pick one"},
+        {"304 is not followed", "{base}", "t", raw_response("304 Not Modified", "", "Location: /elsewhere\r\n"),
+         "error: Velmora API error (304 Not Modified): 304 Not Modified"},
         {"299 is a success", "{base}", "t", raw_response("299 Custom", "[]"), "ok: []"},
-        {"invalid UTF-8 in an error body", "{base}", "t", raw_response("502 Bad Gateway", "bad \xFF\xFE!"), "error: Velmora API error (502 Bad Gateway): bad \uFFFD\uFFFD!"},
+        {"invalid UTF-8 in an error body", "{base}", "t", raw_response("502 Bad Gateway", "bad \xFF\xFE!"),
+         "error: Velmora API error (502 Bad Gateway): bad \uFFFD\uFFFD!"},
         {"invalid UTF-8 in a peer list", "{base}", "t", raw_response("200 OK", "[{\"id\":\"\xC3\"}]"),
-         "ok: [{\"id\":\"\uFFFD\",\"name\":\"\uFFFD\",\"hostname\":null,\"ip\":null,\"ipv6\":null,\"connected\":false,\"last_seen\":null,"
+         "ok: "
+         "[{\"id\":\"\uFFFD\",\"name\":\"\uFFFD\",\"hostname\":null,\"ip\":null,\"ipv6\":null,\"connected\":false,"
+         "\"last_seen\":null,"
          "\"os\":null,\"dns_label\":null,\"groups\":[],\"version\":null,\"city_name\":null,\"country_code\":null}]"},
-        {"200 with empty body", "{base}", "t", raw_response("200 OK", ""), "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
+        {"200 with empty body", "{base}", "t", raw_response("200 OK", ""),
+         "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
         {"200 with an object", "{base}", "t", raw_response("200 OK", "{\"peers\":[]}"),
          "error: Failed to parse peers JSON: invalid type: map, expected a sequence at line 1 column 0"},
-        {"200 with HTML", "{base}", "t", raw_response("200 OK", "<html></html>"), "error: Failed to parse peers JSON: expected value at line 1 column 1"},
-        {"head arrived, body cut short", "{base}", "t", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"id\":", false},
+        {"200 with HTML", "{base}", "t", raw_response("200 OK", "<html></html>"),
+         "error: Failed to parse peers JSON: expected value at line 1 column 1"},
+        {"head arrived, body cut short",
+         "{base}",
+         "t",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"id\":", false},
          "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
-        {"error status, body cut short", "{base}", "t", {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 100\r\n\r\nbusy", false},
+        {"error status, body cut short",
+         "{base}",
+         "t",
+         {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 100\r\n\r\nbusy", false},
          "error: Velmora API error (503 Service Unavailable): 503 Service Unavailable"},
-        {"interim 100 before the answer", "{base}", "t", {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", false}, "ok: []"},
-        {"chunked body", "{base}", "t", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n[\r\n1\r\n]\r\n0\r\n\r\n", false}, "ok: []"},
-        {"redirect without Location is final", "{base}", "t", raw_response("302 Found", ""), "error: Velmora API error (302 Found): 302 Found"},
-        {"redirect to another scheme", "{base}", "t", raw_response("302 Found", "", "Location: ftp://files.example/x\r\n"),
+        {"interim 100 before the answer",
+         "{base}",
+         "t",
+         {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]", false},
+         "ok: []"},
+        {"chunked body",
+         "{base}",
+         "t",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n[\r\n1\r\n]\r\n0\r\n\r\n", false},
+         "ok: []"},
+        {"redirect without Location is final", "{base}", "t", raw_response("302 Found", ""),
+         "error: Velmora API error (302 Found): 302 Found"},
+        {"redirect to another scheme", "{base}", "t",
+         raw_response("302 Found", "", "Location: ftp://files.example/x\r\n"),
          "error: error following redirect for url (ftp://files.example/x)"},
-        {"redirect to a location that does not parse", "{base}", "t", raw_response("307 Temporary Redirect", "", "Location: http://exa mple/\r\n"),
+        {"redirect to a location that does not parse", "{base}", "t",
+         raw_response("307 Temporary Redirect", "", "Location: http://exa mple/\r\n"),
          "error: error following redirect for url ({base}/api/peers)"},
     };
     for (const FailureCase& row : cases) {
@@ -179,17 +229,20 @@ TEST(TestConnection, AnswersNullOrTheSameErrorAsFetchPeers) {
 class Redirects : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_server.routes().Get(R"(/hop/(\d+)/api/peers)", [](const httplib::Request& request, httplib::Response& response) {
-            const int left = std::stoi(request.matches[1]);
-            if (left == 0) {
-                const std::string authorization = request.get_header_value("Authorization");
-                response.set_content("[{\"id\":\"" + (authorization.empty() ? std::string("none") : authorization) + "\"}]", "application/json");
-                return;
-            }
-            static const int statuses[] = {301, 302, 303, 307, 308};
-            response.status = statuses[left % 5];
-            response.set_header("Location", "/hop/" + std::to_string(left - 1) + "/api/peers");
-        });
+        m_server.routes().Get(
+            R"(/hop/(\d+)/api/peers)", [](const httplib::Request& request, httplib::Response& response) {
+                const int left = std::stoi(request.matches[1]);
+                if (left == 0) {
+                    const std::string authorization = request.get_header_value("Authorization");
+                    response.set_content(
+                        "[{\"id\":\"" + (authorization.empty() ? std::string("none") : authorization) + "\"}]",
+                        "application/json");
+                    return;
+                }
+                static const int statuses[] = {301, 302, 303, 307, 308};
+                response.status = statuses[left % 5];
+                response.set_header("Location", "/hop/" + std::to_string(left - 1) + "/api/peers");
+            });
         m_server.start();
     }
 
@@ -274,11 +327,13 @@ TEST(RedirectPolicy, KeepsAuthorizationForTheSameHostAndEffectivePort) {
 
 TEST(ListPeers, RejectsAnUntrustedCertificate) {
     HttpTestServer server = HttpTestServer::self_signed();
-    server.routes().Get("/api/peers", [](const httplib::Request&, httplib::Response& response) { response.set_content("[]", "application/json"); });
+    server.routes().Get("/api/peers", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("[]", "application/json");
+    });
     server.start();
     HttpEngine http;
-    EXPECT_EQ(text_of(run(http, server.base_url(), "t")),
-              "error: error sending request for url (https://127.0.0.1:" + std::to_string(server.port()) + "/api/peers)");
+    EXPECT_EQ(text_of(run(http, server.base_url(), "t")), "error: error sending request for url (https://127.0.0.1:" +
+                                                              std::to_string(server.port()) + "/api/peers)");
 }
 
 TEST(ListPeers, GivesUpWhenTheServerFallsSilent) {
@@ -291,7 +346,8 @@ TEST(ListPeers, GivesUpWhenTheServerFallsSilent) {
         std::string expected;
     } const cases[] = {
         {"no head", {"", true}, "error: error sending request for url ({base}/api/peers)"},
-        {"head, then silence in the body", {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n[", true},
+        {"head, then silence in the body",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n[", true},
          "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
     };
     for (const Case& row : cases) {
@@ -324,7 +380,8 @@ TEST(HttpEngine, HungServersDoNotHoldUpOtherCalls) {
     }
     // Stopping the engine answers every call still open, once.
     EXPECT_EQ(finished, 20);
-    for (const std::string& error : errors) EXPECT_EQ(error, "error sending request for url (" + hung.base_url() + "/api/peers)");
+    for (const std::string& error : errors)
+        EXPECT_EQ(error, "error sending request for url (" + hung.base_url() + "/api/peers)");
 }
 
 // Voluntary context switches of this process's threads other than the caller.

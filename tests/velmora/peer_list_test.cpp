@@ -27,7 +27,9 @@ std::string read_convert_write(std::string_view json) {
 std::string bare_peer(std::string_view id, std::string_view name, std::string_view groups = "") {
     return "{\"id\":\"" + std::string(id) + "\",\"name\":\"" + std::string(name) +
            "\",\"hostname\":null,\"ip\":null,\"ipv6\":null,\"connected\":false,\"last_seen\":null,\"os\":null,"
-           "\"dns_label\":null,\"groups\":[" + std::string(groups) + "],\"version\":null,\"city_name\":null,"
+           "\"dns_label\":null,\"groups\":[" +
+           std::string(groups) +
+           "],\"version\":null,\"city_name\":null,"
            "\"country_code\":null}";
 }
 
@@ -43,32 +45,32 @@ const std::vector<ValidCase>& valid_cases() {
         {"white space around the array", " \r\n\t[ ]\n ", "[]"},
         {"only an id names the peer", R"([{"id":"p1"}])", "[" + bare_peer("p1", "p1") + "]"},
         {"empty object", "[{}]", "[" + bare_peer("Unknown peer", "Unknown peer") + "]"},
-        {"blank name takes the host name, which stays",
-         R"([{"id":"p","name":"  ","hostname":"box"}])",
+        {"blank name takes the host name, which stays", R"([{"id":"p","name":"  ","hostname":"box"}])",
          R"([{"id":"p","name":"box","hostname":"box","ip":null,"ipv6":null,"connected":false,"last_seen":null,"os":null,"dns_label":null,"groups":[],"version":null,"city_name":null,"country_code":null}])"},
         {"a name with spaces around it is kept", R"([{"id":"p","name":" a b "}])", "[" + bare_peer("p", " a b ") + "]"},
         {"an id of spaces still names the peer", R"([{"id":"  ","name":""}])", "[" + bare_peer("  ", "  ") + "]"},
-        {"blank host name and empty id",
-         R"([{"id":"","name":"","hostname":" \t"}])",
+        {"blank host name and empty id", R"([{"id":"","name":"","hostname":" \t"}])",
          R"([{"id":"Unknown peer","name":"Unknown peer","hostname":" \t","ip":null,"ipv6":null,"connected":false,"last_seen":null,"os":null,"dns_label":null,"groups":[],"version":null,"city_name":null,"country_code":null}])"},
-        {"Unicode white space is blank",
-         "[{\"id\":\"p\",\"name\":\"\u00a0\u3000\u2029\",\"hostname\":\"h\"}]",
+        {"Unicode white space is blank", "[{\"id\":\"p\",\"name\":\"\u00a0\u3000\u2029\",\"hostname\":\"h\"}]",
          R"([{"id":"p","name":"h","hostname":"h","ip":null,"ipv6":null,"connected":false,"last_seen":null,"os":null,"dns_label":null,"groups":[],"version":null,"city_name":null,"country_code":null}])"},
-        {"a zero-width space is not white space", "[{\"id\":\"p\",\"name\":\"\u200b\"}]", "[" + bare_peer("p", "\u200b") + "]"},
+        {"a zero-width space is not white space", "[{\"id\":\"p\",\"name\":\"\u200b\"}]",
+         "[" + bare_peer("p", "\u200b") + "]"},
         {"groups are normalised one by one",
          R"([{"id":"p","name":"n","groups":[{},{"id":"g1"},{"name":"Ops","peers_count":3},{"id":" ","name":" "},{"id":"g2","name":"\t"}]}])",
-         "[" + bare_peer("p", "n",
-                         R"({"id":"Unnamed group","name":"Unnamed group","peers_count":null},)"
-                         R"({"id":"g1","name":"g1","peers_count":null},)"
-                         R"({"id":"Ops","name":"Ops","peers_count":3},)"
-                         R"({"id":"Unnamed group","name":"Unnamed group","peers_count":null},)"
-                         R"({"id":"g2","name":"g2","peers_count":null})") +
+         "[" +
+             bare_peer("p", "n",
+                       R"({"id":"Unnamed group","name":"Unnamed group","peers_count":null},)"
+                       R"({"id":"g1","name":"g1","peers_count":null},)"
+                       R"({"id":"Ops","name":"Ops","peers_count":3},)"
+                       R"({"id":"Unnamed group","name":"Unnamed group","peers_count":null},)"
+                       R"({"id":"g2","name":"g2","peers_count":null})") +
              "]"},
         {"peers_count range ends",
          R"([{"id":"p","name":"n","groups":[{"id":"a","name":"a","peers_count":0},{"id":"b","name":"b","peers_count":4294967295},{"id":"c","name":"c","peers_count":null}]}])",
-         "[" + bare_peer("p", "n",
-                         R"({"id":"a","name":"a","peers_count":0},{"id":"b","name":"b","peers_count":4294967295},)"
-                         R"({"id":"c","name":"c","peers_count":null})") +
+         "[" +
+             bare_peer("p", "n",
+                       R"({"id":"a","name":"a","peers_count":0},{"id":"b","name":"b","peers_count":4294967295},)"
+                       R"({"id":"c","name":"c","peers_count":null})") +
              "]"},
         {"null optional fields read as absent",
          R"([{"id":"p","name":"n","hostname":null,"ip":null,"ipv6":null,"last_seen":null,"os":null,"dns_label":null,"version":null,"city_name":null,"country_code":null}])",
@@ -89,15 +91,18 @@ const std::vector<ValidCase>& valid_cases() {
         {"escapes are decoded and written back as JSON needs",
          R"([{"id":"a\"b\\c\/d\u0001\n\t\u00e9\ud83d\ude00","name":"\u007f"}])",
          "[" + bare_peer("a\\\"b\\\\c/d\\u0001\\n\\t\u00e9\U0001F600", "\x7f") + "]"},
-        {"escaped keys are compared unescaped", R"([{"i\u0064":"p","\u006eame":"n"}])", "[" + bare_peer("p", "n") + "]"},
-        {"numbers beyond 64 bits in unknown values", R"([{"x":123456789012345678901234567890,"y":1e400,"id":"p","name":"n"}])",
+        {"escaped keys are compared unescaped", R"([{"i\u0064":"p","\u006eame":"n"}])",
          "[" + bare_peer("p", "n") + "]"},
+        {"numbers beyond 64 bits in unknown values",
+         R"([{"x":123456789012345678901234567890,"y":1e400,"id":"p","name":"n"}])", "[" + bare_peer("p", "n") + "]"},
         {"a zero count with a negative zero elsewhere",
          R"([{"x":-0,"id":"p","name":"n","groups":[{"id":"g","name":"G","peers_count":0}]}])",
          "[" + bare_peer("p", "n", R"({"id":"g","name":"G","peers_count":0})") + "]"},
-        {"deep nesting in an unknown value", "[{\"x\":" + std::string(5000, '[') + std::string(5000, ']') + ",\"id\":\"p\",\"name\":\"n\"}]",
+        {"deep nesting in an unknown value",
+         "[{\"x\":" + std::string(5000, '[') + std::string(5000, ']') + ",\"id\":\"p\",\"name\":\"n\"}]",
          "[" + bare_peer("p", "n") + "]"},
-        {"duplicate ids stay", R"([{"id":"p","name":"a"},{"id":"p","name":"b"}])", "[" + bare_peer("p", "a") + "," + bare_peer("p", "b") + "]"},
+        {"duplicate ids stay", R"([{"id":"p","name":"a"},{"id":"p","name":"b"}])",
+         "[" + bare_peer("p", "a") + "," + bare_peer("p", "b") + "]"},
     };
     return cases;
 }
@@ -145,24 +150,36 @@ TEST(PeerList, RejectsTheWholeListWithThePosition) {
         {"null name", R"([{"name":null}])", "invalid type: null, expected a string at line 1 column 13"},
         {"null connected", R"([{"connected":null}])", "invalid type: null, expected a boolean at line 1 column 18"},
         {"null groups", R"([{"groups":null}])", "invalid type: null, expected a sequence at line 1 column 15"},
-        {"string connected", R"([{"connected":"true"}])", "invalid type: string \"true\", expected a boolean at line 1 column 20"},
-        {"number connected", R"([{"connected":1}])", "invalid type: integer `1`, expected a boolean at line 1 column 15"},
-        {"number host name", R"([{"hostname":12.5}])", "invalid type: floating point `12.5`, expected a string at line 1 column 17"},
+        {"string connected", R"([{"connected":"true"}])",
+         "invalid type: string \"true\", expected a boolean at line 1 column 20"},
+        {"number connected", R"([{"connected":1}])",
+         "invalid type: integer `1`, expected a boolean at line 1 column 15"},
+        {"number host name", R"([{"hostname":12.5}])",
+         "invalid type: floating point `12.5`, expected a string at line 1 column 17"},
         {"object groups", R"([{"groups":{}}])", "invalid type: map, expected a sequence at line 1 column 11"},
-        {"number group", R"([{"groups":[5]}])", "invalid type: integer `5`, expected struct PeerGroup at line 1 column 13"},
+        {"number group", R"([{"groups":[5]}])",
+         "invalid type: integer `5`, expected struct PeerGroup at line 1 column 13"},
         {"null group id", R"([{"groups":[{"id":null}]}])", "invalid type: null, expected a string at line 1 column 22"},
-        {"negative count", R"([{"groups":[{"peers_count":-1}]}])", "invalid value: integer `-1`, expected u32 at line 1 column 29"},
-        {"negative zero count", R"([{"groups":[{"peers_count":-0}]}])", "invalid value: integer `-0`, expected u32 at line 1 column 29"},
-        {"fractional count", R"([{"groups":[{"peers_count":1.5}]}])", "invalid type: floating point `1.5`, expected u32 at line 1 column 30"},
-        {"exponent count", R"([{"groups":[{"peers_count":1e3}]}])", "invalid type: floating point `1e3`, expected u32 at line 1 column 30"},
-        {"count too large", R"([{"groups":[{"peers_count":4294967296}]}])", "invalid value: integer `4294967296`, expected u32 at line 1 column 37"},
-        {"string count", R"([{"groups":[{"peers_count":"3"}]}])", "invalid type: string \"3\", expected u32 at line 1 column 30"},
+        {"negative count", R"([{"groups":[{"peers_count":-1}]}])",
+         "invalid value: integer `-1`, expected u32 at line 1 column 29"},
+        {"negative zero count", R"([{"groups":[{"peers_count":-0}]}])",
+         "invalid value: integer `-0`, expected u32 at line 1 column 29"},
+        {"fractional count", R"([{"groups":[{"peers_count":1.5}]}])",
+         "invalid type: floating point `1.5`, expected u32 at line 1 column 30"},
+        {"exponent count", R"([{"groups":[{"peers_count":1e3}]}])",
+         "invalid type: floating point `1e3`, expected u32 at line 1 column 30"},
+        {"count too large", R"([{"groups":[{"peers_count":4294967296}]}])",
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 37"},
+        {"string count", R"([{"groups":[{"peers_count":"3"}]}])",
+         "invalid type: string \"3\", expected u32 at line 1 column 30"},
         {"duplicate id", R"([{"id":"a","id":"b"}])", "duplicate field `id` at line 1 column 15"},
         {"duplicate null optional", R"([{"os":null,"os":null}])", "duplicate field `os` at line 1 column 16"},
-        {"duplicate group name", R"([{"groups":[{"name":"a","name":"b"}]}])", "duplicate field `name` at line 1 column 30"},
+        {"duplicate group name", R"([{"groups":[{"name":"a","name":"b"}]}])",
+         "duplicate field `name` at line 1 column 30"},
         {"malformed unknown array", R"([{"extra":[1 2]}])", "expected `,` or `]` at line 1 column 14"},
         {"malformed unknown literal", R"([{"extra":{"a":tru}}])", "expected ident at line 1 column 19"},
-        {"unknown value with a raw control character", "[{\"extra\":\"a\x01\"}]", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 13"},
+        {"unknown value with a raw control character", "[{\"extra\":\"a\x01\"}]",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 13"},
         {"unknown value with a bad escape", R"([{"extra":"\q"}])", "invalid escape at line 1 column 13"},
         {"lone surrogate", R"([{"id":"\ud800"}])", "lone leading surrogate in hex escape at line 1 column 14"},
         {"leading zero", R"([{"extra":01}])", "invalid number at line 1 column 12"},
@@ -174,8 +191,10 @@ TEST(PeerList, RejectsTheWholeListWithThePosition) {
         {"unclosed object", R"([{"id":"a")", "EOF while parsing an object at line 1 column 10"},
         {"unclosed string", R"([{"id":"a)", "EOF while parsing a string at line 1 column 9"},
         {"invalid UTF-8 in a string", "[{\"id\":\"\xFF\"}]", "invalid unicode code point at line 1 column 9"},
-        {"problem on a later line", "[\n  {\"id\": 5}\n]", "invalid type: integer `5`, expected a string at line 2 column 10"},
-        {"a bad second peer fails the first too", R"([{"id":"a"},{"connected":"no"}])", "invalid type: string \"no\", expected a boolean at line 1 column 29"},
+        {"problem on a later line", "[\n  {\"id\": 5}\n]",
+         "invalid type: integer `5`, expected a string at line 2 column 10"},
+        {"a bad second peer fails the first too", R"([{"id":"a"},{"connected":"no"}])",
+         "invalid type: string \"no\", expected a boolean at line 1 column 29"},
     };
     for (const InvalidCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -190,24 +209,29 @@ TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {
     const std::string control_characters("\x00\x1f", 2);  // outlives the view below
     Peer peer;
     peer.id = control_characters;
-    peer.name = "b\xc3\xbc" "cher \"x\" \\ \b\f\r";
+    peer.name =
+        "b\xc3\xbc"
+        "cher \"x\" \\ \b\f\r";
     peer.hostname = "h";
     peer.connected = true;
     peer.groups = {PeerGroup{.id = "g", .name = "G", .peers_count = 42}};
     const std::vector<Peer> peers = {peer};
-    EXPECT_EQ(write_peer_list(peers),
-              R"([{"id":"\u0000\u001f","name":"b)" "\xc3\xbc" R"(cher \"x\" \\ \b\f\r","hostname":"h","ip":null,"ipv6":null,)"
-              R"("connected":true,"last_seen":null,"os":null,"dns_label":null,"groups":[{"id":"g","name":"G","peers_count":42}],)"
-              R"("version":null,"city_name":null,"country_code":null}])");
+    EXPECT_EQ(
+        write_peer_list(peers),
+        R"([{"id":"\u0000\u001f","name":"b)"
+        "\xc3\xbc"
+        R"(cher \"x\" \\ \b\f\r","hostname":"h","ip":null,"ipv6":null,)"
+        R"("connected":true,"last_seen":null,"os":null,"dns_label":null,"groups":[{"id":"g","name":"G","peers_count":42}],)"
+        R"("version":null,"city_name":null,"country_code":null}])");
 }
 
 // Clean text is skipped a word at a time; a character to escape must be
 // found wherever it sits in the word, and bytes next to the escaped range
 // (DEL, space, non-ASCII) must stay as they are.
 TEST(JsonString, EscapesAtEveryPositionOfALongText) {
-    const std::pair<char, std::string> specials[] = {
-        {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"},
-        {'\x7f', "\x7f"}, {' ', " "}, {'\xc3', "\xc3"}};
+    const std::pair<char, std::string> specials[] = {{'"', "\\\""},       {'\\', "\\\\"},    {'\n', "\\n"},
+                                                     {'\x1f', "\\u001f"}, {'\0', "\\u0000"}, {'\x7f', "\x7f"},
+                                                     {' ', " "},          {'\xc3', "\xc3"}};
     for (const auto& [special, written] : specials) {
         for (std::size_t position = 0; position < 19; ++position) {
             std::string text(19, 'a');

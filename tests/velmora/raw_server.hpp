@@ -85,7 +85,8 @@ private:
         const Reply reply = m_responder(head);
         std::size_t sent = 0;
         while (sent < reply.bytes.size()) {
-            const ssize_t wrote = ::send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+            const ssize_t wrote =
+                ::send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
             if (wrote <= 0) break;
             sent += static_cast<std::size_t>(wrote);
         }

@@ -23,7 +23,8 @@ TEST(SampleAccounts, DemoAccountIsAValidPeerList) {
 }
 
 TEST(SampleAccounts, GeneratedAccountsHaveTheAskedShape) {
-    const PeerListReading reading = read_peer_list(mock::generate_account_json({.peers = 500, .groups = 20, .groups_per_peer = 3}));
+    const PeerListReading reading =
+        read_peer_list(mock::generate_account_json({.peers = 500, .groups = 20, .groups_per_peer = 3}));
     ASSERT_FALSE(reading.error) << *reading.error;
     ASSERT_EQ(reading.peers.size(), 500u);
     for (const ApiPeer& peer : reading.peers) EXPECT_EQ(peer.groups.size(), 3u);

@@ -40,7 +40,11 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalIllFormedSubsequence) {
     } const cases[] = {
         {"valid text unchanged", "gr\u00fc\u00df \U0001F600", "gr\u00fc\u00df \U0001F600"},
         {"byte order mark kept", "\xEF\xBB\xBF[]", "\xEF\xBB\xBF[]"},
-        {"stray byte", "a\xFF" "b", "a\uFFFD" "b"},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
         {"truncated sequence is one replacement", "a\xE2\x82", "a\uFFFD"},
         {"truncated sequence before ASCII", "\xE2\x82z", "\uFFFDz"},
         {"overlong lead", "\xC0\xAF", "\uFFFD\uFFFD"},
@@ -61,7 +65,7 @@ TEST(IsBlank, FollowsTheWhiteSpaceProperty) {
     EXPECT_FALSE(is_blank("\u200b"));  // zero-width space
     EXPECT_FALSE(is_blank("\u180e"));  // Mongolian vowel separator, no longer white space
     EXPECT_FALSE(is_blank(" x "));
-    EXPECT_FALSE(is_blank("\xC2"));    // truncated U+00A0
+    EXPECT_FALSE(is_blank("\xC2"));  // truncated U+00A0
 }
 
 }  // namespace

@@ -19,17 +19,23 @@ public:
     }
     std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
     template <typename T, std::size_t N>
-    const T& pick(const std::array<T, N>& items) { return items[below(N)]; }
+    const T& pick(const std::array<T, N>& items) {
+        return items[below(N)];
+    }
 
 private:
     std::uint64_t m_state;
 };
 
-constexpr std::array<std::string_view, 8> kinds = {"laptop", "desktop", "server", "build", "nas", "phone", "router", "db"};
-constexpr std::array<std::string_view, 6> systems = {"Linux 6.1.0-18-amd64", "Ubuntu 22.04.4 LTS", "Debian GNU/Linux 12", "macOS 14.4.1", "Windows 11 Pro 23H2", "Android 14"};
+constexpr std::array<std::string_view, 8> kinds = {"laptop", "desktop", "server", "build",
+                                                   "nas",    "phone",   "router", "db"};
+constexpr std::array<std::string_view, 6> systems = {"Linux 6.1.0-18-amd64", "Ubuntu 22.04.4 LTS",
+                                                     "Debian GNU/Linux 12",  "macOS 14.4.1",
+                                                     "Windows 11 Pro 23H2",  "Android 14"};
 constexpr std::array<std::string_view, 4> versions = {"0.27.9", "0.28.3", "0.28.4", "0.29.0"};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> places = {
-    std::pair{"Berlin", "DE"}, {"Lisbon", "PT"}, {"Toronto", "CA"}, {"Osaka", "JP"}, {"Nairobi", "KE"}, {"Porto Alegre", "BR"}};
+    std::pair{"Berlin", "DE"}, {"Lisbon", "PT"},  {"Toronto", "CA"},
+    {"Osaka", "JP"},           {"Nairobi", "KE"}, {"Porto Alegre", "BR"}};
 
 std::string id_for(char prefix, std::size_t number) {
     std::string id(1, prefix);
@@ -41,7 +47,8 @@ std::string id_for(char prefix, std::size_t number) {
 }
 
 std::string group_name(std::size_t number) {
-    static constexpr std::array<std::string_view, 8> teams = {"Platform", "Data", "Support", "Office", "CI", "Edge", "Finance", "Lab"};
+    static constexpr std::array<std::string_view, 8> teams = {"Platform", "Data", "Support", "Office",
+                                                              "CI",       "Edge", "Finance", "Lab"};
     return std::string(teams[number % teams.size()]) + " " + std::to_string(number / teams.size() + 1);
 }
 
@@ -68,8 +75,8 @@ std::string generate_account_json(const AccountShape& shape) {
         }
         out += ",\"ipv6\":null,\"connected\":";
         out += connected ? "true" : "false";
-        out += ",\"last_seen\":\"2024-05-" + std::to_string(10 + random.below(18)) + "T" + std::to_string(10 + random.below(12)) +
-               ":" + std::to_string(10 + random.below(50)) + ":07.215Z\"";
+        out += ",\"last_seen\":\"2024-05-" + std::to_string(10 + random.below(18)) + "T" +
+               std::to_string(10 + random.below(12)) + ":" + std::to_string(10 + random.below(50)) + ":07.215Z\"";
         out += ",\"os\":\"" + std::string(random.pick(systems)) + "\"";
         out += ",\"dns_label\":\"" + host + ".mesh.example\"";
         out += ",\"groups\":[";
@@ -77,14 +84,16 @@ std::string generate_account_json(const AccountShape& shape) {
         for (std::size_t g = 0; g < per_peer; ++g) {
             const std::size_t number = (first + g) % shape.groups;
             if (g != 0) out += ',';
-            out += "{\"id\":\"" + id_for('g', number) + "\",\"name\":\"" + group_name(number) +
-                   "\",\"peers_count\":" + std::to_string(shape.peers * per_peer / std::max<std::size_t>(1, shape.groups)) + "}";
+            out += "{\"id\":\"" + id_for('g', number) + "\",\"name\":\"" + group_name(number) + "\",\"peers_count\":" +
+                   std::to_string(shape.peers * per_peer / std::max<std::size_t>(1, shape.groups)) + "}";
         }
         out += "],\"version\":\"" + std::string(random.pick(versions)) + "\"";
-        out += ",\"city_name\":\"" + std::string(place.first) + "\",\"country_code\":\"" + std::string(place.second) + "\"";
+        out += ",\"city_name\":\"" + std::string(place.first) + "\",\"country_code\":\"" + std::string(place.second) +
+               "\"";
         // Fields the client does not read, as a real server sends them.
-        out += ",\"ssh_enabled\":false,\"login_expired\":false,\"approval_required\":false,\"accessible_peers_count\":" +
-               std::to_string(random.below(500)) + ",\"kernel_version\":\"6.1.0\"}";
+        out +=
+            ",\"ssh_enabled\":false,\"login_expired\":false,\"approval_required\":false,\"accessible_peers_count\":" +
+            std::to_string(random.below(500)) + ",\"kernel_version\":\"6.1.0\"}";
     }
     out += ']';
     return out;

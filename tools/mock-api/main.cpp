@@ -40,7 +40,8 @@ std::optional<velmora::mock::AccountShape> parse_shape(const std::string& text) 
     velmora::mock::AccountShape shape;
     char colon1 = 0, colon2 = 0;
     std::istringstream in(text);
-    if (!(in >> shape.peers >> colon1 >> shape.groups >> colon2 >> shape.groups_per_peer) || colon1 != ':' || colon2 != ':') {
+    if (!(in >> shape.peers >> colon1 >> shape.groups >> colon2 >> shape.groups_per_peer) || colon1 != ':' ||
+        colon2 != ':') {
         return std::nullopt;
     }
     return shape;
@@ -88,7 +89,8 @@ std::optional<std::string> read_file(const std::string& path) {
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
-    const std::string generated = options.generate ? velmora::mock::generate_account_json(*options.generate) : std::string();
+    const std::string generated =
+        options.generate ? velmora::mock::generate_account_json(*options.generate) : std::string();
     if (options.print) {
         std::cout << generated << '\n';
         return 0;

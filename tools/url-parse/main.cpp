@@ -11,8 +11,7 @@
 
 namespace {
 
-nlohmann::json describe(const url::Url& url)
-{
+nlohmann::json describe(const url::Url& url) {
     return {
         {"href", url.href()},         {"protocol", url.protocol()}, {"username", url.username()},
         {"password", url.password()}, {"host", url.host()},         {"hostname", url.hostname()},
@@ -21,8 +20,7 @@ nlohmann::json describe(const url::Url& url)
     };
 }
 
-nlohmann::json handle_line(const std::string& line)
-{
+nlohmann::json handle_line(const std::string& line) {
     const auto request = nlohmann::json::parse(line);
     if (!request.is_object() || !request.contains("input") || !request["input"].is_string()) {
         return {{"error", "expected an object with a string \"input\""}};
@@ -44,10 +42,9 @@ nlohmann::json handle_line(const std::string& line)
     return describe(*parsed);
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     int status = 0;
     std::string line;
     while (std::getline(std::cin, line)) {

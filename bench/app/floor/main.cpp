@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
 
     // The view is floating until the window takes it.
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        ready_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-        nullptr);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(ready_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
 
     floor.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

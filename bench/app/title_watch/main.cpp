@@ -44,7 +44,9 @@ double now_ms() {
 }
 
 // Swallows the BadWindow of a window that is gone before we look at it.
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+int ignore_x_errors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 std::string text_property(Display* display, Window window, Atom property) {
     Atom type = None;
@@ -64,9 +66,7 @@ std::string text_property(Display* display, Window window, Atom property) {
 class TitleWatch {
 public:
     TitleWatch(Display* display, std::string_view title)
-        : m_display(display),
-          m_title(title),
-          m_net_wm_name(XInternAtom(display, "_NET_WM_NAME", False)) {}
+        : m_display(display), m_title(title), m_net_wm_name(XInternAtom(display, "_NET_WM_NAME", False)) {}
 
     /// Starts following a window's name and drawing; tells whether its name already matches.
     bool follow(Window window) {

@@ -20,7 +20,9 @@ public:
     static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
     static GObjectPtr ref(T* object) { return GObjectPtr(object ? static_cast<T*>(g_object_ref(object)) : nullptr); }
     /// For floating references (widgets): sinks it, so this pointer owns it.
-    static GObjectPtr sink(T* object) { return GObjectPtr(object ? static_cast<T*>(g_object_ref_sink(object)) : nullptr); }
+    static GObjectPtr sink(T* object) {
+        return GObjectPtr(object ? static_cast<T*>(g_object_ref_sink(object)) : nullptr);
+    }
 
     GObjectPtr(const GObjectPtr& other) : m_object(other.m_object) {
         if (m_object) g_object_ref(m_object);

@@ -25,7 +25,9 @@ Runtime::~Runtime() {
     m_workers.clear();  // joins
 }
 
-void Runtime::spawn(Task task) { enqueue(Clock::now(), nullptr, std::move(task)); }
+void Runtime::spawn(Task task) {
+    enqueue(Clock::now(), nullptr, std::move(task));
+}
 
 ScheduledJob Runtime::spawn_after(std::chrono::milliseconds delay, Task task) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);

@@ -64,7 +64,9 @@ void SettingsStore::save_if_unchanged(std::uint64_t change) {
     (void)save_locked();
 }
 
-std::expected<void, std::string> SettingsStore::save_locked() { return write_settings_file(m_path, m_contents); }
+std::expected<void, std::string> SettingsStore::save_locked() {
+    return write_settings_file(m_path, m_contents);
+}
 
 SettingsStoreRegistry::Opened SettingsStoreRegistry::open(const std::filesystem::path& path) {
     std::lock_guard opening(m_open_mutex);

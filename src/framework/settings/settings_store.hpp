@@ -101,8 +101,8 @@ public:
 private:
     Runtime& m_runtime;
     const std::chrono::milliseconds m_save_delay;
-    std::mutex m_open_mutex;      // serialises opening; held while a file is read
-    mutable std::mutex m_mutex;   // guards the tables below; never held during file access
+    std::mutex m_open_mutex;     // serialises opening; held while a file is read
+    mutable std::mutex m_mutex;  // guards the tables below; never held during file access
     std::map<std::filesystem::path, Handle> m_handles;
     std::vector<std::shared_ptr<SettingsStore>> m_stores;  // handle n is m_stores[n - 1]
 };

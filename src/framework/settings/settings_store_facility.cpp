@@ -72,8 +72,8 @@ std::string describe(std::string_view operation, std::string_view argument) {
 
 std::expected<const nlohmann::json*, std::string> argument(const Arguments& args, std::string_view operation,
                                                            const char* name) {
-    if (!args.is_object()) return std::unexpected("the arguments of store:" + std::string(operation) +
-                                                  " must be an object");
+    if (!args.is_object())
+        return std::unexpected("the arguments of store:" + std::string(operation) + " must be an object");
     const auto member = args.find(name);
     if (member == args.end()) return std::unexpected("missing " + describe(operation, name));
     return &*member;
@@ -144,8 +144,8 @@ void SettingsStoreFacility::call(std::string_view operation, const nlohmann::jso
 
     // Queued tasks run only inside drain(), which keeps the state alive, so a
     // plain pointer is enough in them.
-    m_state->post([state = m_state.get(), operation = std::string(operation), handle = *handle,
-                   key = std::move(key), value = std::move(value), reply = std::move(reply)]() mutable {
+    m_state->post([state = m_state.get(), operation = std::string(operation), handle = *handle, key = std::move(key),
+                   value = std::move(value), reply = std::move(reply)]() mutable {
         auto store = state->registry.find(handle);
         if (!store) return reply.reject("unknown settings store handle: " + std::to_string(handle));
         if (operation == "get") {

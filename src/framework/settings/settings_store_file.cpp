@@ -14,7 +14,9 @@
 namespace framework {
 namespace {
 
-std::string errno_text(int error) { return std::system_category().message(error); }
+std::string errno_text(int error) {
+    return std::system_category().message(error);
+}
 
 class UniqueFd {
 public:

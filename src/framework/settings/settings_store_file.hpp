@@ -22,7 +22,6 @@ std::expected<std::string, std::string> serialise_settings(const nlohmann::json&
 /// The bytes go to a temporary file in the same directory that is synced and
 /// renamed over the old file, so a crash leaves either the old or the new
 /// file, never a truncated one. On failure the old file is left as it was.
-std::expected<void, std::string> write_settings_file(const std::filesystem::path& path,
-                                                     const nlohmann::json& contents);
+std::expected<void, std::string> write_settings_file(const std::filesystem::path& path, const nlohmann::json& contents);
 
 }  // namespace framework

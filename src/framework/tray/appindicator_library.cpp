@@ -4,7 +4,9 @@
 
 namespace framework::detail {
 
-void AppIndicatorLibrary::Closer::operator()(void* handle) const { dlclose(handle); }
+void AppIndicatorLibrary::Closer::operator()(void* handle) const {
+    dlclose(handle);
+}
 
 std::expected<AppIndicatorLibrary, std::string> AppIndicatorLibrary::load(std::span<const char* const> names) {
     for (const char* name : names) {

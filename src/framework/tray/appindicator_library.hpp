@@ -24,8 +24,7 @@ inline constexpr const char* indicator_library_missing =
     "Failed to load ayatana-appindicator3 or appindicator3 dynamic library";
 
 struct AppIndicatorApi {
-    AppIndicator* (*new_with_path)(const gchar* id, const gchar* icon_name, int category,
-                                   const gchar* icon_theme_path);
+    AppIndicator* (*new_with_path)(const gchar* id, const gchar* icon_name, int category, const gchar* icon_theme_path);
     void (*set_status)(AppIndicator* self, int status);
     void (*set_menu)(AppIndicator* self, GtkMenu* menu);
     void (*set_icon_full)(AppIndicator* self, const gchar* icon_name, const gchar* icon_desc);

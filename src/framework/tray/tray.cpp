@@ -6,8 +6,8 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "framework/tray/appindicator_library.hpp"
 #include "framework/core/glib_handle.hpp"
+#include "framework/tray/appindicator_library.hpp"
 #include "framework/tray/tray_icon_file.hpp"
 #include "framework/tray/tray_xembed_watch.hpp"
 
@@ -24,7 +24,9 @@ constexpr int rebuilds_per_watcher = 3;
 using IndicatorPtr = GHandle<detail::AppIndicator, g_object_unref>;
 
 /// The icon's directory is "<name>-tray-<pid>-AbC123".
-std::string icon_directory_prefix(std::string_view name) { return std::string(name) + "-tray"; }
+std::string icon_directory_prefix(std::string_view name) {
+    return std::string(name) + "-tray";
+}
 
 /// "<name>-tray-<pid>-AbC123" → "<name>-<pid>-AbC123": the directory's random
 /// part keeps the id, and so the item's D-Bus object path, unique among the
@@ -98,8 +100,7 @@ struct TrayIcon::Impl {
         const std::string id = generation == 0 ? base_id : base_id + "-" + std::to_string(generation);
         ++generation;
         indicator.reset(api.new_with_path(id.c_str(), icon.icon_name().c_str(),
-                                          detail::indicator_category_application_status,
-                                          icon.directory().c_str()));
+                                          detail::indicator_category_application_status, icon.directory().c_str()));
         if (!indicator) return false;
         g_signal_connect(indicator.get(), "connection-changed", G_CALLBACK(connection_changed_cb), this);
         if (!settings.title.empty()) {
@@ -234,7 +235,7 @@ std::expected<void, std::string> validate_menu(const std::vector<MenuItem>& item
 }
 
 std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::build(TraySettings settings,
-                                                                       std::span<const char* const> libraries) {
+                                                                      std::span<const char* const> libraries) {
     if (!gdk_display_get_default()) return std::unexpected("the tray icon needs GTK initialised with a display");
     if (auto valid = validate_menu(settings.menu); !valid) return std::unexpected(valid.error());
 
@@ -242,8 +243,9 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::build(TraySettin
     if (!library) return std::unexpected(library.error());
 
     if (settings.name.empty()) return std::unexpected("the tray icon needs the program's name");
-    auto icon = detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix(settings.name), settings.name,
-                                            settings.icon_rgba, settings.icon_width, settings.icon_height);
+    auto icon =
+        detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix(settings.name), settings.name,
+                                    settings.icon_rgba, settings.icon_width, settings.icon_height);
     if (!icon) return std::unexpected(icon.error());
     settings.icon_rgba = {};  // read; the caller may free it
 
@@ -260,8 +262,12 @@ TrayIcon::TrayIcon(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 TrayIcon::~TrayIcon() = default;
 
-bool TrayIcon::host_available() const { return m_impl->host_shown; }
+bool TrayIcon::host_available() const {
+    return m_impl->host_shown;
+}
 
-const std::filesystem::path& TrayIcon::icon_file() const { return m_impl->icon.path(); }
+const std::filesystem::path& TrayIcon::icon_file() const {
+    return m_impl->icon.path();
+}
 
 }  // namespace framework

@@ -19,9 +19,9 @@ std::expected<TrayIconFile, std::string> TrayIconFile::write(const std::filesyst
     const std::size_t expected_size =
         width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0;
     if (expected_size == 0 || rgba.size() != expected_size) {
-        return std::unexpected("the tray icon image must be " + std::to_string(width) + "x" +
-                               std::to_string(height) + " RGBA pixels (" + std::to_string(expected_size) +
-                               " bytes), got " + std::to_string(rgba.size()) + " bytes");
+        return std::unexpected("the tray icon image must be " + std::to_string(width) + "x" + std::to_string(height) +
+                               " RGBA pixels (" + std::to_string(expected_size) + " bytes), got " +
+                               std::to_string(rgba.size()) + " bytes");
     }
 
     std::string name_template =
@@ -35,9 +35,9 @@ std::expected<TrayIconFile, std::string> TrayIconFile::write(const std::filesyst
     TrayIconFile file{std::filesystem::path(name_template), std::string(icon_name)};
 
     // gdk-pixbuf only reads the pixels; its API is not const-correct.
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-        const_cast<std::uint8_t*>(rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4, nullptr,
-        nullptr));
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(const_cast<std::uint8_t*>(rgba.data()),
+                                                                        GDK_COLORSPACE_RGB, TRUE, 8, width, height,
+                                                                        width * 4, nullptr, nullptr));
     GErrorSlot error;
     if (!gdk_pixbuf_save(pixbuf.get(), file.m_path.c_str(), "png", error.out(), nullptr)) {
         return std::unexpected("cannot write the tray icon " + file.m_path.string() + ": " + error.message());
@@ -65,7 +65,9 @@ TrayIconFile& TrayIconFile::operator=(TrayIconFile&& other) noexcept {
     return *this;
 }
 
-TrayIconFile::~TrayIconFile() { remove(); }
+TrayIconFile::~TrayIconFile() {
+    remove();
+}
 
 void TrayIconFile::remove() {
     if (m_directory.empty()) return;

@@ -18,8 +18,7 @@ public:
     /// and writes the straight-alpha RGBA image there as "<icon_name>.png".
     static std::expected<TrayIconFile, std::string> write(const std::filesystem::path& base_dir,
                                                           std::string_view prefix, std::string_view icon_name,
-                                                          std::span<const std::uint8_t> rgba, int width,
-                                                          int height);
+                                                          std::span<const std::uint8_t> rgba, int width, int height);
 
     TrayIconFile(TrayIconFile&& other) noexcept;
     TrayIconFile& operator=(TrayIconFile&& other) noexcept;

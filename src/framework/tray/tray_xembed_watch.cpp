@@ -41,7 +41,9 @@ XembedTrayWatch::XembedTrayWatch(GdkDisplay* display, std::move_only_function<vo
     refresh();
 }
 
-XembedTrayWatch::~XembedTrayWatch() { gdk_window_remove_filter(nullptr, filter_cb, this); }
+XembedTrayWatch::~XembedTrayWatch() {
+    gdk_window_remove_filter(nullptr, filter_cb, this);
+}
 
 bool XembedTrayWatch::refresh() {
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(m_display);
@@ -75,8 +77,12 @@ GdkFilterReturn XembedTrayWatch::filter_cb(GdkXEvent* xevent, GdkEvent*, gpointe
 XembedTrayWatch::XembedTrayWatch(GdkDisplay* display, std::move_only_function<void()> on_change)
     : m_display(display), m_on_change(std::move(on_change)) {}
 XembedTrayWatch::~XembedTrayWatch() = default;
-bool XembedTrayWatch::refresh() { return false; }
-GdkFilterReturn XembedTrayWatch::filter_cb(GdkXEvent*, GdkEvent*, gpointer) { return GDK_FILTER_CONTINUE; }
+bool XembedTrayWatch::refresh() {
+    return false;
+}
+GdkFilterReturn XembedTrayWatch::filter_cb(GdkXEvent*, GdkEvent*, gpointer) {
+    return GDK_FILTER_CONTINUE;
+}
 
 #endif
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "token_store/token_store.hpp"
-#include "velmora/api/management_commands.hpp"
 #include "velmora/api/http_engine.hpp"
+#include "velmora/api/management_commands.hpp"
 
 namespace shell {
 namespace {
@@ -22,7 +22,8 @@ velmora::Completion answer_with(framework::Reply reply) {
 }
 
 void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
-    velmora::fetch_peers(services.http, std::move(arguments[0]), std::move(arguments[1]), answer_with(std::move(reply)));
+    velmora::fetch_peers(services.http, std::move(arguments[0]), std::move(arguments[1]),
+                         answer_with(std::move(reply)));
 }
 
 void test_connection_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -36,20 +37,27 @@ void get_server_name_body(const CommandServices&, std::vector<std::string> argum
 }
 
 void store_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    if (auto stored = token_store::store_token(arguments[0], arguments[1])) reply.resolve("null");
-    else reply.reject(stored.error());
+    if (auto stored = token_store::store_token(arguments[0], arguments[1]))
+        reply.resolve("null");
+    else
+        reply.reject(stored.error());
 }
 
 void load_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     auto token = token_store::load_token(arguments[0]);
-    if (!token) reply.reject(token.error());
-    else if (!*token) reply.resolve("null");
-    else reply.resolve(json_string(**token));
+    if (!token)
+        reply.reject(token.error());
+    else if (!*token)
+        reply.resolve("null");
+    else
+        reply.resolve(json_string(**token));
 }
 
 void delete_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    if (auto deleted = token_store::delete_token(arguments[0])) reply.resolve("null");
-    else reply.reject(deleted.error());
+    if (auto deleted = token_store::delete_token(arguments[0]))
+        reply.resolve("null");
+    else
+        reply.reject(deleted.error());
 }
 
 constexpr std::array commands{
@@ -76,7 +84,9 @@ std::string_view json_type_name(const nlohmann::json& value) {
 
 }  // namespace
 
-std::span<const Command> command_table() { return commands; }
+std::span<const Command> command_table() {
+    return commands;
+}
 
 std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command,
                                                                     const nlohmann::json& args) {

@@ -38,8 +38,7 @@ std::span<const Command> command_table();
 
 /// The texts of `command`'s arguments, in order, or the rejection text that
 /// names the argument, the command and the reason. Other keys are ignored.
-std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command,
-                                                                    const nlohmann::json& args);
+std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command, const nlohmann::json& args);
 
 /// Compares the name byte for byte with the table. On a match, moves the
 /// invocation into a runtime task and returns true at once; otherwise leaves

@@ -60,7 +60,8 @@ size_t on_header_cb(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         const std::size_t space = line.find(' ');
-        transfer->head_status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+        transfer->head_status =
+            space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
         transfer->response.location.clear();
         transfer->location_seen = false;
     } else if (trim_header_white_space(line).empty()) {
@@ -124,7 +125,9 @@ struct HttpEngine::State {
             transfer.headers.reset(extended);
         }
         bool ok = true;
-        const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+        const auto set = [&](CURLoption option, auto value) {
+            ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+        };
         set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_HTTPHEADER, transfer.headers.get());
         set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});

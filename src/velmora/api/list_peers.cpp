@@ -10,16 +10,17 @@
 #include "velmora/api/base_url.hpp"
 #include "velmora/api/http_engine.hpp"
 #include "velmora/api/http_status.hpp"
+#include "velmora/api/redirect_policy.hpp"
 #include "velmora/peer_list/peer_conversion.hpp"
 #include "velmora/peer_list/peer_list_reader.hpp"
-#include "velmora/api/redirect_policy.hpp"
 #include "velmora/text/unicode_text.hpp"
 
 namespace velmora {
 namespace {
 
-
-bool is_http_scheme(const url::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+bool is_http_scheme(const url::Url& url) {
+    return url.scheme() == "http" || url.scheme() == "https";
+}
 
 // A header value may hold any byte but control characters; tab is allowed.
 bool is_valid_header_value(std::string_view value) {
@@ -62,8 +63,8 @@ PeerListResult judge(long status, std::string raw_body) {
     const std::string body = decode_utf8_lossy(std::move(raw_body));
     if (status < 200 || status > 299) {
         const std::string status_text = http_status_text(status);
-        return std::unexpected(VelmoraError::api("Velmora API error (" + status_text + "): " +
-                                                 (body.empty() ? status_text : body)));
+        return std::unexpected(
+            VelmoraError::api("Velmora API error (" + status_text + "): " + (body.empty() ? status_text : body)));
     }
     PeerListReading reading = read_peer_list(body);
     if (reading.error) return std::unexpected(VelmoraError::api("Failed to parse peers JSON: " + *reading.error));
@@ -73,7 +74,8 @@ PeerListResult judge(long status, std::string raw_body) {
 void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {
     if (!result) {
         const bool setup = result.error().kind == HttpFailure::Kind::setup;
-        call->done(std::unexpected(VelmoraError::client(setup ? "builder error" : for_url("error sending request", call->current))));
+        call->done(std::unexpected(
+            VelmoraError::client(setup ? "builder error" : for_url("error sending request", call->current))));
         return;
     }
     HttpResponse& response = *result;
@@ -100,8 +102,9 @@ void start_hop(std::unique_ptr<Call> call) {
     if (call->authorized) request.headers.push_back("Authorization: Token " + call->token);
     request.headers.push_back("User-Agent: " + std::string(identity::user_agent));
     HttpEngine& http = call->http;
-    http.start(std::move(request),
-               [call = std::move(call)](HttpResult result) mutable { on_hop_done(std::move(call), std::move(result)); });
+    http.start(std::move(request), [call = std::move(call)](HttpResult result) mutable {
+        on_hop_done(std::move(call), std::move(result));
+    });
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "velmora/peer_list/peer.hpp"
 #include "velmora/api/velmora_error.hpp"
+#include "velmora/peer_list/peer.hpp"
 
 namespace velmora {
 

@@ -40,7 +40,8 @@ std::string get_server_name(std::string_view api_url) {
     const std::string base_url = normalize_base_url(api_url);
     // "https://" alone normalises to "https:", which would otherwise read as a
     // server named "https".
-    if (url::equals_ignoring_ascii_case(base_url, "https:") || url::equals_ignoring_ascii_case(base_url, "http:")) return "Velmora";
+    if (url::equals_ignoring_ascii_case(base_url, "https:") || url::equals_ignoring_ascii_case(base_url, "http:"))
+        return "Velmora";
     if (std::optional<std::string> host = parsed_host(base_url)) {
         if (url::equals_ignoring_ascii_case(*host, hosted_api_host)) return "Velmora Cloud";
         return std::move(*host);

@@ -14,7 +14,9 @@
 namespace velmora::detail {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -141,16 +143,16 @@ private:
         ++m_pos;
         char plain = 0;
         switch (c) {
-            case '"': plain = '"'; break;
-            case '\\': plain = '\\'; break;
-            case '/': plain = '/'; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
-            case 'u': break;
-            default: return fail(m_pos, "invalid escape");
+        case '"': plain = '"'; break;
+        case '\\': plain = '\\'; break;
+        case '/': plain = '/'; break;
+        case 'b': plain = '\b'; break;
+        case 'f': plain = '\f'; break;
+        case 'n': plain = '\n'; break;
+        case 'r': plain = '\r'; break;
+        case 't': plain = '\t'; break;
+        case 'u': break;
+        default: return fail(m_pos, "invalid escape");
         }
         if (plain != 0) {
             if (out) *out += plain;
@@ -236,36 +238,34 @@ private:
     bool fail_invalid_type(std::string_view expected) {
         std::string unexpected;
         switch (peek()) {
-            case '{':
-                return fail(m_pos, "invalid type: map, expected " + std::string(expected));
-            case '[':
-                return fail(m_pos, "invalid type: sequence, expected " + std::string(expected));
-            case '"': {
-                std::string text;
-                if (!read_string(&text)) return false;
-                unexpected = "string ";
-                append_json_string(unexpected, text);
-                break;
-            }
-            case 't':
-                if (!read_literal("true")) return false;
-                unexpected = "boolean `true`";
-                break;
-            case 'f':
-                if (!read_literal("false")) return false;
-                unexpected = "boolean `false`";
-                break;
-            case 'n':
-                if (!read_literal("null")) return false;
-                unexpected = "null";
-                break;
-            default: {
-                if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
-                NumberToken token;
-                if (!read_number(token)) return false;
-                unexpected = (token.integral ? "integer `" : "floating point `") + std::string(token.text) + "`";
-                break;
-            }
+        case '{': return fail(m_pos, "invalid type: map, expected " + std::string(expected));
+        case '[': return fail(m_pos, "invalid type: sequence, expected " + std::string(expected));
+        case '"': {
+            std::string text;
+            if (!read_string(&text)) return false;
+            unexpected = "string ";
+            append_json_string(unexpected, text);
+            break;
+        }
+        case 't':
+            if (!read_literal("true")) return false;
+            unexpected = "boolean `true`";
+            break;
+        case 'f':
+            if (!read_literal("false")) return false;
+            unexpected = "boolean `false`";
+            break;
+        case 'n':
+            if (!read_literal("null")) return false;
+            unexpected = "null";
+            break;
+        default: {
+            if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
+            NumberToken token;
+            if (!read_number(token)) return false;
+            unexpected = (token.integral ? "integer `" : "floating point `") + std::string(token.text) + "`";
+            break;
+        }
         }
         return fail(m_pos, "invalid type: " + unexpected + ", expected " + std::string(expected));
     }
@@ -349,47 +349,47 @@ private:
             if (at_end()) return fail_at_end("EOF while parsing a value");
             bool entered = false;
             switch (peek()) {
-                case '[':
+            case '[':
+                ++m_pos;
+                skip_white_space();
+                if (at_end()) return fail_at_end("EOF while parsing a list");
+                if (peek() == ']') {
                     ++m_pos;
-                    skip_white_space();
-                    if (at_end()) return fail_at_end("EOF while parsing a list");
-                    if (peek() == ']') {
-                        ++m_pos;
-                    } else {
-                        open.push_back('[');
-                        entered = true;
-                    }
-                    break;
-                case '{':
-                    ++m_pos;
-                    skip_white_space();
-                    if (at_end()) return fail_at_end("EOF while parsing an object");
-                    if (peek() == '}') {
-                        ++m_pos;
-                    } else {
-                        open.push_back('{');
-                        if (!skip_key()) return false;
-                        entered = true;
-                    }
-                    break;
-                case '"':
-                    if (!read_string(nullptr)) return false;
-                    break;
-                case 't':
-                    if (!read_literal("true")) return false;
-                    break;
-                case 'f':
-                    if (!read_literal("false")) return false;
-                    break;
-                case 'n':
-                    if (!read_literal("null")) return false;
-                    break;
-                default: {
-                    if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
-                    NumberToken token;
-                    if (!read_number(token)) return false;
-                    break;
+                } else {
+                    open.push_back('[');
+                    entered = true;
                 }
+                break;
+            case '{':
+                ++m_pos;
+                skip_white_space();
+                if (at_end()) return fail_at_end("EOF while parsing an object");
+                if (peek() == '}') {
+                    ++m_pos;
+                } else {
+                    open.push_back('{');
+                    if (!skip_key()) return false;
+                    entered = true;
+                }
+                break;
+            case '"':
+                if (!read_string(nullptr)) return false;
+                break;
+            case 't':
+                if (!read_literal("true")) return false;
+                break;
+            case 'f':
+                if (!read_literal("false")) return false;
+                break;
+            case 'n':
+                if (!read_literal("null")) return false;
+                break;
+            default: {
+                if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
+                NumberToken token;
+                if (!read_number(token)) return false;
+                break;
+            }
             }
             if (entered) continue;
             // A value has ended: close what ends with it, then find the next one.
@@ -452,20 +452,20 @@ private:
             },
             [&] {
                 switch (current) {
-                    case PeerKey::id: return read_text(peer.id);
-                    case PeerKey::name: return read_text(peer.name);
-                    case PeerKey::hostname: return read_optional_text(peer.hostname);
-                    case PeerKey::ip: return read_optional_text(peer.ip);
-                    case PeerKey::ipv6: return read_optional_text(peer.ipv6);
-                    case PeerKey::connected: return read_bool(peer.connected);
-                    case PeerKey::last_seen: return read_optional_text(peer.last_seen);
-                    case PeerKey::os: return read_optional_text(peer.os);
-                    case PeerKey::dns_label: return read_optional_text(peer.dns_label);
-                    case PeerKey::groups: return read_groups(peer.groups);
-                    case PeerKey::version: return read_optional_text(peer.version);
-                    case PeerKey::city_name: return read_optional_text(peer.city_name);
-                    case PeerKey::country_code: return read_optional_text(peer.country_code);
-                    case PeerKey::unknown: break;
+                case PeerKey::id: return read_text(peer.id);
+                case PeerKey::name: return read_text(peer.name);
+                case PeerKey::hostname: return read_optional_text(peer.hostname);
+                case PeerKey::ip: return read_optional_text(peer.ip);
+                case PeerKey::ipv6: return read_optional_text(peer.ipv6);
+                case PeerKey::connected: return read_bool(peer.connected);
+                case PeerKey::last_seen: return read_optional_text(peer.last_seen);
+                case PeerKey::os: return read_optional_text(peer.os);
+                case PeerKey::dns_label: return read_optional_text(peer.dns_label);
+                case PeerKey::groups: return read_groups(peer.groups);
+                case PeerKey::version: return read_optional_text(peer.version);
+                case PeerKey::city_name: return read_optional_text(peer.city_name);
+                case PeerKey::country_code: return read_optional_text(peer.country_code);
+                case PeerKey::unknown: break;
                 }
                 return skip_value();
             });
@@ -482,10 +482,10 @@ private:
             },
             [&] {
                 switch (current) {
-                    case GroupKey::id: return read_text(group.id);
-                    case GroupKey::name: return read_text(group.name);
-                    case GroupKey::peers_count: return read_peers_count(group.peers_count);
-                    case GroupKey::unknown: break;
+                case GroupKey::id: return read_text(group.id);
+                case GroupKey::name: return read_text(group.name);
+                case GroupKey::peers_count: return read_peers_count(group.peers_count);
+                case GroupKey::unknown: break;
                 }
                 return skip_value();
             });
@@ -555,6 +555,8 @@ private:
 
 }  // namespace
 
-PeerListReading read_peer_list_exactly(std::string_view json) { return ExactReader(json).read_list(); }
+PeerListReading read_peer_list_exactly(std::string_view json) {
+    return ExactReader(json).read_list();
+}
 
 }  // namespace velmora::detail

@@ -60,14 +60,9 @@ private:
 
     static bool read_optional_text(dom::element value, std::optional<std::string_view>& out) {
         switch (value.type()) {
-            case dom::element_type::STRING:
-                out = value.get_string().value_unsafe();
-                return true;
-            case dom::element_type::NULL_VALUE:
-                out.reset();
-                return true;
-            default:
-                return false;
+        case dom::element_type::STRING: out = value.get_string().value_unsafe(); return true;
+        case dom::element_type::NULL_VALUE: out.reset(); return true;
+        default: return false;
         }
     }
 
@@ -78,17 +73,14 @@ private:
         }
         std::uint64_t count = 0;
         switch (value.type()) {
-            case dom::element_type::INT64: {
-                const std::int64_t signed_count = value.get_int64().value_unsafe();
-                if (signed_count < 0) return false;
-                count = static_cast<std::uint64_t>(signed_count);
-                break;
-            }
-            case dom::element_type::UINT64:
-                count = value.get_uint64().value_unsafe();
-                break;
-            default:
-                return false;  // fractions and exponents are not counts
+        case dom::element_type::INT64: {
+            const std::int64_t signed_count = value.get_int64().value_unsafe();
+            if (signed_count < 0) return false;
+            count = static_cast<std::uint64_t>(signed_count);
+            break;
+        }
+        case dom::element_type::UINT64: count = value.get_uint64().value_unsafe(); break;
+        default: return false;  // fractions and exponents are not counts
         }
         if (count > 0xFFFFFFFFu) return false;
         // simdjson reads "-0" as the integer 0, which a count may not be written as.
@@ -129,10 +121,10 @@ private:
             }
             bool ok = true;
             switch (which) {
-                case GroupKey::id: ok = read_text(member.value, group.id); break;
-                case GroupKey::name: ok = read_text(member.value, group.name); break;
-                case GroupKey::peers_count: ok = read_peers_count(member.value, group.peers_count); break;
-                case GroupKey::unknown: break;
+            case GroupKey::id: ok = read_text(member.value, group.id); break;
+            case GroupKey::name: ok = read_text(member.value, group.name); break;
+            case GroupKey::peers_count: ok = read_peers_count(member.value, group.peers_count); break;
+            case GroupKey::unknown: break;
             }
             if (!ok) return false;
         }
@@ -162,20 +154,20 @@ private:
             const dom::element value = member.value;
             bool ok = true;
             switch (which) {
-                case PeerKey::id: ok = read_text(value, peer.id); break;
-                case PeerKey::name: ok = read_text(value, peer.name); break;
-                case PeerKey::hostname: ok = read_optional_text(value, peer.hostname); break;
-                case PeerKey::ip: ok = read_optional_text(value, peer.ip); break;
-                case PeerKey::ipv6: ok = read_optional_text(value, peer.ipv6); break;
-                case PeerKey::connected: ok = !value.get_bool().get(peer.connected); break;
-                case PeerKey::last_seen: ok = read_optional_text(value, peer.last_seen); break;
-                case PeerKey::os: ok = read_optional_text(value, peer.os); break;
-                case PeerKey::dns_label: ok = read_optional_text(value, peer.dns_label); break;
-                case PeerKey::groups: ok = read_groups(value, peer.groups); break;
-                case PeerKey::version: ok = read_optional_text(value, peer.version); break;
-                case PeerKey::city_name: ok = read_optional_text(value, peer.city_name); break;
-                case PeerKey::country_code: ok = read_optional_text(value, peer.country_code); break;
-                case PeerKey::unknown: break;  // already validated by the parser
+            case PeerKey::id: ok = read_text(value, peer.id); break;
+            case PeerKey::name: ok = read_text(value, peer.name); break;
+            case PeerKey::hostname: ok = read_optional_text(value, peer.hostname); break;
+            case PeerKey::ip: ok = read_optional_text(value, peer.ip); break;
+            case PeerKey::ipv6: ok = read_optional_text(value, peer.ipv6); break;
+            case PeerKey::connected: ok = !value.get_bool().get(peer.connected); break;
+            case PeerKey::last_seen: ok = read_optional_text(value, peer.last_seen); break;
+            case PeerKey::os: ok = read_optional_text(value, peer.os); break;
+            case PeerKey::dns_label: ok = read_optional_text(value, peer.dns_label); break;
+            case PeerKey::groups: ok = read_groups(value, peer.groups); break;
+            case PeerKey::version: ok = read_optional_text(value, peer.version); break;
+            case PeerKey::city_name: ok = read_optional_text(value, peer.city_name); break;
+            case PeerKey::country_code: ok = read_optional_text(value, peer.country_code); break;
+            case PeerKey::unknown: break;  // already validated by the parser
             }
             if (!ok) return false;
         }

@@ -42,7 +42,9 @@ std::size_t next_escape(std::string_view text, std::size_t from) {
     return i;
 }
 
-std::size_t escape_length(char escape) { return escape == 'u' ? 6 : 2; }
+std::size_t escape_length(char escape) {
+    return escape == 'u' ? 6 : 2;
+}
 
 // memcpy without its non-null requirement: an empty view may have no data.
 char* copy(char* out, const char* from, std::size_t size) {

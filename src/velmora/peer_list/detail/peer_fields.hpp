@@ -7,7 +7,19 @@
 namespace velmora::detail {
 
 enum class PeerKey : std::uint8_t {
-    id, name, hostname, ip, ipv6, connected, last_seen, os, dns_label, groups, version, city_name, country_code,
+    id,
+    name,
+    hostname,
+    ip,
+    ipv6,
+    connected,
+    last_seen,
+    os,
+    dns_label,
+    groups,
+    version,
+    city_name,
+    country_code,
     unknown
 };
 
@@ -15,35 +27,34 @@ enum class GroupKey : std::uint8_t { id, name, peers_count, unknown };
 
 inline PeerKey peer_key(std::string_view key) {
     switch (key.size()) {
-        case 2:
-            if (key == "id") return PeerKey::id;
-            if (key == "ip") return PeerKey::ip;
-            if (key == "os") return PeerKey::os;
-            break;
-        case 4:
-            if (key == "name") return PeerKey::name;
-            if (key == "ipv6") return PeerKey::ipv6;
-            break;
-        case 6:
-            if (key == "groups") return PeerKey::groups;
-            break;
-        case 7:
-            if (key == "version") return PeerKey::version;
-            break;
-        case 8:
-            if (key == "hostname") return PeerKey::hostname;
-            break;
-        case 9:
-            if (key == "connected") return PeerKey::connected;
-            if (key == "last_seen") return PeerKey::last_seen;
-            if (key == "dns_label") return PeerKey::dns_label;
-            if (key == "city_name") return PeerKey::city_name;
-            break;
-        case 12:
-            if (key == "country_code") return PeerKey::country_code;
-            break;
-        default:
-            break;
+    case 2:
+        if (key == "id") return PeerKey::id;
+        if (key == "ip") return PeerKey::ip;
+        if (key == "os") return PeerKey::os;
+        break;
+    case 4:
+        if (key == "name") return PeerKey::name;
+        if (key == "ipv6") return PeerKey::ipv6;
+        break;
+    case 6:
+        if (key == "groups") return PeerKey::groups;
+        break;
+    case 7:
+        if (key == "version") return PeerKey::version;
+        break;
+    case 8:
+        if (key == "hostname") return PeerKey::hostname;
+        break;
+    case 9:
+        if (key == "connected") return PeerKey::connected;
+        if (key == "last_seen") return PeerKey::last_seen;
+        if (key == "dns_label") return PeerKey::dns_label;
+        if (key == "city_name") return PeerKey::city_name;
+        break;
+    case 12:
+        if (key == "country_code") return PeerKey::country_code;
+        break;
+    default: break;
     }
     return PeerKey::unknown;
 }

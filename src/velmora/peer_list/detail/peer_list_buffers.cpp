@@ -70,11 +70,14 @@ void give_back_document(std::unique_ptr<dom::document>&& document) {
                 [](const std::unique_ptr<dom::document>& kept) { return kept ? kept->capacity() : 0; });
 }
 
-std::vector<ApiPeer> take_record_storage() { return take(kept().records); }
+std::vector<ApiPeer> take_record_storage() {
+    return take(kept().records);
+}
 
 void give_back_record_storage(std::vector<ApiPeer>&& records) {
     records.clear();
-    keep_larger(kept().records, std::move(records), [](const std::vector<ApiPeer>& storage) { return storage.capacity(); });
+    keep_larger(kept().records, std::move(records),
+                [](const std::vector<ApiPeer>& storage) { return storage.capacity(); });
 }
 
 }  // namespace velmora::detail

@@ -35,7 +35,9 @@ TextArena& TextArena::operator=(TextArena&& other) noexcept {
     return *this;
 }
 
-TextArena::~TextArena() { release(); }
+TextArena::~TextArena() {
+    release();
+}
 
 void TextArena::release() {
     if (m_document) detail::give_back_document(std::move(m_document));
