@@ -8,6 +8,12 @@
 namespace framework {
 namespace {
 
+/// A page whose web process keeps dying is reloaded this often, then left to the user.
+constexpr std::size_t automatic_reloads = 3;
+constexpr auto automatic_reload_window = std::chrono::seconds(60);
+constexpr const char* page_child = "page";
+constexpr const char* crash_child = "crash";
+
 GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
     GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
     return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB,
@@ -32,7 +38,8 @@ WebWindow::WebWindow(Setup setup)
     : m_label(setup.definition.label),
       m_product_name(setup.identity.product_name),
       m_version(setup.identity.version),
-      m_on_event(std::move(setup.on_event)) {
+      m_on_event(std::move(setup.on_event)),
+      m_reloads(automatic_reloads, automatic_reload_window) {
     const auto& definition = setup.definition;
 
     m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
@@ -48,13 +55,14 @@ WebWindow::WebWindow(Setup setup)
         WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager", content_manager.get(), "settings",
         settings.get(), "is-controlled-by-automation", setup.automation_allowed ? TRUE : FALSE, nullptr));
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(decide_policy_cb), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
 
     setup.bridge.window = this;
     m_bridge = std::make_unique<Bridge>(m_view, content_manager.get(), std::move(setup.bridge));
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    const std::string title(definition.title);
-    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    m_title = std::string(definition.title);
+    gtk_window_set_title(GTK_WINDOW(m_window), m_title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(m_window), definition.inner_size.width, definition.inner_size.height);
     GdkGeometry limits{};
     limits.min_width = definition.min_inner_size.width;
@@ -79,16 +87,64 @@ WebWindow::WebWindow(Setup setup)
     if (definition.maximized) gtk_window_maximize(GTK_WINDOW(m_window));
     if (definition.fullscreen) gtk_window_fullscreen(GTK_WINDOW(m_window));
     gtk_window_set_icon(GTK_WINDOW(m_window), pixbuf_from_icon(setup.icon).get());
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    m_pages = gtk_stack_new();
+    gtk_stack_add_named(GTK_STACK(m_pages), GTK_WIDGET(m_view), page_child);
+    gtk_stack_add_named(GTK_STACK(m_pages), build_crash_view(), crash_child);
+    gtk_container_add(GTK_CONTAINER(m_window), m_pages);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(delete_event_cb), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(window_state_event_cb), this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(focus_change_cb), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(focus_change_cb), this);
 
-    const std::string page = std::string(app_origin) + "/" + std::string(definition.page);
-    webkit_web_view_load_uri(m_view, page.c_str());
+    m_page_uri = std::string(app_origin) + "/" + std::string(definition.page);
     if (definition.visible) gtk_widget_show_all(m_window);
+    // After show_all, which would otherwise make the stack show its last child.
+    gtk_stack_set_visible_child_name(GTK_STACK(m_pages), page_child);
+    load_page();
+}
+
+void WebWindow::load_page() { webkit_web_view_load_uri(m_view, m_page_uri.c_str()); }
+
+// The native stand-in for the page while its web process is gone for good:
+// the page itself cannot say anything any more.
+GtkWidget* WebWindow::build_crash_view() {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_start(box, 24);
+    gtk_widget_set_margin_end(box, 24);
+    GtkWidget* label = gtk_label_new("The window's content stopped working several times in a row.");
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    GtkWidget* reload = gtk_button_new_with_label("Reload");
+    gtk_widget_set_halign(reload, GTK_ALIGN_CENTER);
+    g_signal_connect(reload, "clicked", G_CALLBACK(reload_clicked_cb), this);
+    gtk_container_add(GTK_CONTAINER(box), label);
+    gtk_container_add(GTK_CONTAINER(box), reload);
+    return box;
+}
+
+void WebWindow::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    // The title was the page's; the page is gone.
+    gtk_window_set_title(GTK_WINDOW(window.m_window), window.m_title.c_str());
+    // A page that ended on request (a WebDriver session closing it) is not a crash.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    std::fprintf(stderr, "the page's web process ended (%s)\n",
+                 reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "crashed");
+    if (window.m_reloads.try_spend()) {
+        window.load_page();
+        return;
+    }
+    gtk_stack_set_visible_child_name(GTK_STACK(window.m_pages), crash_child);
+}
+
+void WebWindow::reload_clicked_cb(GtkButton*, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    window.m_reloads.reset();
+    gtk_stack_set_visible_child_name(GTK_STACK(window.m_pages), page_child);
+    window.load_page();
 }
 
 WebWindow::~WebWindow() {

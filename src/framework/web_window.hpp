@@ -10,6 +10,7 @@
 #include "framework/app.hpp"
 #include "framework/bridge.hpp"
 #include "framework/core/glib_handle.hpp"
+#include "framework/core/restart_budget.hpp"
 
 namespace framework {
 
@@ -48,7 +49,13 @@ private:
                                      gpointer self);
     static WebKitWebView* create_web_view_cb(WebKitAutomationSession* session, gpointer self);
     static void automation_started_cb(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+    static void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
+    static void reload_clicked_cb(GtkButton* button, gpointer self);
     bool run_event_hooks(WindowEventKind kind);
+    GtkWidget* build_crash_view();
+    /// Loads the app's page afresh, as at start.
+    void load_page();
 
     std::string m_label;
     std::string m_product_name;
@@ -56,7 +63,11 @@ private:
     std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
     GObjectPtr<WebKitWebContext> m_context;
     GtkWidget* m_window = nullptr;    // owned by GTK's toplevel list until destroyed
-    WebKitWebView* m_view = nullptr;  // owned by m_window
+    WebKitWebView* m_view = nullptr;  // owned by m_window, through m_pages
+    GtkWidget* m_pages = nullptr;     // a stack: the view, or the crash view while the page is gone
+    std::string m_page_uri;
+    std::string m_title;              // the window definition's title, shown again while the page is gone
+    RestartBudget m_reloads;
     std::unique_ptr<Bridge> m_bridge;
     bool m_minimized = false;
 };

@@ -4,5 +4,6 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./app.test.mjs",
   "./tray.test.mjs",
   "./keyboard.test.mjs",
+  "./crash.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
