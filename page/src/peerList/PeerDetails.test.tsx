@@ -90,7 +90,7 @@ describe("the details card in the list", () => {
     expect(within(card()!).getByText("kiosk.mesh.example")).toBeTruthy();
     expect(within(card()!).queryByText("anna-laptop.mesh.example")).toBeNull();
 
-    act(() => within(row("kiosk")).getByRole("button", { name: "Favorite" }).focus());
+    act(() => within(row("kiosk")).getByRole("button", { name: "Favorite kiosk" }).focus());
     expect(card()).toBeNull();
   });
 
@@ -144,7 +144,7 @@ describe("the details card in the list", () => {
 
   it("the star and copy buttons do not bring it up", async () => {
     renderList();
-    fireEvent.mouseOver(within(row("anna-laptop")).getByRole("button", { name: "Favorite" }));
+    fireEvent.mouseOver(within(row("anna-laptop")).getByRole("button", { name: "Favorite anna-laptop" }));
     await elapse(HOVER_DELAY_MS);
     expect(card()).toBeNull();
   });
