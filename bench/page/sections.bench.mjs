@@ -1,5 +1,7 @@
 // Times the peer sections and the peer list for a large account: 5,000 peers
-// in 50 groups, three groups each. Prints median times.
+// in 50 groups, three groups each. Then the shapes that a pairwise step would
+// make quadratic: many records of one id, many groups of one peer, many peers
+// of one group. Prints median times.
 //
 //   node bench/page/sections.bench.mjs        (from the repository root,
 //                                               after `npm ci` in page/)
@@ -25,6 +27,7 @@ async function loadPage() {
     stdin: {
       contents: `
         export { buildSections, createSectionsMemo } from "./src/model/sections";
+        export { reuseUnchangedPeers } from "./src/model/stableLists";
         export { SectionList } from "./src/peerList/SectionList";
         export { h, render } from "preact";
       `,
@@ -55,6 +58,28 @@ function random(seed) {
 const CITIES = ["berlin", "lisbon", "oslo", "madrid", "vienna", "dublin", "prague", "zurich", "bergen", "lyon"];
 const ROLES = ["web", "db", "cache", "build", "edge", "mail", "vpn", "desk", "lab", "kiosk"];
 const SYSTEMS = ["Linux", "Windows", "Darwin", "Android", "iOS", ""];
+
+/** A peer record with nothing but an id, a name and its groups. */
+function barePeer(id, name, groups = []) {
+  return {
+    id,
+    name,
+    hostname: null,
+    ip: null,
+    ipv6: null,
+    connected: false,
+    last_seen: null,
+    os: null,
+    dns_label: null,
+    groups,
+    version: null,
+    city_name: null,
+    country_code: null,
+  };
+}
+
+const SHAPE_SIZE = 10000;
+const GROUPS_OF_ONE_PEER = 50000;
 
 function makePeers() {
   const next = random(42);
@@ -124,7 +149,7 @@ async function main() {
   globalThis.window = dom.window;
   globalThis.document = dom.window.document;
 
-  const { buildSections, createSectionsMemo, SectionList, h, render } = await loadPage();
+  const { buildSections, createSectionsMemo, reuseUnchangedPeers, SectionList, h, render } = await loadPage();
   const peers = makePeers();
   const favoriteIds = peers.filter((_, i) => i % 97 === 0).map((peer) => peer.id);
   const prefixes = Array.from({ length: TYPED_WORD.length + 1 }, (_, n) => TYPED_WORD.slice(0, n));
@@ -160,6 +185,41 @@ async function main() {
   report(
     "memo, first call on a new peer list",
     measure(() => createSectionsMemo()(peers.slice(), favoriteIds, ""), { rounds: 15, warmup: 2 }),
+  );
+
+  // The shapes, as a refresh brings them and as the sections are built from them.
+  const shapeCounts = { rounds: 5, warmup: 1 };
+  const ops = { id: "grp-ops", name: "ops", peers_count: null };
+  const oneId = Array.from({ length: SHAPE_SIZE }, (_, i) => barePeer("same", `n${i}`, i % 2 ? [ops] : []));
+  // The same records again, reversed, every tenth changed: each is matched by content.
+  const oneIdAgain = () => oneId.map((peer, i) => ({ ...peer, connected: i % 10 === 0 })).reverse();
+  report(
+    `refresh: ${SHAPE_SIZE} records of one id, reversed`,
+    measure(() => reuseUnchangedPeers(oneId, oneIdAgain()), shapeCounts),
+  );
+  report(
+    `buildSections: ${SHAPE_SIZE} records of one id`,
+    measure(() => buildSections(oneId, ["same"], ""), shapeCounts),
+  );
+  const manyGroups = Array.from({ length: GROUPS_OF_ONE_PEER }, (_, g) => ({
+    id: `grp-${g}`,
+    name: `group ${g}`,
+    peers_count: null,
+  }));
+  const groupsTwice = [barePeer("p", "p", [...manyGroups, ...manyGroups])];
+  report(
+    `buildSections: one peer in ${GROUPS_OF_ONE_PEER} groups, each listed twice`,
+    measure(() => buildSections(groupsTwice, [], ""), shapeCounts),
+  );
+  const oneGroup = Array.from({ length: 2 * SHAPE_SIZE }, (_, i) => barePeer(`peer-${i % SHAPE_SIZE}`, `n${i}`, [ops]));
+  report(
+    `buildSections: ${2 * SHAPE_SIZE} peers in one group, each id twice`,
+    measure(() => buildSections(oneGroup, [], ""), shapeCounts),
+  );
+  const oneGroupAgain = () => oneGroup.map((peer) => ({ ...peer }));
+  report(
+    `refresh: ${2 * SHAPE_SIZE} peers in one group, unchanged`,
+    measure(() => reuseUnchangedPeers(oneGroup, oneGroupAgain()), shapeCounts),
   );
 
   // Drawing: every section expanded, as after a start.

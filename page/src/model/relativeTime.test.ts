@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { relativeTime, timeWithDistance } from "./relativeTime";
+import { readableTime, relativeTime } from "./relativeTime";
 
 const NOW = Date.parse("2024-05-12T12:00:00Z");
 const s = 1000;
@@ -11,26 +11,55 @@ describe("relativeTime", () => {
   it.each([
     { name: "same moment", ago: 0, text: "just now" },
     { name: "under a minute", ago: 59 * s, text: "just now" },
-    { name: "one minute", ago: min, text: "1 min ago" },
-    { name: "rounds down within the unit", ago: 3 * h + 59 * min, text: "3 h ago" },
-    { name: "one day", ago: d, text: "1 d ago" },
-    { name: "29 days", ago: 29 * d + 23 * h, text: "29 d ago" },
-    { name: "months", ago: 95 * d, text: "3 mo ago" },
-    { name: "years", ago: 800 * d, text: "2 y ago" },
+    { name: "one minute", ago: min, text: "1 minute ago" },
+    { name: "rounds down within the unit", ago: 3 * h + 59 * min, text: "3 hours ago" },
+    { name: "one day", ago: d, text: "1 day ago" },
+    { name: "29 days", ago: 29 * d + 23 * h, text: "29 days ago" },
+    { name: "months", ago: 95 * d, text: "3 months ago" },
+    { name: "years", ago: 800 * d, text: "2 years ago" },
     { name: "slightly ahead", ago: -30 * s, text: "just now" },
-    { name: "ahead of the clock", ago: -2 * h, text: "in 2 h" },
+    { name: "ahead of the clock", ago: -2 * h, text: "in 2 hours" },
   ])("$name", ({ ago, text }) => {
     expect(relativeTime(NOW - ago, NOW)).toBe(text);
   });
 });
 
-describe("timeWithDistance", () => {
+describe("readableTime", () => {
+  // NOW is 14:00 in Berlin, summer time.
+  const berlin = { locale: "en-GB", timeZone: "Europe/Berlin" };
   it.each([
-    { name: "ISO time", text: "2024-05-12T09:00:00Z", shown: "2024-05-12T09:00:00Z (3 h ago)" },
-    { name: "ISO time with fraction", text: "2024-05-12T11:54:30.579Z", shown: "2024-05-12T11:54:30.579Z (5 min ago)" },
+    { name: "under a minute: the age alone", text: "2024-05-12T11:59:01Z", shown: "just now" },
+    { name: "minutes: the age alone", text: "2024-05-12T11:54:30.579Z", shown: "5 minutes ago" },
+    { name: "just under a day: the age alone", text: "2024-05-11T12:00:01Z", shown: "23 hours ago" },
+    {
+      name: "a day: date and time with the age",
+      text: "2024-05-11T12:00:00Z",
+      shown: "11 May 2024, 14:00 · 1 day ago",
+    },
+    { name: "years", text: "2022-05-09T08:56:08.838Z", shown: "9 May 2022, 10:56 · 2 years ago" },
+    { name: "an offset other than UTC", text: "2024-05-09T10:56:08+02:00", shown: "9 May 2024, 10:56 · 3 days ago" },
+    {
+      name: "winter time, past midnight in the zone",
+      text: "2024-01-15T23:30:00Z",
+      shown: "16 Jan 2024, 00:30 · 3 months ago",
+    },
+    {
+      name: "another time zone",
+      text: "2024-01-15T23:30:00Z",
+      place: { locale: "en-GB", timeZone: "America/New_York" },
+      shown: "15 Jan 2024, 18:30 · 3 months ago",
+    },
+    {
+      name: "another locale",
+      text: "2024-01-15T23:30:00Z",
+      place: { locale: "de-DE", timeZone: "Europe/Berlin" },
+      shown: "16.01.2024, 00:30 · 3 months ago",
+    },
+    { name: "hours ahead of the clock: the age alone", text: "2024-05-12T14:00:00Z", shown: "in 2 hours" },
+    { name: "days ahead of the clock", text: "2024-05-15T12:00:00Z", shown: "15 May 2024, 14:00 · in 3 days" },
     { name: "not a time", text: "yesterday-ish", shown: "yesterday-ish" },
     { name: "empty text", text: "", shown: "" },
-  ])("$name", ({ text, shown }) => {
-    expect(timeWithDistance(text, NOW)).toBe(shown);
+  ])("$name", ({ text, place = berlin, shown }) => {
+    expect(readableTime(text, NOW, place)).toBe(shown);
   });
 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { group, peer } from "../testing/peers";
+import { withinTestTimeout } from "../testing/scale";
 import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
 import type { Peer, Section } from "./types";
 
@@ -161,6 +162,51 @@ describe.each([
     const sections = makeBuild()(peers, favoriteIds, "");
     expect(JSON.stringify([peers, favoriteIds])).toBe(before);
     expect(sections[1].peers[0]).toBe(peers[1]);
+  });
+});
+
+// Shapes that a pairwise step would make quadratic, at a size that would
+// then run for seconds: repeated ids, many groups per peer, many peers per group.
+describe.each([
+  ["buildSections", () => buildSections],
+  ["createSectionsMemo", createSectionsMemo],
+])("%s at scale", (_, makeBuild) => {
+  const numbered = (prefix: string, count: number) =>
+    Array.from({ length: count }, (_, i) => `${prefix}${String(i).padStart(5, "0")}`);
+
+  it("lists a peer once in each of its 50,000 groups, each of which it lists twice", async () => {
+    const groups = numbered("g", 50_000).map((id) => group(id));
+    const only = peer("p", { groups: [...groups, ...groups] });
+    const sections = await withinTestTimeout(() => makeBuild()([only], [], ""));
+    expect(sections.map((s) => s.id)).toEqual(groups.map((g) => g.id));
+    expect(sections.findIndex((s) => s.peers.length !== 1 || s.peers[0] !== only)).toBe(-1);
+  });
+
+  it("keeps the first record of each id in a group of 20,000 records, and every favourite record", async () => {
+    const ids = numbered("p", 10_000);
+    const peers = [...ids, ...ids].map((id, i) => peer(id, { name: `n${i}`, groups: [ops] }));
+    const [favorites, opsSection] = await withinTestTimeout(() => makeBuild()(peers, [ids[7]], ""));
+    expect(favorites.peers).toHaveLength(2);
+    expect(favorites.peers[0]).toBe(peers[10_007]);
+    expect(favorites.peers[1]).toBe(peers[7]);
+    const firstRecords = new Set(peers.slice(0, 10_000));
+    expect(opsSection.peers).toHaveLength(10_000);
+    expect(opsSection.peers.every((p) => firstRecords.has(p))).toBe(true);
+  });
+
+  it("lists 10,000 records of one id once per group, and every one without groups", async () => {
+    const peers = Array.from({ length: 10_000 }, (_, i) =>
+      peer("same", { name: `n${i}`, groups: i % 2 === 1 ? [ops, dev, ops] : [] }),
+    );
+    const sections = await withinTestTimeout(() => makeBuild()(peers, ["same"], "n"));
+    expect(sections.map((s) => `${s.id}: ${s.peers.length}`)).toEqual([
+      "__favorites__: 10000",
+      "g-dev: 1",
+      "g-ops: 1",
+      "__ungrouped__: 5000",
+    ]);
+    expect(sections[1].peers[0]).toBe(peers[1]);
+    expect(sections[2].peers[0]).toBe(peers[1]);
   });
 });
 

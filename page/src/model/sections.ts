@@ -117,13 +117,6 @@ function repeatedIds(peers: readonly Peer[], indices: Iterable<number>): Set<str
   return repeated;
 }
 
-/** Whether the peer's group at `k` repeats one of its earlier groups. */
-function repeatsEarlierGroup(peer: Peer, k: number): boolean {
-  const id = peer.groups[k].id;
-  for (let j = 0; j < k; j++) if (peer.groups[j].id === id) return true;
-  return false;
-}
-
 interface Selection {
   peers: readonly Peer[];
   /** Indices of the matching peers in input order. */
@@ -141,6 +134,8 @@ interface GroupEntry {
   peers: Peer[];
   /** For a repeated peer id: the index of the one record the group keeps. */
   keeps: Map<string, number>;
+  /** The index of the last peer the display walk met in this group, so a group listed twice counts once. */
+  metAt: number;
 }
 
 /**
@@ -157,7 +152,7 @@ function assembleSections({ peers, inputOrder, displayOrder, repeatedIds, favori
       const group = peer.groups[k];
       let entry = entries.get(group.id);
       if (!entry) {
-        entry = { id: group.id, title: group.name, peers: [], keeps: new Map() };
+        entry = { id: group.id, title: group.name, peers: [], keeps: new Map(), metAt: -1 };
         entries.set(group.id, entry);
       }
       if (repeatedIds.has(peer.id) && !entry.keeps.has(peer.id)) entry.keeps.set(peer.id, i);
@@ -172,9 +167,10 @@ function assembleSections({ peers, inputOrder, displayOrder, repeatedIds, favori
     if (favoriteSet.has(peer.id)) favorites.push(peer);
     if (peer.groups.length === 0) ungrouped.push(peer);
     const repeated = repeatedIds.has(peer.id);
-    for (let k = 0; k < peer.groups.length; k++) {
-      if (repeatsEarlierGroup(peer, k)) continue;
-      const entry = entries.get(peer.groups[k].id)!;
+    for (const group of peer.groups) {
+      const entry = entries.get(group.id)!;
+      if (entry.metAt === i) continue;
+      entry.metAt = i;
       if (!repeated || entry.keeps.get(peer.id) === i) entry.peers.push(peer);
     }
   }

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { group, peer } from "../testing/peers";
+import { withinTestTimeout } from "../testing/scale";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "./stableLists";
+import type { Peer } from "./types";
 
 describe("reuseUnchangedPeers", () => {
   const ops = group("g1", "Ops");
@@ -34,13 +36,50 @@ describe("reuseUnchangedPeers", () => {
     expect(result[2]).toBe(fetched[2]);
   });
 
+  it("hands out each earlier record once when records of a repeated id come in another order", () => {
+    const last = [peer("a", { os: "x" }), peer("a", { os: "y" }), peer("a", { os: "x" })];
+    const fetched = [peer("a", { os: "z" }), peer("a", { os: "x" }), peer("a", { os: "x" }), peer("a", { os: "x" })];
+    const result = reuseUnchangedPeers(last, fetched);
+    expect(result[0]).toBe(fetched[0]);
+    expect(result[1]).toBe(last[0]);
+    expect(result[2]).toBe(last[2]);
+    expect(result[3]).toBe(fetched[3]);
+  });
+
   it.each([
     ["a field that became null", peer("a", { os: "Linux" }), peer("a")],
     ["a group renamed", peer("a", { groups: [ops] }), peer("a", { groups: [group("g1", "Dev")] })],
     ["a group more", peer("a", { groups: [ops] }), peer("a", { groups: [ops, group("g2")] })],
     ["an extra member", peer("a"), { ...peer("a"), extra: 1 }],
+    ["a number that became its text", { ...peer("a"), extra: 1 }, { ...peer("a"), extra: "1" }],
+    ["a text that reads null", peer("a"), peer("a", { os: "null" })],
+    ["a list that became an object", { ...peer("a"), extra: [1] }, { ...peer("a"), extra: { 0: 1 } }],
   ])("does not take an earlier record over after %s", (_, before, after) => {
     expect(reuseUnchangedPeers([before], [after])[0]).toBe(after);
+    // An id that several earlier records share is matched by content instead.
+    expect(reuseUnchangedPeers([before, { ...before, name: "other" }], [after])[0]).toBe(after);
+  });
+
+  it.each([
+    ["one record has the id", 1],
+    ["several records share the id", 3],
+  ])("takes an equal record over whatever the order of its members, when %s", (_, copies) => {
+    const before = peer("a", { os: "Linux", groups: [ops] });
+    const others = Array.from({ length: copies - 1 }, (_, i) => peer("a", { name: `a${i}` }));
+    const reversed = <T extends object>(record: T) => Object.fromEntries(Object.entries(record).reverse()) as T;
+    const reordered = reversed({ ...before, groups: before.groups.map(reversed) });
+    expect(reuseUnchangedPeers([...others, before], [reordered])[0]).toBe(before);
+  });
+
+  it("matches thousands of records that share one id by content, each once", async () => {
+    const count = 10_000;
+    const last = Array.from({ length: count }, (_, i) => peer("same", { name: `n${i}` }));
+    // Reversed, every tenth changed, and one more equal to the first.
+    const fetched = [...last].reverse().map((p, j) => peer("same", { name: p.name, connected: j % 10 === 0 }));
+    fetched.push(peer("same", { name: "n0" }));
+    const expected = fetched.map((p, j) => (j === count || p.connected ? p : last[count - 1 - j]));
+    const result = await withinTestTimeout(() => reuseUnchangedPeers(last, fetched));
+    expect(result.findIndex((p, j) => p !== expected[j])).toBe(-1);
   });
 });
 
@@ -72,5 +111,52 @@ describe("createStableSectionsMemo", () => {
     const first = sectionsFor(peers, [], "b");
     expect(sectionsFor(peers, [], "B")).toBe(first);
     expect(sectionsFor(peers, [], "a").map((s) => s.title)).toEqual(["Ops"]);
+  });
+});
+
+describe("reuseUnchangedPeers against record-by-record matching", () => {
+  // The rule read literally: each fetched record takes the earliest unused
+  // equal record of the last list. The records below share one member order,
+  // so equal JSON texts mean equal records.
+  function reference(last: Peer[], fetched: Peer[]): Peer[] {
+    const unused: (Peer | null)[] = [...last];
+    const result = fetched.map((p) => {
+      const i = unused.findIndex((earlier) => earlier !== null && JSON.stringify(earlier) === JSON.stringify(p));
+      if (i < 0) return p;
+      const earlier = unused[i]!;
+      unused[i] = null;
+      return earlier;
+    });
+    return result.length === last.length && result.every((p, i) => p === last[i]) ? last : result;
+  }
+
+  // Few ids and contents, so that repeated ids, equal records and the same
+  // record twice come up often.
+  function randomLists(seed: number): [Peer[], Peer[]] {
+    let state = seed;
+    const next = (n: number) => {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      return Math.floor((state / 2 ** 32) * n);
+    };
+    const record = () => peer(["a", "b", "c"][next(3)], { name: ["x", "y"][next(2)], connected: next(2) === 1 });
+    const last = Array.from({ length: next(12) }, record);
+    if (last.length > 0 && next(2)) last.push(last[next(last.length)]);
+    const fetched = Array.from({ length: next(14) }, () =>
+      last.length > 0 && next(3) ? { ...last[next(last.length)] } : record(),
+    );
+    return [last, fetched];
+  }
+
+  const origin = (last: Peer[], fetched: Peer[]) => (p: Peer) => {
+    const i = last.indexOf(p);
+    return i >= 0 ? `last ${i}` : `fetched ${fetched.indexOf(p)}`;
+  };
+
+  it.each(Array.from({ length: 20 }, (_, i) => i + 1))("agrees on random lists (seed %i)", (seed) => {
+    const [last, fetched] = randomLists(seed);
+    const result = reuseUnchangedPeers(last, fetched);
+    const expected = reference(last, fetched);
+    expect(result === last).toBe(expected === last);
+    expect(result.map(origin(last, fetched))).toEqual(expected.map(origin(last, fetched)));
   });
 });

@@ -19,25 +19,109 @@ function sameJson(a: unknown, b: unknown): boolean {
 }
 
 /**
+ * A text that two values read from JSON share exactly when `sameJson` holds
+ * for them: object members in key order, since member order does not count.
+ */
+function jsonKey(value: unknown): string {
+  const parts: string[] = [];
+  addJsonKey(value, parts);
+  // One join makes one flat string; a string grown piece by piece would be
+  // flattened again for every map look-up.
+  return parts.join("");
+}
+
+function addJsonKey(value: unknown, parts: string[]): void {
+  if (typeof value !== "object" || value === null) {
+    parts.push(typeof value === "string" ? JSON.stringify(value) : String(value));
+  } else if (Array.isArray(value)) {
+    parts.push("[");
+    value.forEach((item, i) => {
+      if (i > 0) parts.push(",");
+      addJsonKey(item, parts);
+    });
+    parts.push("]");
+  } else {
+    const record = value as Record<string, unknown>;
+    parts.push("{");
+    Object.keys(record)
+      .sort()
+      .forEach((key, i) => {
+        if (i > 0) parts.push(",");
+        parts.push(JSON.stringify(key), ":");
+        addJsonKey(record[key], parts);
+      });
+    parts.push("}");
+  }
+}
+
+/** The records of the last list that carry one id, in their order, each to be handed out once. */
+class EarlierRecords {
+  private readonly records: Peer[] = [];
+  private readonly taken: boolean[] = [];
+  /** Every record before this index is taken. */
+  private head = 0;
+  private left = 0;
+  /** Indices of the records not taken, by content, each list reversed; made on first need. */
+  private byContent: Map<string, number[]> | undefined;
+
+  add(peer: Peer): void {
+    this.records.push(peer);
+    this.taken.push(false);
+    this.left++;
+  }
+
+  /** Takes the earliest record not yet taken that equals `peer`, if there is one. */
+  take(peer: Peer): Peer | undefined {
+    while (this.taken[this.head]) this.head++;
+    if (this.left === 0) return undefined;
+    // A list that kept its order meets its equal record first.
+    if (sameJson(this.records[this.head], peer)) return this.takeAt(this.head);
+    if (this.left === 1) return undefined;
+    // Otherwise find it by content: comparing record by record would be quadratic.
+    const same = this.contentIndex().get(jsonKey(peer));
+    if (!same) return undefined;
+    // Records taken at the head since the index was made are the earliest of their lists.
+    while (same.length > 0 && this.taken[same[same.length - 1]]) same.pop();
+    return same.length > 0 ? this.takeAt(same.pop()!) : undefined;
+  }
+
+  private takeAt(index: number): Peer {
+    this.taken[index] = true;
+    this.left--;
+    return this.records[index];
+  }
+
+  private contentIndex(): Map<string, number[]> {
+    if (!this.byContent) {
+      this.byContent = new Map();
+      for (let i = this.records.length - 1; i >= this.head; i--) {
+        if (this.taken[i]) continue;
+        const key = jsonKey(this.records[i]);
+        const same = this.byContent.get(key);
+        if (same) same.push(i);
+        else this.byContent.set(key, [i]);
+      }
+    }
+    return this.byContent;
+  }
+}
+
+/**
  * The fetched list, in its own order, with each record that equals a record
- * of the last list taken over from that list (each earlier record once). The
- * rows of unchanged peers then see the very same record after a refresh and
- * are not drawn again; a list that did not change at all is the last list
- * itself, so nothing derived from it is computed again.
+ * of the last list taken over from that list (each earlier record once, the
+ * earliest first). The rows of unchanged peers then see the very same record
+ * after a refresh and are not drawn again; a list that did not change at all
+ * is the last list itself, so nothing derived from it is computed again.
  */
 export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
   if (last.length === 0) return fetched;
-  const unused = new Map<string, Peer[]>();
+  const byId = new Map<string, EarlierRecords>();
   for (const peer of last) {
-    const same = unused.get(peer.id);
-    if (same) same.push(peer);
-    else unused.set(peer.id, [peer]);
+    let same = byId.get(peer.id);
+    if (!same) byId.set(peer.id, (same = new EarlierRecords()));
+    same.add(peer);
   }
-  const result = fetched.map((peer) => {
-    const candidates = unused.get(peer.id);
-    const index = candidates ? candidates.findIndex((earlier) => sameJson(earlier, peer)) : -1;
-    return index < 0 ? peer : candidates!.splice(index, 1)[0];
-  });
+  const result = fetched.map((peer) => byId.get(peer.id)?.take(peer) ?? peer);
   const unchanged = result.length === last.length && result.every((peer, i) => peer === last[i]);
   return unchanged ? last : result;
 }

@@ -68,7 +68,7 @@ describe("the copy menu on a row", () => {
   const row = (name: string) => rowNamed(name);
   const menu = () => screen.queryByRole("menu");
   const item = (label: string) => within(menu()!).getByRole("menuitem", { name: label }) as HTMLButtonElement;
-  const checkMarkIn = (name: string) => within(row(name)).queryByRole("button", { name: "Copied!" }) !== null;
+  const checkMarkIn = (name: string) => within(row(name)).queryByRole("button", { name: /^Copied from / }) !== null;
 
   it("a right click on a row opens it in place of the webview's menu, items without a value disabled", () => {
     renderList();

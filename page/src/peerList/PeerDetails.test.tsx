@@ -27,7 +27,7 @@ const kiosk = peer("p-kiosk", { name: "kiosk", ip: "", dns_label: "kiosk.mesh.ex
 describe("detailLines", () => {
   it.each([
     {
-      name: "every field, with the last-seen time also as a distance",
+      name: "every field, with a recent last-seen time as its age",
       subject: anna,
       lines: [
         ["Host name", "anna-laptop"],
@@ -35,10 +35,15 @@ describe("detailLines", () => {
         ["IPv4", "100.92.0.10"],
         ["IPv6", "fd00:9b1::1"],
         ["Agent", "0.28.3"],
-        ["Last seen", "2024-05-09T13:03:52.579Z (3 h ago)"],
+        ["Last seen", "3 hours ago"],
         ["City", "Lisbon"],
         ["Country", "PT"],
       ],
+    },
+    {
+      name: "an older last-seen time as date and time in the locale and time zone, with its age",
+      subject: peer("p-old", { last_seen: "2022-05-09T08:56:08.838Z" }),
+      lines: [["Last seen", "9 May 2022, 10:56 · 2 years ago"]],
     },
     {
       name: "null and empty fields are left out; a last-seen text that is no time stays as sent",
@@ -50,7 +55,8 @@ describe("detailLines", () => {
     },
     { name: "nothing known", subject: peer("p-bare"), lines: [] },
   ])("$name", ({ subject, lines }) => {
-    expect(detailLines(subject, NOW).map((line) => [line.label, line.value])).toEqual(lines);
+    const place = { locale: "en-GB", timeZone: "Europe/Berlin" };
+    expect(detailLines(subject, NOW, place).map((line) => [line.label, line.value])).toEqual(lines);
   });
 });
 
@@ -78,13 +84,13 @@ describe("the details card in the list", () => {
     const shown = card()!;
     expect(shown.querySelector(".peer-details-name")!.textContent).toBe("anna-laptop");
     const lines = [...shown.querySelectorAll("dt")].map((dt) => `${dt.textContent}: ${dt.nextSibling?.textContent}`);
-    expect(lines).toContain("Last seen: 2024-05-09T13:03:52.579Z (3 h ago)");
+    expect(lines).toContain("Last seen: 3 hours ago");
 
     act(() => row("kiosk").focus());
     expect(within(card()!).getByText("kiosk.mesh.example")).toBeTruthy();
     expect(within(card()!).queryByText("anna-laptop.mesh.example")).toBeNull();
 
-    act(() => within(row("kiosk")).getByRole("button", { name: "Favorite" }).focus());
+    act(() => within(row("kiosk")).getByRole("button", { name: "Favorite kiosk" }).focus());
     expect(card()).toBeNull();
   });
 
@@ -138,7 +144,7 @@ describe("the details card in the list", () => {
 
   it("the star and copy buttons do not bring it up", async () => {
     renderList();
-    fireEvent.mouseOver(within(row("anna-laptop")).getByRole("button", { name: "Favorite" }));
+    fireEvent.mouseOver(within(row("anna-laptop")).getByRole("button", { name: "Favorite anna-laptop" }));
     await elapse(HOVER_DELAY_MS);
     expect(card()).toBeNull();
   });

@@ -1,6 +1,6 @@
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
-import { timeWithDistance } from "../model/relativeTime";
+import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
 import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
@@ -15,16 +15,17 @@ export interface DetailLine {
 
 /**
  * The labelled lines of a peer's details, leaving out fields that hold
- * nothing. `now` (milliseconds since the epoch) dates the last-seen time.
+ * nothing. `now` (milliseconds since the epoch) dates the last-seen time,
+ * which is shown for `place` (by default the user's locale and time zone).
  */
-export function detailLines(peer: Peer, now: number): DetailLine[] {
+export function detailLines(peer: Peer, now: number, place?: TimePlace): DetailLine[] {
   const fields: [string, string | null][] = [
     ["Host name", peer.hostname],
     ["DNS name", peer.dns_label],
     ["IPv4", peer.ip],
     ["IPv6", peer.ipv6],
     ["Agent", peer.version],
-    ["Last seen", peer.last_seen && timeWithDistance(peer.last_seen, now)],
+    ["Last seen", peer.last_seen && readableTime(peer.last_seen, now, place)],
     ["City", peer.city_name],
     ["Country", peer.country_code],
   ];

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
@@ -16,7 +16,7 @@ function renderRow(subject: Peer, favorited = false, onToggleFavorite: (id: stri
   return render(<PeerRow peer={subject} favorited={favorited} onToggleFavorite={onToggleFavorite} />);
 }
 
-const copyButton = () => screen.getByRole("button", { name: /^(Copy |Copied!)/ });
+const copyButton = () => screen.getByRole("button", { name: /^Cop(y|ied) / });
 const showsCheckMark = () => copyButton().querySelector('path[d="M5 13l4 4L19 7"]') !== null;
 
 afterEach(cleanup);
@@ -46,14 +46,44 @@ describe("PeerRow texts", () => {
   });
 });
 
+describe("PeerRow names for assistive technology", () => {
+  it.each([
+    {
+      name: "connected, with address and os",
+      fields: { name: "web-1", connected: true, ip: "100.64.0.11", os: "Linux" },
+      row: "web-1, connected, 100.64.0.11 · Linux",
+      copy: "Copy 100.64.0.11 of web-1",
+    },
+    {
+      name: "disconnected, without address or os",
+      fields: { name: "kiosk", ip: null },
+      row: "kiosk, disconnected, no ip",
+      copy: "Copy IPv4 of kiosk",
+    },
+    {
+      name: "an empty address and an os",
+      fields: { name: "pad", ip: "", os: "iOS" },
+      row: "pad, disconnected, no ip · iOS",
+      copy: "Copy IPv4 of pad",
+    },
+  ])("$name", ({ fields, row, copy }) => {
+    renderRow(peer("p1", fields), true);
+    const item = screen.getByRole("listitem", { name: row });
+    // Focusable for the list's arrow keys, still no Tab stop.
+    expect(item.tabIndex).toBe(-1);
+    expect(within(item).getByRole("button", { name: `Unfavorite ${fields.name}` }).title).toBe("Unfavorite");
+    expect(within(item).getByRole("button", { name: copy }).title).toBe(copy.split(" of ")[0]);
+  });
+});
+
 describe("PeerRow star and dot", () => {
   it.each([
     { favorited: false, text: "☆", label: "Favorite", color: "#8eabba" },
     { favorited: true, text: "★", label: "Unfavorite", color: "#f0c14b" },
   ])("favorited $favorited shows $text with the tooltip $label", ({ favorited, text, label, color }) => {
     const onToggleFavorite = vi.fn();
-    renderRow(peer("p1"), favorited, onToggleFavorite);
-    const star = screen.getByRole("button", { name: label });
+    renderRow(peer("p1", { name: "web-2" }), favorited, onToggleFavorite);
+    const star = screen.getByRole("button", { name: `${label} web-2` });
     expect(star.textContent).toBe(text);
     expect(star.title).toBe(label);
     expect(star.getAttribute("type")).toBe("button");
@@ -79,7 +109,7 @@ describe("PeerRow copy button", () => {
     const button = copyButton() as HTMLButtonElement;
     expect(button.disabled).toBe(false);
     expect(button.title).toBe("Copy 100.64.0.7");
-    expect(button.getAttribute("aria-label")).toBe("Copy 100.64.0.7");
+    expect(button.getAttribute("aria-label")).toBe("Copy 100.64.0.7 of p1");
     expect([button.style.opacity, button.style.cursor]).toEqual(["1", "pointer"]);
     expect(button.style.color).toBe(cssValue("color", "#9bb4c2"));
   });
@@ -119,7 +149,7 @@ describe("PeerRow copy feedback", () => {
     await elapse(0);
     expect(invokeMock).toHaveBeenCalledWith("clipboard:write_text", { text: "100.64.0.7" });
     expect(copyButton().title).toBe("Copied!");
-    expect(copyButton().getAttribute("aria-label")).toBe("Copied!");
+    expect(copyButton().getAttribute("aria-label")).toBe("Copied from p1");
     expect(copyButton().style.color).toBe(cssValue("color", "#2bb673"));
     expect(showsCheckMark()).toBe(true);
 

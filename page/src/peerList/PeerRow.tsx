@@ -43,6 +43,20 @@ function copyLabel(address: string | null, copied: boolean): string {
   return `Copy ${address ?? "IPv4"}`;
 }
 
+// Names for assistive technology, which reads each control on its own and
+// so needs the peer named where the tooltip leaves it to the row.
+
+/** The row as one item: "web-1, connected, 100.64.0.11 · Linux". */
+function rowName(peer: Peer, address: string | null): string {
+  return `${peer.name}, ${peer.connected ? "connected" : "disconnected"}, ${detailLine(address, peer.os)}`;
+}
+
+function copyName(peer: Peer, address: string | null, copied: boolean): string {
+  // The row's copy feedback also follows copies from its menu, of other texts.
+  if (copied) return `Copied from ${peer.name}`;
+  return `${copyLabel(address, false)} of ${peer.name}`;
+}
+
 /**
  * Writes the text to the clipboard through the desktop's facility, falling
  * back to the webview's own clipboard. Resolves with whether either worked;
@@ -107,12 +121,20 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
 
   return (
     // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
-    <div ref={row} class={ROW_CLASS} tabIndex={-1} data-peer-id={peer.id} style={styles.row}>
+    <div
+      ref={row}
+      class={ROW_CLASS}
+      role="listitem"
+      aria-label={rowName(peer, address)}
+      tabIndex={-1}
+      data-peer-id={peer.id}
+      style={styles.row}
+    >
       <button
         type="button"
         style={favorited ? styles.starOn : styles.starOff}
         title={favoriteLabel}
-        aria-label={favoriteLabel}
+        aria-label={`${favoriteLabel} ${peer.name}`}
         onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
@@ -126,7 +148,7 @@ function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
         type="button"
         style={copyStyle(address, copied)}
         title={copyTitle}
-        aria-label={copyTitle}
+        aria-label={copyName(peer, address, copied)}
         disabled={!address}
         onClick={copyAddress}
       >

@@ -60,6 +60,26 @@ describe("SectionList headers and bodies", () => {
     expect(screen.queryByText("No matching clients")).toBeNull();
   });
 
+  it("draws each section's rows as a list named after the section, each row an item named by its peer", () => {
+    render(
+      <SectionList
+        {...listProps({
+          sections: [
+            section("__favorites__", "Favorites", [], "favorites"),
+            section("g-ops", "Ops", [web, db]),
+            section("g-lab", "Lab", [db]),
+          ],
+          collapsed: ["g-lab"],
+        })}
+      />,
+    );
+    const ops = screen.getByRole("list", { name: "Ops" });
+    expect(within(ops).getByRole("listitem", { name: "web, connected, 100.64.0.1" })).toBeTruthy();
+    expect(within(ops).getByRole("listitem", { name: "db, disconnected, 100.64.0.2" })).toBeTruthy();
+    // An empty or collapsed section has no list.
+    expect(screen.getAllByRole("list").map((list) => list.getAttribute("aria-label"))).toEqual(["Ops"]);
+  });
+
   it("tints only the Favorites header gold", () => {
     render(
       <SectionList
@@ -85,7 +105,7 @@ describe("SectionList headers and bodies", () => {
     rerender(<SectionList {...listProps({ sections, ...latest })} />);
 
     fireEvent.click(header("Ops"));
-    fireEvent.click(screen.getByRole("button", { name: "Favorite" }));
+    fireEvent.click(screen.getByRole("button", { name: "Favorite web" }));
     expect(latest.onToggleCollapsed).toHaveBeenCalledWith("g-ops");
     expect(latest.onToggleFavorite).toHaveBeenCalledWith("p-web");
     expect(first.onToggleCollapsed).not.toHaveBeenCalled();
@@ -101,7 +121,7 @@ describe("SectionList headers and bodies", () => {
         })}
       />,
     );
-    expect(within(block("Favorites")).getAllByRole("button", { name: "Unfavorite" })).toHaveLength(1);
+    expect(within(block("Favorites")).getAllByRole("button", { name: "Unfavorite web" })).toHaveLength(1);
     expect(
       within(block("Ops"))
         .getAllByRole("button", { name: /favorite/i })
@@ -160,7 +180,7 @@ describe("SectionList copy feedback per row", () => {
   /** The copy button in the row of the named peer within the titled section. */
   function copyButtonIn(title: string, peerName: string): HTMLButtonElement {
     const row = within(block(title)).getByText(peerName).parentElement!.parentElement!;
-    return within(row).getByRole("button", { name: /^(Copy |Copied!)/ }) as HTMLButtonElement;
+    return within(row).getByRole("button", { name: /^Cop(y|ied) / }) as HTMLButtonElement;
   }
   const copiedIn = (title: string, peerName: string) => copyButtonIn(title, peerName).title === "Copied!";
 

@@ -89,9 +89,11 @@ interface SectionBodyProps {
 }
 
 function SectionBody({ section, favorites, onToggleFavorite }: SectionBodyProps) {
+  const empty = section.peers.length === 0;
   return (
-    <div style={styles.body}>
-      {section.peers.length === 0 ? (
+    // The rows form a list named after its section, which assistive technology tells with each row.
+    <div style={styles.body} role={empty ? undefined : "list"} aria-label={empty ? undefined : section.title}>
+      {empty ? (
         <div style={styles.empty}>No matching clients</div>
       ) : (
         section.peers.map((peer) => (

@@ -90,7 +90,7 @@ describe("arrow keys", () => {
 
   it("move on from a row's star or copy button as from the row", () => {
     render(<SectionList {...listProps()} />);
-    within(row("Ops", "web")).getByRole("button", { name: "Unfavorite" }).focus();
+    within(row("Ops", "web")).getByRole("button", { name: "Unfavorite web" }).focus();
     press("ArrowDown");
     expect(focused()).toBe("Ops/db");
     within(row("Ops", "db"))
@@ -127,7 +127,8 @@ describe("arrow keys", () => {
 describe("Enter copies the focused row's address", () => {
   copyingWithFakeTimers(invokeMock);
 
-  const checkMarkIn = (element: HTMLElement) => within(element).queryByRole("button", { name: "Copied!" }) !== null;
+  const checkMarkIn = (element: HTMLElement) =>
+    within(element).queryByRole("button", { name: /^Copied from / }) !== null;
 
   it("as the copy button does, with the row's check mark for 1200 ms", async () => {
     render(<SectionList {...listProps()} />);
@@ -182,7 +183,7 @@ describe('"s" stars and unstars the focused row', () => {
     await act(() => {});
     expect(within(header("Favorites").parentElement!).getByText("db")).toBeTruthy();
     expect(focused()).toBe("Ops/db");
-    expect(within(row("Ops", "db")).getByRole("button", { name: "Unfavorite" })).toBeTruthy();
+    expect(within(row("Ops", "db")).getByRole("button", { name: "Unfavorite db" })).toBeTruthy();
   });
 
   it("unstarring a row of Favorites moves the focus to what followed it", async () => {
@@ -205,7 +206,7 @@ describe('"s" stars and unstars the focused row', () => {
     render(<SectionList {...listProps({ onToggleFavorite })} />);
     header("Ops").focus();
     expect(press("s")).toBe(false);
-    within(row("Ops", "db")).getByRole("button", { name: "Favorite" }).focus();
+    within(row("Ops", "db")).getByRole("button", { name: "Favorite db" }).focus();
     expect(press("s")).toBe(false);
     expect(onToggleFavorite).not.toHaveBeenCalled();
   });

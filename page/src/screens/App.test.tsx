@@ -342,8 +342,40 @@ describe("refresh", () => {
     expect(refreshButton().textContent).toBe("↻");
     older.resolve([peer("old1"), peer("old2")]);
     await flush();
-    // Answers apply in the order they arrive.
-    expect(status()).toMatch(/^2\/2 connected/);
+    // The older answer came after the newer one and is dropped.
+    expect(status()).toMatch(/^1\/1 connected/);
+  });
+
+  // Each answer is "<older|newer> <ok|fails>"; what is shown is the title and the counts.
+  it.each([
+    ["a slow success after a newer success", ["newer ok", "older ok"], "New: 1/1", null],
+    ["a slow failure after a newer success", ["newer ok", "older fails"], "New: 1/1", null],
+    ["a slow success after a newer failure", ["newer fails", "older ok"], "Mesh: 3/3", "newer failed"],
+    ["a failure, then a newer success", ["older fails", "newer ok"], "New: 1/1", null],
+    ["a success, then a newer failure", ["older ok", "newer fails"], "Old: 2/2", "newer failed"],
+  ])("of two overlapping refreshes, applies only newer news: %s", async (_, answers, shown, error) => {
+    await startSignedIn();
+    await backend.answerRefresh([peer("a"), peer("b"), peer("c")], "Mesh");
+    await elapse(REFRESH_INTERVAL_MS);
+    await elapse(REFRESH_INTERVAL_MS);
+    const [olderFetch, newerFetch] = backend.open("fetch_peers");
+    const [olderName, newerName] = backend.open("get_server_name");
+    olderName.resolve("Old");
+    newerName.resolve("New");
+    const refreshes = {
+      older: { fetch: olderFetch, peers: [peer("old1"), peer("old2")] },
+      newer: { fetch: newerFetch, peers: [peer("new")] },
+    };
+    for (const answer of answers) {
+      const [which, outcome] = answer.split(" ") as [keyof typeof refreshes, string];
+      const { fetch, peers } = refreshes[which];
+      if (outcome === "ok") fetch.resolve(peers);
+      else fetch.reject(`${which} failed`);
+      await flush();
+    }
+    expect(`${title()}: ${status()!.split(" ")[0]}`).toBe(shown);
+    expect(banner()).toBe(error);
+    expect(backend.titles[backend.titles.length - 1]).toBe(shown.split(":")[0]);
   });
 });
 

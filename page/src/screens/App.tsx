@@ -8,6 +8,7 @@ import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../na
 import { PRODUCT_NAME } from "../native/identity";
 import { pageSettings, type Settings } from "../native/settings";
 import {
+  createRefreshSequence,
   EMPTY_SIGN_IN_FORM,
   FRESH_LIST_VIEW,
   NO_ACCOUNT,
@@ -58,21 +59,31 @@ export function App({ settings = pageSettings }: AppProps) {
   }, []);
 
   // Answers that arrive after a sign-out or a new sign-in belong to a record
-  // no longer in use and are dropped.
+  // no longer in use, and those of a refresh older than the last one applied
+  // are out of date: both are dropped.
+  const sequence = useMemo(createRefreshSequence, []);
   const refresh = useCallback(async (credentials: Credentials) => {
     const stillActive = () => isActive(credentials);
     if (!stillActive()) return;
+    const turn = sequence.start();
+    const applies = () => stillActive() && sequence.apply(turn);
     updateAccount({ refreshing: true, refreshError: null });
     const displayName = getServerName(credentials).catch(() => serverDisplayName(credentials.apiUrl));
     try {
       const [peers, name] = await Promise.all([fetchPeers(credentials), displayName]);
-      if (stillActive()) {
+      if (applies()) {
         const lastRefreshedAt = new Date();
-        updateAccount((last) => ({ peers: reuseUnchangedPeers(last.peers, peers), serverName: name, lastRefreshedAt }));
+        // The banner of an older refresh that failed in the meantime no longer holds.
+        updateAccount((last) => ({
+          peers: reuseUnchangedPeers(last.peers, peers),
+          serverName: name,
+          lastRefreshedAt,
+          refreshError: null,
+        }));
         setWindowTitle(name);
       }
     } catch (failure) {
-      if (stillActive()) updateAccount({ refreshError: errorText(failure) });
+      if (applies()) updateAccount({ refreshError: errorText(failure) });
     }
     if (stillActive()) updateAccount({ refreshing: false });
   }, []);

@@ -30,10 +30,18 @@ export function TopBar(props: TopBarProps) {
         </div>
       </div>
       <div class="topbar-actions">
-        <button type="button" class="ghost" title="Refresh" disabled={props.refreshing} onClick={props.onRefresh}>
+        {/* The names say what the short texts only hint at. */}
+        <button
+          type="button"
+          class="ghost"
+          title="Refresh"
+          aria-label="Refresh"
+          disabled={props.refreshing}
+          onClick={props.onRefresh}
+        >
           {props.refreshing ? "…" : "↻"}
         </button>
-        <button type="button" class="ghost" title="Sign out" onClick={props.onSignOut}>
+        <button type="button" class="ghost" title="Sign out" aria-label="Sign out" onClick={props.onSignOut}>
           Out
         </button>
       </div>

@@ -77,6 +77,27 @@ export function useActiveCredentials() {
   return { credentials, activate, isActive };
 }
 
+/**
+ * Numbers the refreshes as they start. Refreshes may overlap, so their
+ * answers can come back out of order; an answer or failure of a refresh
+ * older than the last one applied would put older news over newer and is
+ * dropped.
+ */
+export function createRefreshSequence() {
+  let started = 0;
+  let applied = 0;
+  return {
+    /** The number of a refresh that starts now. */
+    start: () => ++started,
+    /** Whether the outcome of refresh `n` may be applied; if so, it is the last one applied from now on. */
+    apply(n: number): boolean {
+      if (n < applied) return false;
+      applied = n;
+      return true;
+    },
+  };
+}
+
 /** The ids with `id` added at the end, or without it (every occurrence) when present. */
 export function toggledId(ids: readonly string[], id: string): string[] {
   return ids.includes(id) ? ids.filter((other) => other !== id) : [...ids, id];
