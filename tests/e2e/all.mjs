@@ -5,5 +5,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./tray.test.mjs",
   "./keyboard.test.mjs",
   "./crash.test.mjs",
+  "./order.test.mjs",
+  "./accessibility.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

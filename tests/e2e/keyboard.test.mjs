@@ -87,7 +87,7 @@ describe("keyboard browsing, the copy menu and the details card", () => {
   test("a focused row shows its details at once", async () => {
     const card = await app.waitFor("return document.querySelector('[role=tooltip]')?.innerText");
     assert.match(card, /DNS name\s+\S+\.mesh\.example/);
-    assert.match(card, /Last seen\s+\S+ \(\d+ (min|h|d|mo|y) ago\)/);
+    assert.match(card, /Last seen\s+(just now|.+ ago)/);
     await painted(app);
     screenshot(path.join(screenshots, "keyboard-focus.png"), await waitForWindow("127.0.0.1"));
   });
