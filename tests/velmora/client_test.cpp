@@ -262,7 +262,7 @@ TEST_F(Redirects, FollowsTenInARowAndFailsOnTheEleventh) {
               "error: error following redirect for url (" + m_server.base_url() + "/hop/0/api/peers)");
 }
 
-TEST_F(Redirects, KeepsTheTokenOnlyOnTheOriginalHostAndPort) {
+TEST_F(Redirects, KeepsTheTokenOnlyOnTheOriginalOrigin) {
     const std::string port = std::to_string(m_server.port());
     HttpTestServer other;
     other.routes().Get("/api/peers", [&](const httplib::Request&, httplib::Response& response) {
@@ -286,6 +286,10 @@ TEST_F(Redirects, KeepsTheTokenOnlyOnTheOriginalHostAndPort) {
         response.status = 302;
         response.set_header("Location", "http://localhost:" + port + "/hop/2/api/peers");
     });
+    m_server.routes().Get("/absolute/api/peers", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 308;
+        response.set_header("Location", m_server.base_url() + "/hop/1/api/peers");
+    });
 
     struct Case {
         const char* name;
@@ -294,6 +298,7 @@ TEST_F(Redirects, KeepsTheTokenOnlyOnTheOriginalHostAndPort) {
     } const cases[] = {
         {"same host and port", m_server.base_url() + "/hop/3", "Token t"},
         {"same host, default port written out", "http://127.0.0.1:" + port + "/hop/1", "Token t"},
+        {"same origin named in a whole URL", m_server.base_url() + "/absolute", "Token t"},
         {"another port", other.base_url() + "/", "none"},
         {"another host name for the same address", m_server.base_url() + "/via-localhost", "none"},
         {"dropped for good once it left", m_server.base_url() + "/bounce", "none"},
@@ -304,23 +309,31 @@ TEST_F(Redirects, KeepsTheTokenOnlyOnTheOriginalHostAndPort) {
     }
 }
 
-TEST(RedirectPolicy, KeepsAuthorizationForTheSameHostAndEffectivePort) {
+TEST(RedirectPolicy, KeepsAuthorizationOnlyOnTheOriginalOrigin) {
     struct Case {
+        const char* name;
         const char* original;
         const char* target;
         bool keeps;
     } const cases[] = {
-        {"https://api.example/api/peers", "https://api.example/v2/api/peers", true},
-        {"https://api.example/api/peers", "https://api.example:443/x", true},
-        {"https://API.example/api/peers", "https://api.example/x", true},
-        {"https://api.example/api/peers", "http://api.example/x", false},
-        {"http://api.example/api/peers", "https://api.example/x", false},
-        {"https://api.example:8443/api/peers", "https://api.example/x", false},
-        {"https://api.example/api/peers", "https://other.example/x", false},
-        {"https://api.example/api/peers", "https://sub.api.example/x", false},
+        // Kept: scheme, host and effective port all equal.
+        {"same origin, another path", "https://api.example/api/peers", "https://api.example/v2/api/peers", true},
+        {"default port written out", "https://api.example/api/peers", "https://api.example:443/x", true},
+        {"host letter case", "https://API.example/api/peers", "https://api.example/x", true},
+        {"same origin on a port of its own", "https://api.example:8443/api/peers", "https://api.example:8443/x", true},
+        {"same origin over http", "http://127.0.0.1:8080/api/peers", "http://127.0.0.1:8080/x", true},
+        // Dropped: any part of the origin differs.
+        {"https to http, default ports", "https://api.example/api/peers", "http://api.example/x", false},
+        {"https to http, same host and port", "https://api.example:8443/api/peers", "http://api.example:8443/x", false},
+        {"http to https, same host and port", "http://api.example:8080/api/peers", "https://api.example:8080/x", false},
+        {"http to https, default ports", "http://api.example/api/peers", "https://api.example/x", false},
+        {"port change", "https://api.example:8443/api/peers", "https://api.example/x", false},
+        {"port change over http", "http://127.0.0.1:8080/api/peers", "http://127.0.0.1:8081/x", false},
+        {"another host", "https://api.example/api/peers", "https://other.example/x", false},
+        {"a subdomain is another host", "https://api.example/api/peers", "https://sub.api.example/x", false},
     };
     for (const Case& row : cases) {
-        SCOPED_TRACE(std::string(row.original) + " -> " + row.target);
+        SCOPED_TRACE(std::string(row.name) + ": " + row.original + " -> " + row.target);
         EXPECT_EQ(keeps_authorization(*url::parse(row.original), *url::parse(row.target)), row.keeps);
     }
 }

@@ -41,7 +41,7 @@ struct Call {
     url::Url original;
     url::Url current;
     std::string token;
-    bool authorized = true;  // false once a redirect left the original host and port
+    bool authorized = true;  // false once a redirect left the original origin
     int redirects = 0;
     PeerListCompletion done;
 };

@@ -7,7 +7,8 @@ bool is_followed_redirect(long status) {
 }
 
 bool keeps_authorization(const url::Url& original, const url::Url& target) {
-    return target.hostname() == original.hostname() && target.effective_port() == original.effective_port();
+    return target.scheme() == original.scheme() && target.hostname() == original.hostname() &&
+           target.effective_port() == original.effective_port();
 }
 
 }  // namespace velmora

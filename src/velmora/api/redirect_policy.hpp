@@ -12,9 +12,10 @@ inline constexpr int max_redirects = 10;
 /// statuses are final answers.
 bool is_followed_redirect(long status);
 
-/// True when `target` has the host and effective port of `original`, so the
-/// Authorization field may be sent there. Moving from https to http changes
-/// the default port and so drops it.
+/// True when `target` has the origin of `original` (scheme, host and
+/// effective port), so the Authorization field may be sent there. The scheme
+/// counts on its own: https://host:8443 to http://host:8443 would send the
+/// token in clear text to the same port.
 bool keeps_authorization(const url::Url& original, const url::Url& target);
 
 }  // namespace velmora
