@@ -163,6 +163,15 @@ TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
         {"299 is a success", "{base}", "t", raw_response("299 Custom", "[]"), "ok: []"},
         {"invalid UTF-8 in an error body", "{base}", "t", raw_response("502 Bad Gateway", "bad \xFF\xFE!"),
          "error: Velmora API error (502 Bad Gateway): bad \uFFFD\uFFFD!"},
+        {"long error body cut to 1,024 bytes", "{base}", "t",
+         raw_response("500 Internal Server Error", std::string(1024, 'x') + "yz"),
+         "error: Velmora API error (500 Internal Server Error): " + std::string(1024, 'x') + "\u2026"},
+        {"error body of 1,024 bytes whole", "{base}", "t",
+         raw_response("500 Internal Server Error", std::string(1024, 'x')),
+         "error: Velmora API error (500 Internal Server Error): " + std::string(1024, 'x')},
+        {"error body cut after decoding, between characters", "{base}", "t",
+         raw_response("500 Internal Server Error", std::string(1022, 'x') + "\xFFtail"),
+         "error: Velmora API error (500 Internal Server Error): " + std::string(1022, 'x') + "\u2026"},
         {"invalid UTF-8 in a peer list", "{base}", "t", raw_response("200 OK", "[{\"id\":\"\xC3\"}]"),
          "ok: "
          "[{\"id\":\"\uFFFD\",\"name\":\"\uFFFD\",\"hostname\":null,\"ip\":null,\"ipv6\":null,\"connected\":false,"

@@ -15,6 +15,12 @@
 namespace velmora {
 namespace {
 
+std::string repeat(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 std::string read_convert_write(std::string_view json) {
     PeerListReading reading = read_peer_list(json);
     if (reading.error) return "error: " + *reading.error;
@@ -128,8 +134,16 @@ TEST(PeerList, ExactReaderAgreesOnValidLists) {
 struct InvalidCase {
     const char* name;
     std::string json;
-    const char* description;
+    std::string description;
 };
+
+void expect_rejected(const InvalidCase& row) {
+    SCOPED_TRACE(row.name);
+    PeerListReading reading = read_peer_list(row.json);
+    EXPECT_TRUE(reading.peers.empty());
+    ASSERT_TRUE(reading.error);
+    EXPECT_EQ(*reading.error, row.description);
+}
 
 TEST(PeerList, RejectsTheWholeListWithThePosition) {
     const InvalidCase cases[] = {
@@ -196,13 +210,31 @@ TEST(PeerList, RejectsTheWholeListWithThePosition) {
         {"a bad second peer fails the first too", R"([{"id":"a"},{"connected":"no"}])",
          "invalid type: string \"no\", expected a boolean at line 1 column 29"},
     };
-    for (const InvalidCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        PeerListReading reading = read_peer_list(row.json);
-        EXPECT_TRUE(reading.peers.empty());
-        ASSERT_TRUE(reading.error);
-        EXPECT_EQ(*reading.error, row.description);
-    }
+    for (const InvalidCase& row : cases) expect_rejected(row);
+}
+
+// A description quotes at most 1,024 bytes of the value, as written between
+// its quotes or backticks, cut between characters and marked with "…".
+TEST(PeerList, QuotesAtMostAKibibyteOfTheOffendingValue) {
+    const std::string a1024(1024, 'a');
+    const InvalidCase cases[] = {
+        {"long string", R"([{"connected":")" + std::string(2000, 'a') + R"("}])",
+         "invalid type: string \"" + a1024 + "\u2026\", expected a boolean at line 1 column 2016"},
+        {"string of 1,024 bytes whole", R"([{"connected":")" + a1024 + R"("}])",
+         "invalid type: string \"" + a1024 + "\", expected a boolean at line 1 column 1040"},
+        {"cut before a character that does not fit whole",
+         R"([{"connected":")" + std::string(1023, 'a') + "\u00e9bbb\"}]",
+         "invalid type: string \"" + std::string(1023, 'a') + "\u2026\", expected a boolean at line 1 column 1044"},
+        {"escapes count as written", R"([{"connected":")" + repeat(R"(\n)", 600) + R"("}])",
+         "invalid type: string \"" + repeat(R"(\n)", 512) + "\u2026\", expected a boolean at line 1 column 1216"},
+        {"long integer", R"([{"id":)" + std::string(1500, '7') + "}]",
+         "invalid type: integer `" + std::string(1024, '7') + "\u2026`, expected a string at line 1 column 1507"},
+        {"count with too many digits", R"([{"groups":[{"peers_count":)" + std::string(1500, '9') + "}]}]",
+         "invalid value: integer `" + std::string(1024, '9') + "\u2026`, expected u32 at line 1 column 1527"},
+        {"count with a long fraction", R"([{"groups":[{"peers_count":1.)" + std::string(1500, '5') + "}]}]",
+         "invalid type: floating point `1." + std::string(1022, '5') + "\u2026`, expected u32 at line 1 column 1529"},
+    };
+    for (const InvalidCase& row : cases) expect_rejected(row);
 }
 
 TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {

@@ -1,4 +1,4 @@
-// White space, lossy UTF-8 decoding and the base URL.
+// White space, lossy UTF-8 decoding, excerpts and the base URL.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,27 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalIllFormedSubsequence) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(decode_utf8_lossy(row.input), row.expected);
+    }
+}
+
+TEST(Excerpt, CutsBetweenCharactersAndMarksTheCut) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;  // at most 8 bytes kept
+    } const cases[] = {
+        {"empty", "", ""},
+        {"exactly the limit", "abcdefgh", "abcdefgh"},
+        {"one byte over", "abcdefghi", "abcdefgh\u2026"},
+        {"two-byte character across the limit", "abcdefg\u00e9", "abcdefg\u2026"},
+        {"three-byte character across the limit", "abcdef\u20ac", "abcdef\u2026"},
+        {"four-byte character across the limit", "abcde\U0001F600", "abcde\u2026"},
+        {"four-byte character ending at the limit", "abcd\U0001F600", "abcd\U0001F600"},
+        {"character ending at the limit, more after", "abcd\U0001F600z", "abcd\U0001F600\u2026"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(excerpt(row.text, 8), row.expected);
     }
 }
 

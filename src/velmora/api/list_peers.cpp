@@ -63,8 +63,8 @@ PeerListResult judge(long status, std::string raw_body) {
     const std::string body = decode_utf8_lossy(std::move(raw_body));
     if (status < 200 || status > 299) {
         const std::string status_text = http_status_text(status);
-        return std::unexpected(
-            VelmoraError::api("Velmora API error (" + status_text + "): " + (body.empty() ? status_text : body)));
+        return std::unexpected(VelmoraError::api("Velmora API error (" + status_text +
+                                                 "): " + (body.empty() ? status_text : excerpt(body))));
     }
     PeerListReading reading = read_peer_list(body);
     if (reading.error) return std::unexpected(VelmoraError::api("Failed to parse peers JSON: " + *reading.error));

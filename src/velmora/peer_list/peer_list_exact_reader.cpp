@@ -10,6 +10,7 @@
 
 #include "velmora/peer_list/detail/json_string.hpp"
 #include "velmora/peer_list/detail/peer_fields.hpp"
+#include "velmora/text/unicode_text.hpp"
 
 namespace velmora::detail {
 namespace {
@@ -244,7 +245,7 @@ private:
             std::string text;
             if (!read_string(&text)) return false;
             unexpected = "string ";
-            append_json_string(unexpected, text);
+            append_json_string_excerpt(unexpected, text, max_excerpt_bytes);
             break;
         }
         case 't':
@@ -263,7 +264,7 @@ private:
             if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
             NumberToken token;
             if (!read_number(token)) return false;
-            unexpected = (token.integral ? "integer `" : "floating point `") + std::string(token.text) + "`";
+            unexpected = (token.integral ? "integer `" : "floating point `") + excerpt(token.text) + "`";
             break;
         }
         }
@@ -536,7 +537,7 @@ private:
         if (peek() != '-' && !is_digit(peek())) return fail_invalid_type("u32");
         NumberToken token;
         if (!read_number(token)) return false;
-        const std::string shown(token.text);
+        const std::string shown = excerpt(token.text);
         if (!token.integral) return fail(m_pos, "invalid type: floating point `" + shown + "`, expected u32");
         std::uint32_t value = 0;
         if (token.negative || !parse_peers_count(token.text, value)) {

@@ -129,4 +129,14 @@ std::string decode_utf8_lossy(std::string bytes) {
     return text;
 }
 
+std::string excerpt(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return std::string(text);
+    // A UTF-8 character has at most three continuation bytes.
+    std::size_t cut = max_bytes;
+    for (int k = 0; k < 3 && cut > 0 && is_continuation(static_cast<unsigned char>(text[cut])); ++k) --cut;
+    std::string out(text.substr(0, cut));
+    out += "\u2026";
+    return out;
+}
+
 }  // namespace velmora

@@ -1,7 +1,8 @@
 #pragma once
 // Small Unicode helpers over UTF-8 text: white space by the Unicode White_Space
-// property, and lossy decoding of bytes that may not be UTF-8.
+// property, lossy decoding of bytes that may not be UTF-8, and excerpts.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,14 @@ inline bool is_blank(std::string_view text) {
 /// `bytes` as UTF-8 text: valid input comes back unchanged, each maximal
 /// ill-formed subsequence becomes U+FFFD. A leading byte order mark is kept.
 std::string decode_utf8_lossy(std::string bytes);
+
+/// The most bytes of a body or a value that an error text quotes: a server's
+/// answer must not turn into an error text of megabytes.
+inline constexpr std::size_t max_excerpt_bytes = 1024;
+
+/// `text` (UTF-8) whole when it has at most `max_bytes` bytes; otherwise its
+/// longest prefix of at most `max_bytes` that ends between characters,
+/// followed by "…".
+std::string excerpt(std::string_view text, std::size_t max_bytes = max_excerpt_bytes);
 
 }  // namespace velmora

@@ -95,4 +95,21 @@ void append_json_string(std::string& out, std::string_view text) {
     });
 }
 
+void append_json_string_excerpt(std::string& out, std::string_view text, std::size_t max_bytes) {
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char escape = escape_table[static_cast<unsigned char>(text[i])];
+        written += escape == 0 ? 1 : escape_length(escape);
+        if (written <= max_bytes) continue;
+        // Cut before the character that does not fit: back from a
+        // continuation byte to its lead.
+        std::size_t cut = i;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        append_json_string(out, text.substr(0, cut));
+        out.insert(out.size() - 1, "\u2026");
+        return;
+    }
+    append_json_string(out, text);
+}
+
 }  // namespace velmora::detail

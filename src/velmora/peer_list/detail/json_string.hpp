@@ -82,4 +82,10 @@ inline bool copy_plain_text(char* out, std::string_view text) {
 /// Appends `text` to `out` as write_json_string writes it.
 void append_json_string(std::string& out, std::string_view text);
 
+/// The same for a text an error description quotes: when its written form
+/// takes more than `max_bytes` between the quotes, only the longest prefix of
+/// whole characters (and escapes) that fits is written, with "…" before the
+/// closing quote.
+void append_json_string_excerpt(std::string& out, std::string_view text, std::size_t max_bytes);
+
 }  // namespace velmora::detail
