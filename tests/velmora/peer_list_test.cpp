@@ -237,6 +237,28 @@ TEST(PeerList, QuotesAtMostAKibibyteOfTheOffendingValue) {
     for (const InvalidCase& row : cases) expect_rejected(row);
 }
 
+// Peers and group entries count together, whatever their shape: a body of
+// empty objects would otherwise expand a hundredfold into records.
+TEST(PeerList, HoldsAtMostHalfAMillionPeersAndGroupEntries) {
+    const auto list = [](std::string_view element, std::size_t count) {
+        return "[" + repeat(std::string(element) + ",", count - 1) + std::string(element) + "]";
+    };
+    const InvalidCase over_the_limit[] = {
+        {"a million empty peers", list("{}", 1'000'000),
+         "the list holds more than 500000 peers and group entries at line 1 column 1500002"},
+        {"one peer with a million groups", "[{\"groups\":" + list("{}", 1'000'000) + "}]",
+         "the list holds more than 500000 peers and group entries at line 1 column 1500010"},
+        {"peers of one group each, one too many", list(R"({"groups":[{}]})", 250'001),
+         "the list holds more than 500000 peers and group entries at line 1 column 4000002"},
+    };
+    for (const InvalidCase& row : over_the_limit) expect_rejected(row);
+
+    PeerListReading at_the_limit = read_peer_list("[{\"groups\":" + list("{}", 499'999) + "}]");
+    ASSERT_FALSE(at_the_limit.error) << *at_the_limit.error;
+    ASSERT_EQ(at_the_limit.peers.size(), 1u);
+    EXPECT_EQ(at_the_limit.peers[0].groups.size(), 499'999u);
+}
+
 TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {
     const std::string control_characters("\x00\x1f", 2);  // outlives the view below
     Peer peer;

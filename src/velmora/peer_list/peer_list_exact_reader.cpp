@@ -430,10 +430,16 @@ private:
         if (at_end()) return fail_at_end("EOF while parsing a value");
         if (peek() != '[') return fail_invalid_type("a sequence");
         ++m_pos;
-        if (!read_sequence([&] { return read_peer(peers.emplace_back()); })) return false;
+        if (!read_sequence([&] { return count_entry() && read_peer(peers.emplace_back()); })) return false;
         skip_white_space();
         if (!at_end()) return fail_here("trailing characters");
         return true;
+    }
+
+    // At the start of a peer or a group: one more record to hold.
+    bool count_entry() {
+        if (++m_entries <= max_list_entries) return true;
+        return fail_here("the list holds more than " + std::to_string(max_list_entries) + " peers and group entries");
     }
 
     bool duplicate(std::uint32_t& seen, std::uint32_t bit, std::string_view key, std::size_t key_end) {
@@ -526,7 +532,7 @@ private:
     bool read_groups(std::vector<PeerGroup>& groups) {
         if (peek() != '[') return fail_invalid_type("a sequence");
         ++m_pos;
-        return read_sequence([&] { return read_group(groups.emplace_back()); });
+        return read_sequence([&] { return count_entry() && read_group(groups.emplace_back()); });
     }
 
     bool read_peers_count(std::optional<std::uint32_t>& out) {
@@ -551,7 +557,8 @@ private:
     std::size_t m_pos = 0;
     std::string m_error;
     TextArena* m_texts = nullptr;
-    std::string m_text;  // the text being unescaped, reused
+    std::string m_text;         // the text being unescaped, reused
+    std::size_t m_entries = 0;  // peers and groups so far
 };
 
 }  // namespace

@@ -41,6 +41,8 @@ public:
         }
         // The records view their texts where the document holds them.
         reading.texts = TextArena(std::move(document));
+        // Past the limit the exact reader finds the entry that passes it.
+        if (!count_entries(array.size())) return false;
         std::vector<ApiPeer>& peers = reading.peers;
         peers = detail::take_record_storage();
         peers.reserve(array.size());
@@ -133,7 +135,7 @@ private:
 
     bool read_groups(dom::element value, std::vector<PeerGroup>& groups) {
         dom::array array;
-        if (value.get_array().get(array)) return false;
+        if (value.get_array().get(array) || !count_entries(array.size())) return false;
         groups.reserve(array.size());
         for (dom::element element : array) {
             if (!read_group(element, groups.emplace_back())) return false;
@@ -174,8 +176,16 @@ private:
         return true;
     }
 
+    // Adds the peers or groups of one array; false past max_list_entries.
+    // (simdjson's count stops at 2^24 - 1, well past the limit.)
+    bool count_entries(std::size_t count) {
+        m_entries += count;
+        return m_entries <= max_list_entries;
+    }
+
     std::string_view m_json;
     std::optional<bool> m_negative_zero;
+    std::size_t m_entries = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the management API's peer list: JSON text to a list of ApiPeer.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,12 @@
 #include "velmora/peer_list/peer.hpp"
 
 namespace velmora {
+
+/// The most peers and group entries, counted together, that a list may hold.
+/// A record takes far more room than its text (`{}` is a peer of three bytes
+/// and a record of some 300 bytes), so a bounded body alone does not bound the
+/// records. Leaves room for 50,000 peers in nine groups each.
+inline constexpr std::size_t max_list_entries = 500'000;
 
 /// Either the whole list (`error` empty) or the description of the first
 /// problem, ending in " at line N column M", and no list. A plain struct rather
@@ -23,7 +30,8 @@ struct PeerListReading {
 
 /// Reads `json` as one JSON array of peer objects, strictly: wrong types,
 /// a bad `peers_count`, duplicate keys, malformed JSON anywhere (skipped
-/// values included) and text after the array all fail the whole list. The
+/// values included), text after the array and more than max_list_entries
+/// peers and groups all fail the whole list. The
 /// records' texts are copies; `json` may go once this returns.
 PeerListReading read_peer_list(std::string_view json);
 
