@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velmora/peer_list/detail/json_string.hpp"
+#include "velmora/peer_list/detail/peer_list_buffers.hpp"
 #include "velmora/peer_list/peer_conversion.hpp"
 #include "velmora/peer_list/peer_list_exact_reader.hpp"
 #include "velmora/peer_list/peer_list_reader.hpp"
@@ -257,6 +258,52 @@ TEST(PeerList, HoldsAtMostHalfAMillionPeersAndGroupEntries) {
     ASSERT_FALSE(at_the_limit.error) << *at_the_limit.error;
     ASSERT_EQ(at_the_limit.peers.size(), 1u);
     EXPECT_EQ(at_the_limit.peers[0].groups.size(), 499'999u);
+}
+
+// As fetch_peers reads a list: the reading is converted, the list dropped.
+void read_and_drop(const std::string& json) {
+    PeerListReading reading = read_peer_list(json);
+    if (!reading.error) PeerList list = to_peer_list(std::move(reading));
+}
+
+// A list of `count` peers, each with a name of 100 bytes and a group.
+std::string list_of(std::size_t count, std::string_view last_peer = R"({"id":"last"})") {
+    std::string json = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        json += R"({"id":"p)" + std::to_string(i) + R"(","name":")" + std::string(100, 'n') +
+                R"(","groups":[{"id":"g","name":"G"}]},)";
+    }
+    return json + std::string(last_peer) + "]";
+}
+
+// The buffers a reading keeps for the next list are bounded, so one large
+// answer does not leave the process holding its buffers for good.
+TEST(PeerListBuffers, KeepAtMostTheirLimitAfterALargeList) {
+    read_and_drop(list_of(20'000));  // some 3 MB of text, fifteen times that in buffers
+    read_and_drop(list_of(1));
+    EXPECT_LE(detail::kept_buffer_bytes(), detail::max_kept_buffer_bytes);
+    EXPECT_GT(detail::kept_buffer_bytes(), 0u);  // small lists still reuse them
+}
+
+// A reading that fails gives nothing back: what it grew goes with it.
+TEST(PeerListBuffers, KeepNothingFromAFailedReading) {
+    struct Case {
+        const char* name;
+        std::string json;
+    } const cases[] = {
+        // Each larger than the one before, so that none is within what an
+        // earlier one could have left.
+        {"malformed last peer", list_of(2'000, R"({"id":})")},
+        {"wrong type in the last peer", list_of(4'000, R"({"connected":1})")},
+        {"past the entry limit", "[" + repeat("{},", max_list_entries) + "{}]"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        read_and_drop(list_of(1));
+        const std::size_t before = detail::kept_buffer_bytes();
+        ASSERT_TRUE(read_peer_list(row.json).error);
+        EXPECT_LE(detail::kept_buffer_bytes(), before);
+    }
 }
 
 TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {

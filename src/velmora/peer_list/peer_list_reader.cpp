@@ -31,25 +31,24 @@ public:
 
     // True when the whole list was read into `reading`.
     bool read(PeerListReading& reading) {
+        detail::ParserLoan loan(m_json.size());
         std::unique_ptr<dom::document> document = detail::take_document(m_json.size());
         dom::array array;
-        // The parser is needed only for the parse: the document holds the
-        // result, so the parser is free for another reading from here on.
-        if (detail::ParserLoan().parser().parse_into_document(*document, m_json.data(), m_json.size()).get(array)) {
-            detail::give_back_document(std::move(document));
-            return false;
-        }
-        // The records view their texts where the document holds them.
-        reading.texts = TextArena(std::move(document));
+        if (loan.parser().parse_into_document(*document, m_json.data(), m_json.size()).get(array)) return false;
         // Past the limit the exact reader finds the entry that passes it.
         if (!count_entries(array.size())) return false;
-        std::vector<ApiPeer>& peers = reading.peers;
-        peers = detail::take_record_storage();
+        std::vector<ApiPeer> peers = detail::take_record_storage();
         peers.reserve(array.size());
         detail::advise_huge_pages(peers.data(), peers.capacity() * sizeof(ApiPeer));
         for (dom::element element : array) {
             if (!read_peer(element, peers.emplace_back())) return false;
         }
+        // Read whole: the buffers may serve the next list. The records come
+        // back once converted, the document with the list's texts.
+        loan.give_back();
+        reading.peers = std::move(peers);
+        // The records view their texts where the document holds them.
+        reading.texts = TextArena(std::move(document));
         return true;
     }
 
@@ -193,7 +192,6 @@ private:
 PeerListReading read_peer_list(std::string_view json) {
     PeerListReading reading;
     if (FastReader(json).read(reading)) return reading;
-    detail::give_back_record_storage(std::move(reading.peers));
     return detail::read_peer_list_exactly(json);
 }
 

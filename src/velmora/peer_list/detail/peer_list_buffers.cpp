@@ -1,6 +1,7 @@
 #include "velmora/peer_list/detail/peer_list_buffers.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -24,14 +25,35 @@ KeptBuffers& kept() {
     return *buffers;
 }
 
-// Keeps `offered` in `slot` if it is larger, under the lock; whichever is
-// dropped is freed after the lock is released.
-template <typename Buffer, typename Size>
-void keep_larger(Buffer& slot, Buffer&& offered, Size size) {
+// What a buffer holds, from simdjson's sizing: the parser a padded copy of the
+// text and a four-byte index entry per byte; the document a tape of eight
+// bytes per byte and 5/3 of a byte for strings.
+std::size_t footprint(const std::unique_ptr<dom::parser>& parser) {
+    return parser ? parser->capacity() * (1 + sizeof(std::uint32_t)) : 0;
+}
+std::size_t footprint(const std::unique_ptr<dom::document>& document) {
+    return document ? document->capacity() * sizeof(std::uint64_t) + document->capacity() * 5 / 3 : 0;
+}
+std::size_t footprint(const std::vector<ApiPeer>& records) {
+    return records.capacity() * sizeof(ApiPeer);
+}
+
+// Under the lock.
+std::size_t kept_bytes(const KeptBuffers& buffers) {
+    return footprint(buffers.parser) + footprint(buffers.document) + footprint(buffers.records);
+}
+
+// Keeps `offered` in `slot` if it is larger and all that is kept then stays
+// within max_kept_buffer_bytes; whichever is dropped is freed after the lock
+// is released.
+template <typename Buffer>
+void keep_if_room(Buffer& slot, Buffer&& offered) {
     Buffer dropped;
     {
         const std::lock_guard lock(kept().mutex);
-        dropped = size(offered) > size(slot) ? std::exchange(slot, std::move(offered)) : std::move(offered);
+        const std::size_t others = kept_bytes(kept()) - footprint(slot);
+        const bool keep = footprint(offered) > footprint(slot) && others + footprint(offered) <= max_kept_buffer_bytes;
+        dropped = keep ? std::exchange(slot, std::move(offered)) : std::move(offered);
     }
 }
 
@@ -43,13 +65,21 @@ Buffer take(Buffer& slot) {
 
 }  // namespace
 
-ParserLoan::ParserLoan() : m_parser(take(kept().parser)) {
+ParserLoan::ParserLoan(std::size_t size) : m_parser(take(kept().parser)) {
     if (!m_parser) m_parser = std::make_unique<dom::parser>();
+    // The parse would grow it too; growing it here lets its index of the
+    // structure (four bytes per byte of text) have huge pages. simdjson
+    // leaves `implementation` public for this kind of access.
+    const std::size_t capacity = std::max(size, dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (m_parser->capacity() < capacity && m_parser->allocate(capacity) == simdjson::SUCCESS) {
+        advise_huge_pages(m_parser->implementation->structural_indexes.get(), capacity * sizeof(std::uint32_t));
+    }
 }
 
-ParserLoan::~ParserLoan() {
-    keep_larger(kept().parser, std::move(m_parser),
-                [](const std::unique_ptr<dom::parser>& parser) { return parser ? parser->capacity() : 0; });
+ParserLoan::~ParserLoan() = default;
+
+void ParserLoan::give_back() {
+    keep_if_room(kept().parser, std::move(m_parser));
 }
 
 std::unique_ptr<dom::document> take_document(std::size_t size) {
@@ -60,14 +90,13 @@ std::unique_ptr<dom::document> take_document(std::size_t size) {
     const std::size_t capacity = std::max(size, dom::MINIMAL_DOCUMENT_CAPACITY);
     if (document->capacity() < capacity && document->allocate(capacity) == simdjson::SUCCESS) {
         advise_huge_pages(document->tape.get(), capacity * sizeof(std::uint64_t));
-        advise_huge_pages(document->string_buf.get(), capacity);
+        advise_huge_pages(document->string_buf.get(), capacity * 5 / 3);
     }
     return document;
 }
 
 void give_back_document(std::unique_ptr<dom::document>&& document) {
-    keep_larger(kept().document, std::move(document),
-                [](const std::unique_ptr<dom::document>& kept) { return kept ? kept->capacity() : 0; });
+    keep_if_room(kept().document, std::move(document));
 }
 
 std::vector<ApiPeer> take_record_storage() {
@@ -76,8 +105,12 @@ std::vector<ApiPeer> take_record_storage() {
 
 void give_back_record_storage(std::vector<ApiPeer>&& records) {
     records.clear();
-    keep_larger(kept().records, std::move(records),
-                [](const std::vector<ApiPeer>& storage) { return storage.capacity(); });
+    keep_if_room(kept().records, std::move(records));
+}
+
+std::size_t kept_buffer_bytes() {
+    const std::lock_guard lock(kept().mutex);
+    return kept_bytes(kept());
 }
 
 }  // namespace velmora::detail

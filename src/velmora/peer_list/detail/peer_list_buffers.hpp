@@ -10,8 +10,11 @@
 //
 // The process keeps one set, not one per thread: a reading takes each buffer
 // if it is free and makes its own if not (two readings at once), and the
-// larger of two comes back. So what is kept stays near what the largest list
-// so far needed at once, however many worker threads read lists.
+// larger of two comes back. What is kept stays within max_kept_buffer_bytes
+// however large a list was, so one large answer does not leave an idle tray
+// app holding fifteen times its size; larger lists get fresh buffers with huge
+// pages (huge_pages.hpp), which keeps their page faults few. Only a list read
+// whole gives its buffers back: a failed reading keeps nothing.
 
 #include <cstddef>
 #include <memory>
@@ -23,15 +26,24 @@
 
 namespace velmora::detail {
 
-/// The kept parser for as long as this lives, or a new one if it is in use.
+/// The most the kept buffers hold together between readings: all of them for
+/// a list of some 1,000 peers (half a megabyte of text, fifteen times that in
+/// buffers).
+inline constexpr std::size_t max_kept_buffer_bytes = std::size_t{8} << 20;
+
+/// A parser with room for a text of `size` bytes: the kept one if free, else
+/// a new one. Freed with the loan unless given back.
 class ParserLoan {
 public:
-    ParserLoan();
+    explicit ParserLoan(std::size_t size);
     ~ParserLoan();
     ParserLoan(const ParserLoan&) = delete;
     ParserLoan& operator=(const ParserLoan&) = delete;
 
     simdjson::dom::parser& parser() { return *m_parser; }
+
+    /// Offers the parser to the next reading, once a list was read whole.
+    void give_back();
 
 private:
     std::unique_ptr<simdjson::dom::parser> m_parser;
@@ -45,5 +57,8 @@ void give_back_document(std::unique_ptr<simdjson::dom::document>&& document);
 /// Storage for a reading's records: empty, with the kept capacity if free.
 std::vector<ApiPeer> take_record_storage();
 void give_back_record_storage(std::vector<ApiPeer>&& records);
+
+/// The bytes the kept buffers hold now, as simdjson sizes its buffers.
+std::size_t kept_buffer_bytes();
 
 }  // namespace velmora::detail
