@@ -224,6 +224,39 @@ TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
     }
 }
 
+// A body is read only as far as it can serve: a peer list up to 64 MiB, an
+// error body up to its excerpt. Past that the transfer stops, so however much
+// a server sends, the client buffers no more.
+TEST(ListPeers, StopsReadingABodyPastWhatItCanServe) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    const auto endless = [&](std::string status_line, std::string start, char filler) {
+        return RawServer::Reply{
+            .bytes =
+                "HTTP/1.1 " + status_line + "\r\nContent-Length: " + std::to_string(160 * mib) + "\r\n\r\n" + start,
+            .stream = std::string(mib, filler),
+            .stream_bytes = 160 * mib,
+        };
+    };
+    struct Case {
+        const char* name;
+        RawServer::Reply reply;
+        std::string expected;
+        std::size_t most_sent;  // the server sends less before the client leaves
+    } const cases[] = {
+        {"peer list past 64 MiB", endless("200 OK", "[", ' '),
+         "error: Failed to parse peers JSON: the body is larger than 64 MiB", 80 * mib},
+        {"error body past 64 MiB", endless("500 Internal Server Error", "", 'x'),
+         "error: Velmora API error (500 Internal Server Error): " + std::string(1024, 'x') + "\u2026", 16 * mib},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server([&](const std::string&) { return row.reply; });
+        HttpEngine http;
+        EXPECT_EQ(text_of(run(http, server.base_url(), "t")), row.expected);
+        EXPECT_LT(server.sent_bytes(), row.most_sent);
+    }
+}
+
 TEST(TestConnection, AnswersNullOrTheSameErrorAsFetchPeers) {
     RawServer ok([](const std::string&) { return raw_response("200 OK", "[{\"id\":\"p\"}]"); });
     RawServer denied([](const std::string&) { return raw_response("401 Unauthorized", ""); });
@@ -378,6 +411,44 @@ TEST(ListPeers, GivesUpWhenTheServerFallsSilent) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(text_of(run(http, server.base_url(), "t")), replace_all(row.expected, "{base}", server.base_url()));
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    }
+}
+
+HttpResult fetch(HttpEngine& http, HttpRequest request) {
+    std::promise<HttpResult> promise;
+    auto future = promise.get_future();
+    http.start(std::move(request), [&promise](HttpResult result) { promise.set_value(std::move(result)); });
+    if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(HttpFailure{.detail = "no answer"});
+    return future.get();
+}
+
+// The limits at their edge, each the whole body or its first bytes.
+TEST(HttpEngine, StopsABodyAtItsLimit) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string body;
+        bool over_limit;
+    } const cases[] = {
+        {"success body at its limit", raw_response("200 OK", "12345678").bytes, "12345678", false},
+        {"success body one byte past", raw_response("200 OK", "123456789").bytes, "12345678", true},
+        {"chunked success body past",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n5\r\n67890\r\n0\r\n\r\n", "12345678",
+         true},
+        {"error body at its own limit", raw_response("404 Not Found", "1234").bytes, "1234", false},
+        {"error body past its own limit", raw_response("404 Not Found", "12345").bytes, "1234", true},
+        {"redirect body past the error limit", raw_response("302 Found", "12345", "Location: /x\r\n").bytes, "1234",
+         true},
+    };
+    HttpEngine http;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server([&](const std::string&) { return RawServer::Reply{.bytes = row.reply}; });
+        HttpResult result =
+            fetch(http, {.url = server.base_url() + "/", .headers = {}, .body_limit = 8, .error_body_limit = 4});
+        ASSERT_TRUE(result) << result.error().detail;
+        EXPECT_EQ(result->body, row.body);
+        EXPECT_EQ(result->body_over_limit, row.over_limit);
     }
 }
 

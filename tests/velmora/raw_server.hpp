@@ -1,7 +1,7 @@
 #pragma once
 // A loopback TCP server for the cases a real HTTP server will not produce:
 // exact request bytes, arbitrary response bytes, connections closed before
-// the head, and servers that stop answering.
+// the head, servers that stop answering, and endless or trickling answers.
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,12 @@ public:
     struct Reply {
         std::string bytes;       // sent as they are
         bool keep_open = false;  // then wait, silent, until the server stops
+        // Then `stream` over and over, `stream_bytes` in all, as long as the
+        // client reads and the server runs; with a `pause` between sends, a
+        // trickle.
+        std::string stream = {};
+        std::size_t stream_bytes = 0;
+        std::chrono::milliseconds pause{0};
     };
     using Responder = std::function<Reply(const std::string& request_head)>;
 
@@ -54,7 +63,21 @@ public:
         return m_requests;
     }
 
+    /// Bytes sent on all connections so far.
+    std::size_t sent_bytes() const { return m_sent; }
+
 private:
+    // False once the client has gone.
+    bool send_all(int connection, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t wrote = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (wrote <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(wrote));
+            m_sent += static_cast<std::size_t>(wrote);
+        }
+        return true;
+    }
+
     bool wait_readable(int fd) const {
         while (!m_stopping) {
             pollfd entry{fd, POLLIN, 0};
@@ -83,12 +106,12 @@ private:
             m_requests.push_back(head);
         }
         const Reply reply = m_responder(head);
-        std::size_t sent = 0;
-        while (sent < reply.bytes.size()) {
-            const ssize_t wrote =
-                ::send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-            if (wrote <= 0) break;
-            sent += static_cast<std::size_t>(wrote);
+        bool open = send_all(connection, reply.bytes);
+        for (std::size_t streamed = 0; open && !m_stopping && !reply.stream.empty() && streamed < reply.stream_bytes;) {
+            const std::string_view part = std::string_view(reply.stream).substr(0, reply.stream_bytes - streamed);
+            open = send_all(connection, part);
+            streamed += part.size();
+            std::this_thread::sleep_for(reply.pause);
         }
         if (reply.keep_open) {
             while (!m_stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -100,6 +123,7 @@ private:
     int m_listener = -1;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<std::size_t> m_sent{0};
     std::thread m_acceptor;
     std::vector<std::thread> m_connections;  // acceptor thread only, until joined
     mutable std::mutex m_mutex;

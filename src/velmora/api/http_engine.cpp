@@ -4,6 +4,7 @@
 
 #include "url/text.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <limits>
 #include <map>
@@ -41,6 +42,8 @@ struct Transfer {
     EasyHandle easy;
     HeaderList headers;
     HttpCompletion done;
+    std::size_t body_limit = 0;
+    std::size_t error_body_limit = 0;
     HttpResponse response;
     long head_status = 0;        // status of the head being received
     bool head_complete = false;  // a final (non-1xx) head has fully arrived
@@ -48,10 +51,33 @@ struct Transfer {
     char error_buffer[CURL_ERROR_SIZE] = {};
 };
 
+// Appends to `body` without ever giving it a capacity past `limit`:
+// std::string's own growth may double a body of 40 MiB to 80.
+void append_within(std::string& body, std::string_view bytes, std::size_t limit) {
+    if (body.size() + bytes.size() > body.capacity()) {
+        std::string grown;
+        // From an empty string libstdc++ reserves exactly what is asked.
+        grown.reserve(std::min(limit, std::max(body.size() + bytes.size(), 2 * body.capacity())));
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(bytes);
+}
+
 size_t on_body_cb(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->response.body.append(data, size * count);
-    return size * count;
+    const std::string_view bytes(data, size * count);
+    HttpResponse& response = transfer->response;
+    const bool success = transfer->head_status >= 200 && transfer->head_status <= 299;
+    const std::size_t limit = success ? transfer->body_limit : transfer->error_body_limit;
+    const std::size_t room = limit - response.body.size();
+    if (bytes.size() > room) {
+        append_within(response.body, bytes.substr(0, room), limit);
+        response.body_over_limit = true;
+        return 0;  // a short count stops the transfer
+    }
+    append_within(response.body, bytes, limit);
+    return bytes.size();
 }
 
 // Called once per header line of every head, interim 1xx heads included.
@@ -165,8 +191,9 @@ struct HttpEngine::State {
         }
         HttpResponse response = std::move(transfer->response);
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
-        // The head arrived but the body did not come whole: the body counts as empty.
-        if (code != CURLE_OK) response.body.clear();
+        // The head arrived but the body did not come whole: the body counts
+        // as empty, unless the transfer stopped at the body's limit.
+        if (code != CURLE_OK && !response.body_over_limit) response.body.clear();
         deliver(std::move(transfer), std::move(response));
     }
 
@@ -236,6 +263,8 @@ HttpEngine::~HttpEngine() {
 void HttpEngine::start(HttpRequest request, HttpCompletion done) {
     auto transfer = std::make_unique<Transfer>();
     transfer->done = std::move(done);
+    transfer->body_limit = request.body_limit;
+    transfer->error_body_limit = request.error_body_limit;
     transfer->easy.reset(curl_easy_init());
     if (!transfer->easy || !m_state->configure(*transfer, request)) {
         m_state->fail(std::move(transfer), HttpFailure::Kind::setup, "the HTTP client could not be set up");

@@ -3,6 +3,7 @@
 // server that never answers ties up a socket, not a worker thread.
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -11,11 +12,21 @@
 
 namespace velmora {
 
+/// The most of a body the engine buffers: a server cannot make it hold more,
+/// whatever it sends.
+inline constexpr std::size_t max_body_bytes = std::size_t{64} << 20;
+
 /// One GET. The URL must be an absolute http or https URL; `headers` are
 /// complete "Name: value" lines.
 struct HttpRequest {
     std::string url;
     std::vector<std::string> headers;
+    /// The transfer stops once a body goes past this many bytes
+    /// (HttpResponse::body_over_limit).
+    std::size_t body_limit = max_body_bytes;
+    /// The same for the body of an answer outside 2xx, which may be wanted
+    /// only in part.
+    std::size_t error_body_limit = max_body_bytes;
 };
 
 /// A response whose head arrived. `body` holds the raw bytes, or nothing when
@@ -24,6 +35,9 @@ struct HttpResponse {
     long status = 0;
     std::string location;  // the Location field, empty when absent
     std::string body;
+    /// The body went on past its limit: `body` holds as much of it as the
+    /// limit allows, and the rest was never read.
+    bool body_over_limit = false;
 };
 
 /// No response head. `detail` is curl's description, for diagnostics.

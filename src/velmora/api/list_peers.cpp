@@ -59,13 +59,24 @@ std::expected<url::Url, VelmoraError> redirect_target(const Call& call, const st
     return std::move(*target);
 }
 
-PeerListResult judge(long status, std::string raw_body) {
-    const std::string body = decode_utf8_lossy(std::move(raw_body));
-    if (status < 200 || status > 299) {
-        const std::string status_text = http_status_text(status);
+// An error body serves only its excerpt: the first max_excerpt_bytes of the
+// decoded text, which come from at most as many raw bytes (decoding never
+// shortens); three more settle a character cut at the end.
+constexpr std::size_t error_body_bytes = max_excerpt_bytes + 3;
+
+PeerListResult judge(HttpResponse&& response) {
+    if (response.status < 200 || response.status > 299) {
+        const std::string body = decode_utf8_lossy(std::move(response.body));
+        const std::string status_text = http_status_text(response.status);
         return std::unexpected(VelmoraError::api("Velmora API error (" + status_text +
                                                  "): " + (body.empty() ? status_text : excerpt(body))));
     }
+    // Judged before decoding: 64 MiB to be thrown away need no decoding.
+    if (response.body_over_limit) {
+        return std::unexpected(VelmoraError::api("Failed to parse peers JSON: the body is larger than " +
+                                                 std::to_string(max_body_bytes >> 20) + " MiB"));
+    }
+    const std::string body = decode_utf8_lossy(std::move(response.body));
     PeerListReading reading = read_peer_list(body);
     if (reading.error) return std::unexpected(VelmoraError::api("Failed to parse peers JSON: " + *reading.error));
     return to_peer_list(std::move(reading));
@@ -92,7 +103,7 @@ void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {
         start_hop(std::move(call));
         return;
     }
-    call->done(judge(response.status, std::move(response.body)));
+    call->done(judge(std::move(response)));
 }
 
 void start_hop(std::unique_ptr<Call> call) {
@@ -101,6 +112,8 @@ void start_hop(std::unique_ptr<Call> call) {
     request.headers.push_back("Accept: application/json");
     if (call->authorized) request.headers.push_back("Authorization: Token " + call->token);
     request.headers.push_back("User-Agent: " + std::string(identity::user_agent));
+    request.body_limit = max_body_bytes;
+    request.error_body_limit = error_body_bytes;
     HttpEngine& http = call->http;
     http.start(std::move(request), [call = std::move(call)](HttpResult result) mutable {
         on_hop_done(std::move(call), std::move(result));
