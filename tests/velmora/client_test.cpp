@@ -414,6 +414,57 @@ TEST(ListPeers, GivesUpWhenTheServerFallsSilent) {
     }
 }
 
+// However steadily bytes trickle in, which the stall limit lets go on for
+// ever, a call ends once it has taken the whole of its time.
+TEST(ListPeers, GivesUpWhenTheCallTakesTooLong) {
+    HttpEngineOptions options;
+    options.request_time_limit = 1s;
+    HttpEngine http(std::move(options));
+    // A few bytes a second, for longer than any call may last.
+    const auto trickle = [](std::string start, std::string byte) {
+        return RawServer::Reply{
+            .bytes = std::move(start), .stream = std::move(byte), .stream_bytes = 1000, .pause = 250ms};
+    };
+    // A redirect to `to` whose head takes 0.6 s to come.
+    const auto slow_redirect = [](std::string to) {
+        return RawServer::Reply{
+            .bytes = "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nX-Pad: ",
+            .stream = "a",
+            .stream_bytes = 3,
+            .pause = 200ms,
+            .tail = "\r\nContent-Length: 0\r\n\r\n",
+        };
+    };
+    struct Case {
+        const char* name;
+        RawServer::Responder responder;
+        std::string expected;
+    } const cases[] = {
+        {"head never completes", [&](const std::string&) { return trickle("HTTP/1.1 200 OK\r\nX-Pad: ", "a"); },
+         "error: error sending request for url ({base}/api/peers)"},
+        {"success body trickles",
+         [&](const std::string&) { return trickle("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n[", " "); },
+         "error: Failed to parse peers JSON: EOF while parsing a value at line 1 column 0"},
+        {"error body trickles",
+         [&](const std::string&) {
+             return trickle("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 1000\r\n\r\n", "x");
+         },
+         "error: Velmora API error (503 Service Unavailable): 503 Service Unavailable"},
+        {"redirects share the call's time",
+         [&](const std::string& head) {
+             if (head.starts_with("GET /api/peers ")) return slow_redirect("/next");
+             if (head.starts_with("GET /next ")) return slow_redirect("/last");
+             return raw_response("200 OK", "[]");
+         },
+         "error: error sending request for url ({base}/next)"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server(row.responder);
+        EXPECT_EQ(text_of(run(http, server.base_url(), "t")), replace_all(row.expected, "{base}", server.base_url()));
+    }
+}
+
 HttpResult fetch(HttpEngine& http, HttpRequest request) {
     std::promise<HttpResult> promise;
     auto future = promise.get_future();

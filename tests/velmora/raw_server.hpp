@@ -25,13 +25,14 @@ class RawServer {
 public:
     struct Reply {
         std::string bytes;       // sent as they are
-        bool keep_open = false;  // then wait, silent, until the server stops
-        // Then `stream` over and over, `stream_bytes` in all, as long as the
-        // client reads and the server runs; with a `pause` between sends, a
-        // trickle.
+        bool keep_open = false;  // at the end, wait, silent, until the server stops
+        // After `bytes`: `stream` over and over, `stream_bytes` in all, as
+        // long as the client reads and the server runs; with a `pause` after
+        // each, a trickle. Then `tail`.
         std::string stream = {};
         std::size_t stream_bytes = 0;
         std::chrono::milliseconds pause{0};
+        std::string tail = {};
     };
     using Responder = std::function<Reply(const std::string& request_head)>;
 
@@ -113,6 +114,7 @@ private:
             streamed += part.size();
             std::this_thread::sleep_for(reply.pause);
         }
+        if (open) send_all(connection, reply.tail);
         if (reply.keep_open) {
             while (!m_stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -171,6 +171,10 @@ struct HttpEngine::State {
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+        // What is left of the limit; at least 1 ms, as 0 would mean none.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            options.request_time_limit - (std::chrono::steady_clock::now() - request.started));
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(left.count(), 1)));
         set(CURLOPT_ERRORBUFFER, transfer.error_buffer);
         set(CURLOPT_WRITEFUNCTION, &on_body_cb);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));

@@ -16,11 +16,18 @@ namespace velmora {
 /// whatever it sends.
 inline constexpr std::size_t max_body_bytes = std::size_t{64} << 20;
 
+/// The longest a request may take, redirects included, from its start to its
+/// body's last byte.
+inline constexpr std::chrono::seconds max_request_duration{120};
+
 /// One GET. The URL must be an absolute http or https URL; `headers` are
 /// complete "Name: value" lines.
 struct HttpRequest {
     std::string url;
     std::vector<std::string> headers;
+    /// Where the time limit counts from: a redirect's hop passes on its
+    /// first request's start, so that the limit spans the whole chain.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     /// The transfer stops once a body goes past this many bytes
     /// (HttpResponse::body_over_limit).
     std::size_t body_limit = max_body_bytes;
@@ -59,6 +66,10 @@ struct HttpEngineOptions {
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
     /// A transfer fails when no byte arrives for this long (whole seconds).
     std::chrono::seconds stall_timeout{30};
+    /// A transfer fails once this long has passed since its request started,
+    /// however steadily bytes arrive: no head by then is a send failure, a
+    /// body still coming is a body that did not come whole.
+    std::chrono::milliseconds request_time_limit{max_request_duration};
     /// Runs each completion, e.g. on a worker pool, so that big bodies are
     /// judged off the I/O thread. Empty: completions run on the I/O thread.
     /// Called from any thread; must outlive the engine, and the engine must

@@ -1,5 +1,6 @@
 #include "velmora/api/list_peers.hpp"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct Call {
     url::Url current;
     std::string token;
     bool authorized = true;  // false once a redirect left the original origin
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     int redirects = 0;
     PeerListCompletion done;
 };
@@ -112,6 +114,7 @@ void start_hop(std::unique_ptr<Call> call) {
     request.headers.push_back("Accept: application/json");
     if (call->authorized) request.headers.push_back("Authorization: Token " + call->token);
     request.headers.push_back("User-Agent: " + std::string(identity::user_agent));
+    request.started = call->started;  // one time limit for all the hops
     request.body_limit = max_body_bytes;
     request.error_body_limit = error_body_bytes;
     HttpEngine& http = call->http;
