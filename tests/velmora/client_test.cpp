@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,10 +37,12 @@ using testing::SilentListener;
 using CommandFunction = void (*)(HttpEngine&, std::string, std::string, Completion);
 
 CommandResult run(HttpEngine& http, std::string api_url, std::string token, CommandFunction command = &fetch_peers) {
-    std::promise<CommandResult> promise;
-    auto future = promise.get_future();
+    // Shared: a call that answers after the wait below gave up must still
+    // find its promise.
+    auto promise = std::make_shared<std::promise<CommandResult>>();
+    auto future = promise->get_future();
     command(http, std::move(api_url), std::move(token),
-            [&promise](CommandResult result) { promise.set_value(std::move(result)); });
+            [promise](CommandResult result) { promise->set_value(std::move(result)); });
     if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(std::string("<no answer>"));
     return future.get();
 }
@@ -466,9 +469,9 @@ TEST(ListPeers, GivesUpWhenTheCallTakesTooLong) {
 }
 
 HttpResult fetch(HttpEngine& http, HttpRequest request) {
-    std::promise<HttpResult> promise;
-    auto future = promise.get_future();
-    http.start(std::move(request), [&promise](HttpResult result) { promise.set_value(std::move(result)); });
+    auto promise = std::make_shared<std::promise<HttpResult>>();  // as in run()
+    auto future = promise->get_future();
+    http.start(std::move(request), [promise](HttpResult result) { promise->set_value(std::move(result)); });
     if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(HttpFailure{.detail = "no answer"});
     return future.get();
 }
