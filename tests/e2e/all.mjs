@@ -7,5 +7,6 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./crash.test.mjs",
   "./order.test.mjs",
   "./accessibility.test.mjs",
+  "./chaos.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

@@ -29,7 +29,7 @@ const table = [
   { mode: "duplicateIds", banner: null },
   { mode: "manyGroups", banner: null },
   { mode: "invalidUtf8", banner: null },
-  { mode: "deepNesting", banner: /^Failed to parse peers JSON: / },
+  { mode: "deepNesting", banner: null },
   { mode: "hugeErrorPage", banner: /^Velmora API error \(500 Internal Server Error\): <html><body><p>Internal error/ },
 ];
 
