@@ -24,6 +24,8 @@ function screenProps(overrides: Partial<MainScreenProps> = {}): MainScreenProps 
     onSearchInput: vi.fn(),
     onExpandAll: vi.fn(),
     onCollapseAll: vi.fn(),
+    connectedOnly: false,
+    onToggleConnectedOnly: vi.fn(),
     refreshError: null,
     sections: [section("g-ops", "Ops", [web, db])],
     collapsedIds: [],
