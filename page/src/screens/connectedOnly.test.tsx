@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import type { Settings } from "../native/settings";
-import { elapse } from "../testing/interaction";
+import { elapse, press } from "../testing/interaction";
 import { group, peer } from "../testing/peers";
 import { App } from "./App";
 
@@ -118,6 +118,19 @@ describe("Connected only", () => {
       expect(settings.saveConnectedOnly.mock.calls).toEqual([[!stored], [stored], [!stored]]);
     },
   );
+
+  it('"c" toggles it outside text fields only', async () => {
+    const settings = storedSettings(false);
+    await start(settings);
+    expect(press("c")).toBe(true);
+    expect(pressed()).toBe("true");
+
+    const search = screen.getByPlaceholderText("Search…");
+    search.focus();
+    expect(press("c")).toBe(false);
+    expect(pressed()).toBe("true");
+    expect(settings.saveConnectedOnly.mock.calls).toEqual([[true]]);
+  });
 
   it("stays on when the choice cannot be saved, without a message", async () => {
     const settings = storedSettings(false);
