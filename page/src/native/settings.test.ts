@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Call, CommandName, Commands } from "./commands";
-import { CREDENTIALS_KEY, FAVORITES_KEY, SETTINGS_FILE, createSettings } from "./settings";
+import { CONNECTED_ONLY_KEY, CREDENTIALS_KEY, FAVORITES_KEY, SETTINGS_FILE, createSettings } from "./settings";
 
 type Handler<K extends CommandName> = (args: Commands[K]["args"]) => unknown;
 
@@ -249,6 +249,36 @@ describe("favourites", () => {
     await expect(failing).rejects.toBe("locked");
     await expect(later).resolves.toBeUndefined();
     expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"] });
+  });
+});
+
+describe("connected only", () => {
+  it.each([
+    { name: "absent", file: {}, expected: false },
+    { name: "true", file: { [CONNECTED_ONLY_KEY]: true }, expected: true },
+    { name: "false", file: { [CONNECTED_ONLY_KEY]: false }, expected: false },
+    { name: "the text true", file: { [CONNECTED_ONLY_KEY]: "true" }, expected: false },
+    { name: "the number 1", file: { [CONNECTED_ONLY_KEY]: 1 }, expected: false },
+  ])("loadConnectedOnly with $name, and the file stays as it was", async ({ file, expected }) => {
+    const native = new FakeNative(file);
+    await expect(createSettings(native.invoke).loadConnectedOnly()).resolves.toBe(expected);
+    expect(native.calls.map((c) => c.command)).toEqual(["store:load", "store:get"]);
+    expect(native.file).toEqual(file);
+  });
+
+  it("saveConnectedOnly writes the member and keeps the others", async () => {
+    const native = new FakeNative({ [FAVORITES_KEY]: ["p1"], other: { kept: true } });
+    await createSettings(native.invoke).saveConnectedOnly(true);
+    expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"], other: { kept: true }, [CONNECTED_ONLY_KEY]: true });
+  });
+
+  it("leaves the last choice in the file when saves overlap", async () => {
+    const native = new FakeNative();
+    // The first choice reaches the store last unless the calls wait their turn.
+    native.delays["store:set"] = ({ value }: { value: unknown }) => (value === true ? 30 : 0);
+    const settings = createSettings(native.invoke);
+    await Promise.all([settings.saveConnectedOnly(true), settings.saveConnectedOnly(false)]);
+    expect(native.file).toEqual({ [CONNECTED_ONLY_KEY]: false });
   });
 });
 

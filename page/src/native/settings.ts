@@ -1,5 +1,6 @@
-// The page's settings: the signed-in API URL and the favourite peer ids in the
-// settings file, the access token in the desktop's secret store.
+// The page's settings: the signed-in API URL, the favourite peer ids and the
+// "Connected only" choice in the settings file, the access token in the
+// desktop's secret store.
 
 import type { Credentials } from "../model/types";
 import { call, type Call } from "./commands";
@@ -7,6 +8,7 @@ import { call, type Call } from "./commands";
 export const SETTINGS_FILE = "settings.json";
 export const CREDENTIALS_KEY = "credentials";
 export const FAVORITES_KEY = "favorites";
+export const CONNECTED_ONLY_KEY = "connectedOnly";
 
 export interface Settings {
   /** The stored credentials, or null when no complete record is stored. */
@@ -19,6 +21,10 @@ export interface Settings {
   loadFavorites(): Promise<string[]>;
   /** Replaces the stored favourite list with the given one. */
   saveFavorites(ids: string[]): Promise<void>;
+  /** Whether the list shows connected peers only: true only when the member holds true. */
+  loadConnectedOnly(): Promise<boolean>;
+  /** Stores the "Connected only" choice. */
+  saveConnectedOnly(on: boolean): Promise<void>;
 }
 
 type StoredObject = Record<string, unknown>;
@@ -122,9 +128,29 @@ export function createSettings(invoke: Call = call): Settings {
         await invoke("store:set", { rid, key: FAVORITES_KEY, value: ids });
         await save(rid);
       }),
+
+    loadConnectedOnly: () =>
+      inTurn(async (rid) => {
+        const [stored] = await invoke("store:get", { rid, key: CONNECTED_ONLY_KEY });
+        return stored === true;
+      }),
+
+    saveConnectedOnly: (on) =>
+      inTurn(async (rid) => {
+        await invoke("store:set", { rid, key: CONNECTED_ONLY_KEY, value: on });
+        await save(rid);
+      }),
   };
 }
 
 /** The page's settings, over the real bridge. */
 export const pageSettings: Settings = createSettings();
-export const { loadCredentials, saveCredentials, clearCredentials, loadFavorites, saveFavorites } = pageSettings;
+export const {
+  loadCredentials,
+  saveCredentials,
+  clearCredentials,
+  loadFavorites,
+  saveFavorites,
+  loadConnectedOnly,
+  saveConnectedOnly,
+} = pageSettings;

@@ -98,6 +98,8 @@ function fakeSettings(stored: Credentials | null = null, favorites: string[] = [
     saveCredentials: vi.fn((_: Credentials) => Promise.resolve()),
     clearCredentials: vi.fn(() => Promise.resolve()),
     saveFavorites: vi.fn((_: string[]) => Promise.resolve()),
+    loadConnectedOnly: vi.fn(() => Promise.resolve(false)),
+    saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
   } satisfies Settings;
 }
 

@@ -14,6 +14,7 @@ import {
   NO_ACCOUNT,
   toggledId,
   useActiveCredentials,
+  useConnectedOnly,
   useFavorites,
   useRecordState,
 } from "./appState";
@@ -23,7 +24,7 @@ import { SignInScreen } from "./SignInScreen";
 export const REFRESH_INTERVAL_MS = 30000;
 
 export interface AppProps {
-  /** Where credentials and favourites are kept; the real settings file by default. */
+  /** Where credentials, favourites and "Connected only" are kept; the real settings file by default. */
   settings?: Settings;
 }
 
@@ -35,14 +36,16 @@ export function App({ settings = pageSettings }: AppProps) {
   const [account, updateAccount] = useRecordState(NO_ACCOUNT);
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
   const favorites = useFavorites(settings);
+  const connectedOnly = useConnectedOnly(settings);
 
-  // Start: read both stored values together, once. This and the refresh
+  // Start: read the stored values together, once. This and the refresh
   // below are layout effects only to run right after the render: a plain
   // effect would first wait for a frame to be drawn, on the way to the list.
   useLayoutEffect(() => {
-    Promise.all([settings.loadCredentials(), settings.loadFavorites()]).then(
-      ([credentials, favoriteIds]) => {
+    Promise.all([settings.loadCredentials(), settings.loadFavorites(), settings.loadConnectedOnly()]).then(
+      ([credentials, favoriteIds, connectedOnlyStored]) => {
         favorites.load(favoriteIds);
+        connectedOnly.load(connectedOnlyStored);
         if (credentials) {
           activate(credentials);
           updateForm({ apiUrl: credentials.apiUrl, token: credentials.token });
@@ -130,7 +133,14 @@ export function App({ settings = pageSettings }: AppProps) {
   }, []);
 
   const sectionsFor = useMemo(createStableSectionsMemo, []);
-  const sections = sectionsFor(account.peers, favorites.ids, view.searchText);
+  // Disconnected peers go before the sections are built, so that badges and
+  // empty sections follow the choice as they follow a search. The same list
+  // while neither input changes: the sections memo compares it by identity.
+  const shownPeers = useMemo(
+    () => (connectedOnly.on ? account.peers.filter((peer) => peer.connected) : account.peers),
+    [account.peers, connectedOnly.on],
+  );
+  const sections = sectionsFor(shownPeers, favorites.ids, view.searchText);
   const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
 
   if (!ready) {
@@ -165,6 +175,8 @@ export function App({ settings = pageSettings }: AppProps) {
       onSearchInput={(searchText) => updateView({ searchText })}
       onExpandAll={() => updateView({ collapsedIds: [] })}
       onCollapseAll={() => updateView({ collapsedIds: sections.map((section) => section.id) })}
+      connectedOnly={connectedOnly.on}
+      onToggleConnectedOnly={connectedOnly.toggle}
       refreshError={account.refreshError}
       sections={sections}
       collapsedIds={view.collapsedIds}

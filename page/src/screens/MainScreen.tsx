@@ -10,6 +10,9 @@ export interface MainScreenProps extends TopBarProps {
   onSearchInput(value: string): void;
   onExpandAll(): void;
   onCollapseAll(): void;
+  /** Whether peers that are not connected are hidden. */
+  connectedOnly: boolean;
+  onToggleConnectedOnly(): void;
   refreshError: string | null;
   sections: Section[];
   collapsedIds: string[];
@@ -18,7 +21,7 @@ export interface MainScreenProps extends TopBarProps {
   onToggleFavorite(peerId: string): void;
 }
 
-/** Top bar, search and fold buttons, the refresh banner and the scrolling list. */
+/** Top bar, search, fold and "Connected only" buttons, the refresh banner and the scrolling list. */
 export function MainScreen(props: MainScreenProps) {
   const searchField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLElement>(null);
@@ -45,13 +48,22 @@ export function MainScreen(props: MainScreenProps) {
           <button type="button" class="linkish" onClick={props.onCollapseAll}>
             Collapse all
           </button>
+          <span class="fold-sep">·</span>
+          <button
+            type="button"
+            class="linkish"
+            aria-pressed={props.connectedOnly}
+            onClick={props.onToggleConnectedOnly}
+          >
+            Connected only
+          </button>
         </div>
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
       <main ref={list} class="list">
         <ListContent
           sections={props.sections}
-          emptyText={emptyListText(props.sections, props.searchText)}
+          emptyText={emptyListText(props.sections, props.searchText !== "" || props.connectedOnly)}
           collapsedIds={props.collapsedIds}
           favorites={props.favorites}
           onToggleCollapsed={props.onToggleCollapsed}
@@ -63,10 +75,13 @@ export function MainScreen(props: MainScreenProps) {
   );
 }
 
-/** Null while there are sections, so that typing into the search does not change it. */
-function emptyListText(sections: Section[], searchText: string): string | null {
+/**
+ * Null while there are sections, so that typing into the search does not
+ * change it. `filtered`: a search or "Connected only" hides peers.
+ */
+function emptyListText(sections: Section[], filtered: boolean): string | null {
   if (sections.length > 0) return null;
-  return searchText !== "" ? "No matches." : "No clients found.";
+  return filtered ? "No matches." : "No clients found.";
 }
 
 interface ListContentProps {

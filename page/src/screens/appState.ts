@@ -126,3 +126,23 @@ export function useFavorites(settings: Settings) {
   const set = useMemo(() => new Set(ids), [ids]);
   return { ids, set, load: setIds, toggle };
 }
+
+/**
+ * The "Connected only" choice: `load` takes the one read at start, `toggle`
+ * flips it and saves it. Like the favourites' `toggle`, one function for the
+ * life of the page that reads the choice through a ref, so that two presses
+ * before the next render save on and then off.
+ */
+export function useConnectedOnly(settings: Settings) {
+  const [on, setOn] = useState(false);
+  const latest = useRef(on);
+  latest.current = on;
+  const toggle = useCallback(() => {
+    const next = !latest.current;
+    latest.current = next;
+    setOn(next);
+    // The button on screen is what counts; a failed write is not reported.
+    settings.saveConnectedOnly(next).catch(() => undefined);
+  }, [settings]);
+  return { on, load: setOn, toggle };
+}

@@ -24,6 +24,8 @@ function screenProps(overrides: Partial<MainScreenProps> = {}): MainScreenProps 
     onSearchInput: vi.fn(),
     onExpandAll: vi.fn(),
     onCollapseAll: vi.fn(),
+    connectedOnly: false,
+    onToggleConnectedOnly: vi.fn(),
     refreshError: null,
     sections: [section("g-ops", "Ops", [web, db])],
     collapsedIds: [],
@@ -142,5 +144,26 @@ describe("refresh keys", () => {
     unmount();
     expect(press("F5")).toBe(false);
     expect(props.onRefresh).not.toHaveBeenCalled();
+  });
+});
+
+describe('"c" for Connected only', () => {
+  it.each([
+    { name: "on a row", from: () => row("db"), toggles: true },
+    { name: "on a button", from: () => screen.getByTitle("Refresh"), toggles: true },
+    { name: "with nothing focused", from: () => document.body, toggles: true },
+    { name: "in the search field", from: search, toggles: false },
+    { name: "in another text field", from: () => screen.getByLabelText("other"), toggles: false },
+  ])("$name", ({ from, toggles }) => {
+    const props = screenProps();
+    render(
+      <>
+        <input aria-label="other" />
+        <MainScreen {...props} />
+      </>,
+    );
+    from().focus();
+    expect(press("c")).toBe(toggles);
+    expect(props.onToggleConnectedOnly).toHaveBeenCalledTimes(toggles ? 1 : 0);
   });
 });

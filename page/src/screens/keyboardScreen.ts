@@ -1,4 +1,5 @@
-// The main screen's own keys: the search field's shortcuts and the refresh.
+// The main screen's own keys: the search field's shortcuts, the refresh and
+// "Connected only".
 
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
@@ -13,6 +14,7 @@ export interface ScreenShortcutsOptions {
   onSearchInput(value: string): void;
   refreshing: boolean;
   onRefresh(): void;
+  onToggleConnectedOnly(): void;
 }
 
 function originOf(target: EventTarget | null, searchField: HTMLInputElement | null): KeyOrigin {
@@ -25,9 +27,9 @@ function originOf(target: EventTarget | null, searchField: HTMLInputElement | nu
 
 /**
  * Ctrl+F and "/" to the search field, Escape to clear and then leave it, Down
- * into the list, Ctrl+R and F5 to refresh. Listens on the whole document for
- * as long as the screen is shown; keys that the list or its menu took are
- * left alone.
+ * into the list, Ctrl+R and F5 to refresh, "c" for "Connected only". Listens
+ * on the whole document for as long as the screen is shown; keys that the
+ * list or its menu took are left alone.
  */
 export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
   const latest = useRef(options);
@@ -36,7 +38,8 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented) return;
-      const { searchField, list, searchText, onSearchInput, refreshing, onRefresh } = latest.current;
+      const { searchField, list, searchText, onSearchInput, refreshing, onRefresh, onToggleConnectedOnly } =
+        latest.current;
       const search = searchField.current;
       const origin = originOf(event.target, search);
       const action = screenKeyAction(event, { origin, searchEmpty: searchText === "", refreshing });
@@ -61,6 +64,9 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
           break;
         case "enter-list":
           if (list.current) enterList(list.current);
+          break;
+        case "toggle-connected-only":
+          onToggleConnectedOnly();
           break;
       }
     };

@@ -52,6 +52,15 @@ describe("screenKeyAction", () => {
     { name: "F5 while refreshing", key: key("F5"), origin: "search", refreshing: true, action: "ignore-refresh" },
     { name: "Alt+R is not ours", key: key("r", { altKey: true }), origin: "elsewhere", action: null },
     { name: "plain r is not ours", key: key("r"), origin: "elsewhere", action: null },
+    // Connected only
+    { name: "c on a row", key: key("c"), origin: "elsewhere", action: "toggle-connected-only" },
+    { name: "c with nothing focused", key: key("c"), origin: "nothing", action: "toggle-connected-only" },
+    { name: "C with Caps Lock or Shift", key: shift("C"), origin: "elsewhere", action: "toggle-connected-only" },
+    { name: "c typed into the search", key: key("c"), origin: "search", action: null },
+    { name: "c typed into another field", key: key("c"), origin: "text-field", action: null },
+    { name: "Ctrl+C is the copy, not ours", key: ctrl("c"), origin: "elsewhere", action: null },
+    { name: "Alt+C is not ours", key: key("c", { altKey: true }), origin: "nothing", action: null },
+    { name: "a c of a composition", key: key("c", { isComposing: true }), origin: "nothing", action: null },
     // Input methods
     { name: "a key of a composition", key: key("/", { isComposing: true }), origin: "elsewhere", action: null },
   ])("$name", ({ key, origin, searchEmpty = idle.searchEmpty, refreshing = idle.refreshing, action }) => {

@@ -13,7 +13,8 @@ export type ScreenKeyAction =
   | "ignore-refresh"
   | "clear-search"
   | "leave-search"
-  | "enter-list";
+  | "enter-list"
+  | "toggle-connected-only";
 
 export interface ScreenKeyState {
   origin: KeyOrigin;
@@ -23,8 +24,8 @@ export interface ScreenKeyState {
 
 /**
  * The screen-wide meaning of a key, or null when the key is not the screen's
- * business. Printable keys never act inside a text field, so "/" and "s" are
- * typed there as usual.
+ * business. Printable keys never act inside a text field, so "/", "c" and "s"
+ * are typed there as usual.
  */
 export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKeyAction | null {
   if (key.isComposing) return null;
@@ -50,7 +51,10 @@ export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKey
       break;
   }
   // Shift is allowed: on many layouts "/" is a shifted key.
-  return key.key === "/" ? "focus-search" : null;
+  if (key.key === "/") return "focus-search";
+  // Either case, as the list's "s": Caps Lock should not take the key away.
+  if (key.key === "c" || key.key === "C") return "toggle-connected-only";
+  return null;
 }
 
 /** Whether typing into the element enters text, so that printable keys belong to it. */
