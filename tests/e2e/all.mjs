@@ -8,5 +8,6 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./order.test.mjs",
   "./accessibility.test.mjs",
   "./chaos.test.mjs",
+  "./connected_only.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
