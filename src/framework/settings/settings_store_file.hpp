@@ -18,10 +18,13 @@ nlohmann::json read_settings_file(const std::filesystem::path& path);
 /// order of their names, only the escapes JSON requires, no final newline.
 std::expected<std::string, std::string> serialise_settings(const nlohmann::json& contents);
 
-/// Replaces the file at `path` with `contents`, creating missing directories.
-/// The bytes go to a temporary file in the same directory that is synced and
-/// renamed over the old file, so a crash leaves either the old or the new
-/// file, never a truncated one. On failure the old file is left as it was.
+/// Replaces the file at `path` with `contents`, creating missing directories
+/// (0700). The folder that holds the file is made 0700 and the file 0600, also
+/// when they were there before with wider modes, since the file names the
+/// user's management server and peers. The bytes go to a temporary file in the
+/// same directory that is synced and renamed over the old file, so a crash
+/// leaves either the old or the new file, never a truncated one. On failure the
+/// old file is left as it was.
 std::expected<void, std::string> write_settings_file(const std::filesystem::path& path, const nlohmann::json& contents);
 
 }  // namespace framework
