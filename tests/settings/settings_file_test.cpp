@@ -87,7 +87,7 @@ TEST(SettingsFileFormat, WritesExactlyTheseBytes) {
         const auto path = directory.path() / "settings.json";
         ASSERT_TRUE(write_settings_file(path, row.contents).has_value());
         EXPECT_EQ(read_bytes(path), row.bytes);
-        EXPECT_EQ(read_settings_file(path), row.contents);
+        EXPECT_EQ(read_settings_file(path).contents, row.contents);
     }
 }
 
@@ -103,26 +103,29 @@ struct ReadCase {
     const char* name;
     std::string bytes;
     json contents;
+    bool unusable;
 };
 
 TEST(SettingsFileRead, KeepsObjectsAndStartsAfreshOnAnythingElse) {
     const ReadCase cases[] = {
-        {"an object", R"({"b": [1, "x"], "a": {"z": null}})", json{{"a", {{"z", nullptr}}}, {"b", {1, "x"}}}},
-        {"a name twice: the last wins", R"({"a": 1, "b": 0, "a": 2})", json{{"a", 2}, {"b", 0}}},
-        {"empty file", "", json::object()},
-        {"not JSON", R"({"a": )", json::object()},
-        {"text after the object", R"({"a": 1} x)", json::object()},
-        {"top level array", "[1, 2]", json::object()},
-        {"top level text", R"("settings")", json::object()},
-        {"top level null", "null", json::object()},
-        {"not UTF-8", "{\"a\": \"\xFF\"}", json::object()},
+        {"an object", R"({"b": [1, "x"], "a": {"z": null}})", json{{"a", {{"z", nullptr}}}, {"b", {1, "x"}}}, false},
+        {"a name twice: the last wins", R"({"a": 1, "b": 0, "a": 2})", json{{"a", 2}, {"b", 0}}, false},
+        {"empty file", "", json::object(), true},
+        {"not JSON", R"({"a": )", json::object(), true},
+        {"text after the object", R"({"a": 1} x)", json::object(), true},
+        {"top level array", "[1, 2]", json::object(), true},
+        {"top level text", R"("settings")", json::object(), true},
+        {"top level null", "null", json::object(), true},
+        {"not UTF-8", "{\"a\": \"\xFF\"}", json::object(), true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
         const auto path = directory.path() / "settings.json";
         write_bytes(path, row.bytes);
-        EXPECT_EQ(read_settings_file(path), row.contents);
+        const auto file = read_settings_file(path);
+        EXPECT_EQ(file.contents, row.contents);
+        EXPECT_EQ(file.unusable, row.unusable);
         EXPECT_EQ(read_bytes(path), row.bytes) << "reading must not change the file";
     }
 }
@@ -130,14 +133,18 @@ TEST(SettingsFileRead, KeepsObjectsAndStartsAfreshOnAnythingElse) {
 TEST(SettingsFileRead, MissingFileCreatesNothing) {
     TemporaryDirectory directory;
     const auto path = directory.path() / "com.example" / "settings.json";
-    EXPECT_EQ(read_settings_file(path), json::object());
+    const auto file = read_settings_file(path);
+    EXPECT_EQ(file.contents, json::object());
+    EXPECT_FALSE(file.unusable) << "there is nothing to keep";
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "com.example"));
 }
 
 TEST(SettingsFileRead, DirectoryInPlaceOfTheFileGivesAnEmptyStore) {
     TemporaryDirectory directory;
     std::filesystem::create_directory(directory.path() / "settings.json");
-    EXPECT_EQ(read_settings_file(directory.path() / "settings.json"), json::object());
+    const auto file = read_settings_file(directory.path() / "settings.json");
+    EXPECT_EQ(file.contents, json::object());
+    EXPECT_FALSE(file.unusable) << "it could not be read, so there is nothing to keep";
 }
 
 class UmaskScope {

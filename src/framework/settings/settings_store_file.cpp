@@ -144,12 +144,32 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-nlohmann::json read_settings_file(const std::filesystem::path& path) {
+SettingsFile read_settings_file(const std::filesystem::path& path) {
     auto text = read_whole_file(path);
-    if (!text) return nlohmann::json::object();
+    if (!text) return {nlohmann::json::object()};
     auto contents = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!contents.is_object()) return nlohmann::json::object();  // also a parse failure (discarded)
-    return contents;
+    if (!contents.is_object()) return {nlohmann::json::object(), true};  // also a parse failure (discarded)
+    return {std::move(contents)};
+}
+
+std::expected<void, std::string> keep_unusable_settings_file(const std::filesystem::path& path) {
+    std::filesystem::path kept = path;
+    kept += ".corrupt";
+    const auto fail = [&](int error) {
+        return std::unexpected("Could not set the unusable settings file aside as " + kept.string() + ": " +
+                               errno_text(error));
+    };
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        // Gone meanwhile, or a link (whose target the save leaves alone): nothing to lose.
+        if (errno == ENOENT || errno == ELOOP) return {};
+        return fail(errno);
+    }
+    // Private before it moves, so it is never readable by others under the new name.
+    if (::fchmod(fd.get(), 0600) != 0) return fail(errno);
+    // The rename replaces an older kept file; the save that follows syncs the directory.
+    if (::rename(path.c_str(), kept.c_str()) != 0) return fail(errno);
+    return {};
 }
 
 std::expected<std::string, std::string> serialise_settings(const nlohmann::json& contents) {
