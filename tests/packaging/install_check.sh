@@ -78,8 +78,10 @@ if [[ -f $desktop ]]; then
   [[ $program == velmora-clients ]] || fail "desktop entry Exec is \"$exec_line\""
   [[ -f $prefix/bin/$program && -x $prefix/bin/$program ]] \
     || fail "desktop entry Exec names \"$program\", which is not an executable in $prefix/bin"
-  # Docks match windows to the entry by WM_CLASS, which is not the entry's name.
-  [[ -n $(desktop_key StartupWMClass) ]] || fail "desktop entry has no StartupWMClass"
+  # Docks match a window to the entry by its X11 WM_CLASS or its Wayland app id;
+  # the program names both after the identifier, and so is the entry named.
+  [[ $(desktop_key StartupWMClass) == "$app_id" ]] \
+    || fail "desktop entry StartupWMClass is \"$(desktop_key StartupWMClass)\", not \"$app_id\""
   if ! output=$(desktop-file-validate "$desktop" 2>&1) || [[ -n $output ]]; then
     fail "desktop-file-validate:"$'\n'"$output"
   fi
