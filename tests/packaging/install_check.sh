@@ -36,7 +36,7 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 declare -A icon_sizes=([32x32]=32 [128x128]=128 [256x256]=256)
 
 # Only the application: the automation build and the test tools stay out.
-expected=(bin/velmora-clients "${desktop#"$prefix"/}" "${metainfo#"$prefix"/}")
+expected=(bin/velmora-clients "${desktop#"$prefix"/}" "${metainfo#"$prefix"/}" share/doc/velmora-clients/copyright)
 for size in "${!icon_sizes[@]}"; do
   expected+=("share/icons/hicolor/$size/apps/$app_id.png")
 done
@@ -93,6 +93,8 @@ if [[ -f $metainfo ]]; then
     || fail "metainfo launchable is \"$(metainfo_text "launchable[@type='desktop-id']")\""
   [[ $(metainfo_text provides/binary) == velmora-clients ]] \
     || fail "metainfo provides binary \"$(metainfo_text provides/binary)\""
+  [[ $(head -n 1 "$here/../../LICENSE") == "MIT License" && $(metainfo_text project_license) == MIT ]] \
+    || fail "metainfo project_license is \"$(metainfo_text project_license)\"; LICENSE is \"$(head -n 1 "$here/../../LICENSE")\""
   output=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate:"$'\n'"$output"
   # The whole tree: the launchable's desktop entry and the icons are found.
   output=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree:"$'\n'"$output"
