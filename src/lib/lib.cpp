@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include <glib.h>
 
 #include "framework/clipboard.hpp"
 #include "framework/settings/settings_store_facility.hpp"
+#include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
 #include "manifest/app_manifest.hpp"
 #include "velmora/api/http_engine.hpp"
@@ -52,6 +56,12 @@ manifest::AppManifest build_manifest_on_startup_thread() {
 }
 
 [[noreturn]] void start(framework::BuildOptions options) {
+    // Before GTK starts: GTK names the window after the program (the X11
+    // WM_CLASS, the Wayland app id), and the desktop matches that name to the
+    // desktop entry, which is named after the identifier. The GtkApplication
+    // gets no identifier of its own, so that no single-instance rule applies.
+    g_set_prgname(std::string(identity::identifier).c_str());
+
     // The HTTP engine hands its completions to the runtime, which only exists
     // once the application is built; commands cannot arrive before that.
     std::optional<velmora::HttpEngine> http;

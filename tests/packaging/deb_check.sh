@@ -14,6 +14,7 @@ if [[ $# -ne 1 ]]; then
 fi
 deb=$1
 app_id=com.quendal.velmora-clients
+license_file=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/LICENSE
 
 failures=0
 fail() {
@@ -57,8 +58,10 @@ done
 grep -Eq '^gnome-keyring( |$)' <<<"$(relation_groups Recommends)" \
   || fail "Recommends has no gnome-keyring; it is: $(field Recommends)"
 
+copyright=./usr/share/doc/velmora-clients/copyright
 expected=(
   ./usr/bin/velmora-clients
+  "$copyright"
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
 )
@@ -68,6 +71,32 @@ done
 if ! difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) \
                        <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)); then
   fail "package files differ from the expected ones (< missing, > unexpected):"$'\n'"$difference"
+fi
+
+# The copyright file in Debian's machine-readable format, saying what LICENSE says.
+copyright_text=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$copyright" 2>/dev/null || true)
+copyright_field() {  # NAME: the first line of the field in the Files paragraph
+  awk -v name="$1" '/^Files:/ { files = 1 } files && index($0, name ": ") == 1 { print substr($0, length(name) + 3); exit }' \
+    <<<"$copyright_text"
+}
+license_holder=$(sed -nE 's/^Copyright \(c\) (.+)$/\1/p' "$license_file")
+if [[ -z $copyright_text ]]; then
+  fail "the package has no $copyright"
+else
+  [[ $(head -n 1 <<<"$copyright_text") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] \
+    || fail "$copyright is not in the machine-readable format"
+  [[ $(copyright_field Files) == "*" ]] || fail "$copyright does not cover every file"
+  [[ $(copyright_field Copyright) == "$license_holder" ]] \
+    || fail "$copyright names \"$(copyright_field Copyright)\", LICENSE \"$license_holder\""
+  # Expat is Debian's name for the MIT License.
+  [[ $(head -n 1 "$license_file") == "MIT License" && $(copyright_field License) == Expat ]] \
+    || fail "$copyright has License \"$(copyright_field License)\"; LICENSE is \"$(head -n 1 "$license_file")\""
+  # The license text: the field's continuation lines, one space in, " ." for a blank line.
+  granted=$(awk '/^License:/ { on = 1; next } on && /^ / { print; next } on { exit }' <<<"$copyright_text" \
+              | sed -E 's/^ //; s/^\.$//')
+  permission=$(sed -n '/^Permission is hereby granted/,$p' "$license_file")
+  [[ -n $permission && $granted == "$permission" ]] \
+    || fail "the license text of $copyright differs from LICENSE:"$'\n'"$(diff <(echo "$permission") <(echo "$granted"))"
 fi
 
 if [[ -n $(apt-get indextargets 'Created-By: Packages' 2>/dev/null) ]]; then

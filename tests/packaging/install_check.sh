@@ -36,7 +36,7 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 declare -A icon_sizes=([32x32]=32 [128x128]=128 [256x256]=256)
 
 # Only the application: the automation build and the test tools stay out.
-expected=(bin/velmora-clients "${desktop#"$prefix"/}" "${metainfo#"$prefix"/}")
+expected=(bin/velmora-clients "${desktop#"$prefix"/}" "${metainfo#"$prefix"/}" share/doc/velmora-clients/copyright)
 for size in "${!icon_sizes[@]}"; do
   expected+=("share/icons/hicolor/$size/apps/$app_id.png")
 done
@@ -78,8 +78,10 @@ if [[ -f $desktop ]]; then
   [[ $program == velmora-clients ]] || fail "desktop entry Exec is \"$exec_line\""
   [[ -f $prefix/bin/$program && -x $prefix/bin/$program ]] \
     || fail "desktop entry Exec names \"$program\", which is not an executable in $prefix/bin"
-  # Docks match windows to the entry by WM_CLASS, which is not the entry's name.
-  [[ -n $(desktop_key StartupWMClass) ]] || fail "desktop entry has no StartupWMClass"
+  # Docks match a window to the entry by its X11 WM_CLASS or its Wayland app id;
+  # the program names both after the identifier, and so is the entry named.
+  [[ $(desktop_key StartupWMClass) == "$app_id" ]] \
+    || fail "desktop entry StartupWMClass is \"$(desktop_key StartupWMClass)\", not \"$app_id\""
   if ! output=$(desktop-file-validate "$desktop" 2>&1) || [[ -n $output ]]; then
     fail "desktop-file-validate:"$'\n'"$output"
   fi
@@ -91,6 +93,8 @@ if [[ -f $metainfo ]]; then
     || fail "metainfo launchable is \"$(metainfo_text "launchable[@type='desktop-id']")\""
   [[ $(metainfo_text provides/binary) == velmora-clients ]] \
     || fail "metainfo provides binary \"$(metainfo_text provides/binary)\""
+  [[ $(head -n 1 "$here/../../LICENSE") == "MIT License" && $(metainfo_text project_license) == MIT ]] \
+    || fail "metainfo project_license is \"$(metainfo_text project_license)\"; LICENSE is \"$(head -n 1 "$here/../../LICENSE")\""
   output=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate:"$'\n'"$output"
   # The whole tree: the launchable's desktop entry and the icons are found.
   output=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree:"$'\n'"$output"

@@ -8,9 +8,11 @@
 #   tests/packaging/window_appears.sh [--wm-class NAME] SECONDS TITLE PROGRAM [ARGUMENT...]
 set -euo pipefail
 
-wm_class=""
+wm_class="" check_class=0
 if [[ ${1:-} == --wm-class ]]; then
-  wm_class=$2
+  wm_class=${2:-} check_class=1
+  # An empty name would match nothing a dock could use; say so rather than pass.
+  [[ -n $wm_class ]] || { echo "$0: --wm-class needs a name" >&2; exit 2; }
   shift 2
 fi
 if [[ $# -lt 3 ]]; then
@@ -38,10 +40,11 @@ while ((SECONDS < deadline)); do
   window=${windows%%$'\n'*}
   if [[ -n $window ]]; then
     echo "window \"$title\" is shown"
-    [[ -z $wm_class ]] && exit 0
-    # WM_CLASS(STRING) = "instance", "class"
+    ((check_class)) || exit 0
+    # WM_CLASS(STRING) = "instance", "class"; docks match either to StartupWMClass.
     classes=$(xprop -id "$window" WM_CLASS)
     if grep -Fq "\"$wm_class\"" <<<"$classes"; then
+      echo "its $classes"
       exit 0
     fi
     echo "its $classes, not \"$wm_class\"" >&2

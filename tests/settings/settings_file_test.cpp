@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "temporary_directory.hpp"
@@ -10,6 +12,7 @@ namespace framework {
 namespace {
 
 using nlohmann::json;
+using settings_test::permissions_of;
 using settings_test::read_bytes;
 using settings_test::TemporaryDirectory;
 using settings_test::write_bytes;
@@ -84,7 +87,7 @@ TEST(SettingsFileFormat, WritesExactlyTheseBytes) {
         const auto path = directory.path() / "settings.json";
         ASSERT_TRUE(write_settings_file(path, row.contents).has_value());
         EXPECT_EQ(read_bytes(path), row.bytes);
-        EXPECT_EQ(read_settings_file(path), row.contents);
+        EXPECT_EQ(read_settings_file(path).contents, row.contents);
     }
 }
 
@@ -100,26 +103,29 @@ struct ReadCase {
     const char* name;
     std::string bytes;
     json contents;
+    bool unusable;
 };
 
 TEST(SettingsFileRead, KeepsObjectsAndStartsAfreshOnAnythingElse) {
     const ReadCase cases[] = {
-        {"an object", R"({"b": [1, "x"], "a": {"z": null}})", json{{"a", {{"z", nullptr}}}, {"b", {1, "x"}}}},
-        {"a name twice: the last wins", R"({"a": 1, "b": 0, "a": 2})", json{{"a", 2}, {"b", 0}}},
-        {"empty file", "", json::object()},
-        {"not JSON", R"({"a": )", json::object()},
-        {"text after the object", R"({"a": 1} x)", json::object()},
-        {"top level array", "[1, 2]", json::object()},
-        {"top level text", R"("settings")", json::object()},
-        {"top level null", "null", json::object()},
-        {"not UTF-8", "{\"a\": \"\xFF\"}", json::object()},
+        {"an object", R"({"b": [1, "x"], "a": {"z": null}})", json{{"a", {{"z", nullptr}}}, {"b", {1, "x"}}}, false},
+        {"a name twice: the last wins", R"({"a": 1, "b": 0, "a": 2})", json{{"a", 2}, {"b", 0}}, false},
+        {"empty file", "", json::object(), true},
+        {"not JSON", R"({"a": )", json::object(), true},
+        {"text after the object", R"({"a": 1} x)", json::object(), true},
+        {"top level array", "[1, 2]", json::object(), true},
+        {"top level text", R"("settings")", json::object(), true},
+        {"top level null", "null", json::object(), true},
+        {"not UTF-8", "{\"a\": \"\xFF\"}", json::object(), true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
         const auto path = directory.path() / "settings.json";
         write_bytes(path, row.bytes);
-        EXPECT_EQ(read_settings_file(path), row.contents);
+        const auto file = read_settings_file(path);
+        EXPECT_EQ(file.contents, row.contents);
+        EXPECT_EQ(file.unusable, row.unusable);
         EXPECT_EQ(read_bytes(path), row.bytes) << "reading must not change the file";
     }
 }
@@ -127,14 +133,18 @@ TEST(SettingsFileRead, KeepsObjectsAndStartsAfreshOnAnythingElse) {
 TEST(SettingsFileRead, MissingFileCreatesNothing) {
     TemporaryDirectory directory;
     const auto path = directory.path() / "com.example" / "settings.json";
-    EXPECT_EQ(read_settings_file(path), json::object());
+    const auto file = read_settings_file(path);
+    EXPECT_EQ(file.contents, json::object());
+    EXPECT_FALSE(file.unusable) << "there is nothing to keep";
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "com.example"));
 }
 
 TEST(SettingsFileRead, DirectoryInPlaceOfTheFileGivesAnEmptyStore) {
     TemporaryDirectory directory;
     std::filesystem::create_directory(directory.path() / "settings.json");
-    EXPECT_EQ(read_settings_file(directory.path() / "settings.json"), json::object());
+    const auto file = read_settings_file(directory.path() / "settings.json");
+    EXPECT_EQ(file.contents, json::object());
+    EXPECT_FALSE(file.unusable) << "it could not be read, so there is nothing to keep";
 }
 
 class UmaskScope {
@@ -146,30 +156,52 @@ private:
     mode_t m_previous;
 };
 
-mode_t permissions_of(const std::filesystem::path& path) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0);
-    return status.st_mode & 07777;
-}
+struct PrivacyCase {
+    const char* name;
+    mode_t umask;
+    std::optional<mode_t> existing_folders;  // the folder and its parent are there with this mode
+    std::optional<mode_t> existing_file;
+};
 
-TEST(SettingsFileWrite, CreatesDirectoriesAndFileWithModesReducedByTheUmask) {
-    TemporaryDirectory directory;
-    const auto path = directory.path() / "share" / "com.example" / "settings.json";
-    {
-        UmaskScope mask(027);
-        ASSERT_TRUE(write_settings_file(path, json{{"a", 1}}).has_value());
+TEST(SettingsFileWrite, TheFolderIsOnlyTheOwnersAndTheFile0600) {
+    const PrivacyCase cases[] = {
+        {"fresh folders, the usual umask", 022, std::nullopt, std::nullopt},
+        {"fresh folders, a umask that takes nothing", 0, std::nullopt, std::nullopt},
+        {"a 0755 folder and a 0644 file are tightened", 022, 0755, 0644},
+        {"a folder and a file open to everybody are tightened", 0, 0777, 0666},
+        {"a folder with the setgid bit", 022, 02755, 0600},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const auto data_home = directory.path() / "share";
+        const auto path = data_home / "com.example" / "settings.json";
+        if (row.existing_folders) {
+            std::filesystem::create_directories(path.parent_path());
+            ASSERT_EQ(::chmod(data_home.c_str(), *row.existing_folders), 0);
+            ASSERT_EQ(::chmod(path.parent_path().c_str(), *row.existing_folders), 0);
+        }
+        if (row.existing_file) {
+            write_bytes(path, R"({"favorites": ["a", "b", "c"]})");
+            ASSERT_EQ(::chmod(path.c_str(), *row.existing_file), 0);
+        }
+        {
+            UmaskScope mask(row.umask);
+            ASSERT_TRUE(write_settings_file(path, json{{"a", 1}}).has_value());
+        }
+        EXPECT_EQ(permissions_of(path.parent_path()), 0700u);
+        EXPECT_EQ(permissions_of(path), 0600u);
+        EXPECT_EQ(permissions_of(data_home), row.existing_folders.value_or(0700))
+            << "a folder above is made 0700 when the save creates it, and left alone otherwise";
+        EXPECT_EQ(read_bytes(path), "{\n  \"a\": 1\n}");
+        EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"settings.json"}) << "no temporary file left";
     }
-    EXPECT_EQ(permissions_of(directory.path() / "share"), 0750u);
-    EXPECT_EQ(permissions_of(path.parent_path()), 0750u);
-    EXPECT_EQ(permissions_of(path), 0640u);
-    EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"settings.json"}) << "no temporary file left";
 }
 
-TEST(SettingsFileWrite, ReplacesTheWholeFileAndKeepsItsMode) {
+TEST(SettingsFileWrite, ReplacesTheWholeFile) {
     TemporaryDirectory directory;
     const auto path = directory.path() / "settings.json";
     ASSERT_TRUE(write_settings_file(path, json{{"favorites", json::array({"a", "b", "c", "d"})}}).has_value());
-    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
 
     ASSERT_TRUE(write_settings_file(path, json{{"a", 1}}).has_value());
 

@@ -12,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using settings_test::permissions_of;
 using settings_test::read_bytes;
 using settings_test::TemporaryDirectory;
 using settings_test::write_bytes;
@@ -20,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 class SettingsStoreTest : public ::testing::Test {
 protected:
     std::filesystem::path path() const { return m_directory.path() / "app" / "settings.json"; }
+    std::filesystem::path corrupt_path() const { return m_directory.path() / "app" / "settings.json.corrupt"; }
     void write_file(const std::string& bytes) {
         std::filesystem::create_directories(path().parent_path());
         write_bytes(path(), bytes);
@@ -69,6 +71,87 @@ TEST_F(SettingsStoreTest, MembersItDoesNotKnowSurviveEverySave) {
               "    \"width\": 500\n"
               "  }\n"
               "}");
+}
+
+struct UnusableFileCase {
+    const char* name;
+    std::optional<std::string> found;  // the file at the start; nullopt: none
+    bool kept;                         // whether the first save keeps it as settings.json.corrupt
+};
+
+TEST_F(SettingsStoreTest, TheFirstSaveKeepsAFileThatHeldNoJsonObject) {
+    const UnusableFileCase cases[] = {
+        {"no file", std::nullopt, false},
+        {"an object", R"({"a": 0})", false},
+        {"not JSON", R"({"favorites": ["x")", true},
+        {"an array", R"([{"favorites": ["x"]}])", true},
+        {"an empty file", "", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(path().parent_path());
+        if (row.found) {
+            write_file(*row.found);
+            std::filesystem::permissions(path(), std::filesystem::perms(0644));
+        }
+        auto store = SettingsStore::open(path(), m_runtime, 1h);
+        if (row.kept) {
+            EXPECT_EQ(store->contents(), json::object()) << "loading still gives an empty store";
+        }
+
+        store->set("a", 1);
+        ASSERT_TRUE(store->save().has_value());
+        store->set("a", 2);
+        ASSERT_TRUE(store->save().has_value());
+
+        EXPECT_EQ(read_bytes(path()), "{\n  \"a\": 2\n}");
+        if (row.kept) {
+            EXPECT_EQ(read_bytes(corrupt_path()), *row.found) << "kept once: the second save keeps nothing";
+            EXPECT_EQ(permissions_of(corrupt_path()), 0600u);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(corrupt_path()));
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, AKeptFileReplacesAnOlderOne) {
+    write_file("[]");
+    write_bytes(corrupt_path(), "kept by an earlier run");
+    auto store = SettingsStore::open(path(), m_runtime, 1h);
+    ASSERT_TRUE(store->save().has_value());
+    EXPECT_EQ(read_bytes(corrupt_path()), "[]");
+}
+
+TEST_F(SettingsStoreTest, ASaveThatCannotKeepTheFileFailsAndReplacesNothing) {
+    write_file("not JSON");
+    // A folder that is not empty cannot be replaced by a rename.
+    std::filesystem::create_directories(corrupt_path() / "in the way");
+    auto store = SettingsStore::open(path(), m_runtime, 1h);
+    store->set("a", 1);
+
+    const auto failed = store->save();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_NE(failed.error().find("settings.json.corrupt"), std::string::npos) << failed.error();
+    EXPECT_EQ(read_bytes(path()), "not JSON");
+
+    std::filesystem::remove_all(corrupt_path());
+    ASSERT_TRUE(store->save().has_value());
+    EXPECT_EQ(read_bytes(corrupt_path()), "not JSON");
+    EXPECT_EQ(read_bytes(path()), "{\n  \"a\": 1\n}");
+}
+
+TEST_F(SettingsStoreTest, ALinkToAnUnusableFileKeepsNothingAndLeavesItsTarget) {
+    // The save replaces the link, so the file it points to is not lost.
+    const auto target = m_directory.path() / "elsewhere.json";
+    write_bytes(target, "[1]");
+    std::filesystem::create_directories(path().parent_path());
+    std::filesystem::create_symlink(target, path());
+    auto store = SettingsStore::open(path(), m_runtime, 1h);
+
+    ASSERT_TRUE(store->save().has_value());
+    EXPECT_FALSE(std::filesystem::exists(corrupt_path()));
+    EXPECT_EQ(read_bytes(target), "[1]");
+    EXPECT_EQ(read_bytes(path()), "{}");
 }
 
 TEST_F(SettingsStoreTest, AFailedSaveKeepsTheContentsForTheNextOne) {

@@ -39,4 +39,9 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
     file << bytes;
 }
 
+/// The permission bits (07777) of what `path` names, following links.
+inline unsigned permissions_of(const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
+}
+
 }  // namespace settings_test

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velmora::mock {
 namespace {
@@ -55,7 +57,13 @@ std::string group_name(std::size_t number) {
 }  // namespace
 
 std::string generate_account_json(const AccountShape& shape) {
+    return generate_account(shape).at(std::chrono::system_clock::now());
+}
+
+AgedPeerList generate_account(const AccountShape& shape) {
     Random random(shape.seed);
+    std::vector<AgedPeerList::Stamp> stamps;
+    stamps.reserve(shape.peers);
     const std::size_t per_peer = std::min(shape.groups_per_peer, shape.groups);
     std::string out;
     out.reserve(shape.peers * (560 + per_peer * 70));
@@ -75,8 +83,13 @@ std::string generate_account_json(const AccountShape& shape) {
         }
         out += ",\"ipv6\":null,\"connected\":";
         out += connected ? "true" : "false";
-        out += ",\"last_seen\":\"2024-05-" + std::to_string(10 + random.below(18)) + "T" +
-               std::to_string(10 + random.below(12)) + ":" + std::to_string(10 + random.below(50)) + ":07.215Z\"";
+        // Three draws, as many as fixed times once took, so that every later field stays as it was.
+        std::uint64_t age_draw = 0;
+        for (int draw = 0; draw < 3; ++draw) age_draw = age_draw * 31 + random.next();
+        out += ",\"last_seen\":\"";
+        const std::string placeholder = api_time({});
+        stamps.push_back({out.size(), placeholder.size(), last_seen_age(connected, age_draw)});
+        out += placeholder + "\"";
         out += ",\"os\":\"" + std::string(random.pick(systems)) + "\"";
         out += ",\"dns_label\":\"" + host + ".mesh.example\"";
         out += ",\"groups\":[";
@@ -96,7 +109,7 @@ std::string generate_account_json(const AccountShape& shape) {
             std::to_string(random.below(500)) + ",\"kernel_version\":\"6.1.0\"}";
     }
     out += ']';
-    return out;
+    return AgedPeerList(std::move(out), std::move(stamps));
 }
 
 }  // namespace velmora::mock

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "mock-api/live_times.hpp"
+
 namespace velmora::mock {
 
 struct AccountShape {
@@ -15,7 +17,11 @@ struct AccountShape {
 
 /// A JSON array of `shape.peers` peer objects as the management API writes
 /// them, unknown fields included, each in `groups_per_peer` of `groups`
-/// groups. The same shape always gives the same text.
+/// groups, with each "last_seen" an age (see last_seen_age). The same shape
+/// always gives the same list; served at the same moment, the same text.
+AgedPeerList generate_account(const AccountShape& shape);
+
+/// generate_account(shape), served now.
 std::string generate_account_json(const AccountShape& shape);
 
 }  // namespace velmora::mock

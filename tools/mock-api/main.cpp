@@ -2,12 +2,15 @@
 // demos. Serves GET /api/peers from a JSON file (read again on every request),
 // answers 401 unless "Authorization: Token <token>" matches, and 500 while
 // the --fail-file exists. Prints its base URL as the first line on stdout.
+// The peers' "last_seen" times are made recent as each answer is served (see
+// live_times.hpp); every other byte of the file is served as it is.
 //
 //   mock-api [--peers FILE | --generate N:G:K] [--token T] [--port N] [--fail-file PATH]
 //   mock-api --generate N:G:K --print      write the generated account to stdout
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -89,10 +92,10 @@ std::optional<std::string> read_file(const std::string& path) {
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
-    const std::string generated =
-        options.generate ? velmora::mock::generate_account_json(*options.generate) : std::string();
+    const velmora::mock::AgedPeerList generated =
+        options.generate ? velmora::mock::generate_account(*options.generate) : velmora::mock::AgedPeerList({}, {});
     if (options.print) {
-        std::cout << generated << '\n';
+        std::cout << generated.at(std::chrono::system_clock::now()) << '\n';
         return 0;
     }
 
@@ -107,8 +110,9 @@ int main(int argc, char** argv) {
             response.status = 401;
             return;
         }
+        const auto now = std::chrono::system_clock::now();
         if (options.generate) {
-            response.set_content(generated, "application/json");
+            response.set_content(generated.at(now), "application/json");
             return;
         }
         const std::optional<std::string> peers = read_file(options.peers_file);
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
             response.set_content("mock-api: cannot read " + options.peers_file, "text/plain");
             return;
         }
-        response.set_content(*peers, "application/json");
+        response.set_content(velmora::mock::age_last_seen(*peers).at(now), "application/json");
     });
 
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")

@@ -2,19 +2,21 @@
 
 #include <utility>
 
-#include "framework/settings/settings_store_file.hpp"
-
 namespace framework {
 
 std::shared_ptr<SettingsStore> SettingsStore::open(std::filesystem::path path, Runtime& runtime,
                                                    std::chrono::milliseconds save_delay) {
-    auto contents = read_settings_file(path);
-    return std::make_shared<SettingsStore>(Private{}, std::move(path), std::move(contents), runtime, save_delay);
+    auto file = read_settings_file(path);
+    return std::make_shared<SettingsStore>(Private{}, std::move(path), std::move(file), runtime, save_delay);
 }
 
-SettingsStore::SettingsStore(Private, std::filesystem::path path, nlohmann::json contents, Runtime& runtime,
+SettingsStore::SettingsStore(Private, std::filesystem::path path, SettingsFile file, Runtime& runtime,
                              std::chrono::milliseconds save_delay)
-    : m_path(std::move(path)), m_runtime(runtime), m_save_delay(save_delay), m_contents(std::move(contents)) {}
+    : m_path(std::move(path)),
+      m_runtime(runtime),
+      m_save_delay(save_delay),
+      m_contents(std::move(file.contents)),
+      m_keep_unusable_file(file.unusable) {}
 
 SettingsStore::Lookup SettingsStore::get(const std::string& key) const {
     std::lock_guard lock(m_mutex);
@@ -65,6 +67,11 @@ void SettingsStore::save_if_unchanged(std::uint64_t change) {
 }
 
 std::expected<void, std::string> SettingsStore::save_locked() {
+    if (m_keep_unusable_file) {
+        // A failure fails the save: replacing the file would lose it silently.
+        if (auto kept = keep_unusable_settings_file(m_path); !kept) return kept;
+        m_keep_unusable_file = false;
+    }
     return write_settings_file(m_path, m_contents);
 }
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/core/runtime.hpp"
+#include "framework/settings/settings_store_file.hpp"
 
 namespace framework {
 
@@ -30,6 +31,8 @@ public:
     };
 
     /// Reads the file at `path` (see read_settings_file) and keeps its members.
+    /// A file that was read but was unusable is kept aside by the first save
+    /// (see keep_unusable_settings_file).
     /// Changes are saved `save_delay` after the last one, on `runtime`, which
     /// must outlive the store.
     static std::shared_ptr<SettingsStore> open(std::filesystem::path path, Runtime& runtime,
@@ -56,7 +59,7 @@ private:
     struct Private {};
 
 public:
-    SettingsStore(Private, std::filesystem::path path, nlohmann::json contents, Runtime& runtime,
+    SettingsStore(Private, std::filesystem::path path, SettingsFile file, Runtime& runtime,
                   std::chrono::milliseconds save_delay);
 
 private:
@@ -70,6 +73,7 @@ private:
 
     mutable std::mutex m_mutex;
     nlohmann::json m_contents;
+    bool m_keep_unusable_file;  // until the first save has moved the file aside
     ScheduledJob m_pending_save;
     // Counts changes and explicit saves, so that an automatic save that had
     // already started when it was superseded does nothing.

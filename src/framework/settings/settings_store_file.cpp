@@ -66,17 +66,42 @@ std::string random_suffix() {
     return text.str();
 }
 
-/// A new temporary file next to `target`, with the permission bits a newly
-/// created settings file gets (0666 reduced by the umask).
+/// A new temporary file next to `target`, readable and writable by its owner
+/// only from the moment it exists: it becomes the settings file.
 std::expected<std::pair<UniqueFd, std::filesystem::path>, int> create_temporary_next_to(
     const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = target.parent_path() / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
-        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd) return std::pair{std::move(fd), std::move(candidate)};
         if (errno != EEXIST) return std::unexpected(errno);
     }
     return std::unexpected(EEXIST);
+}
+
+/// Creates `directory` and its missing parents with mode 0700, as the XDG base
+/// directory rules ask of folders made for user data. Existing folders are
+/// left as they are.
+int create_missing_directories(const std::filesystem::path& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    const auto parent = directory.parent_path();
+    if (!parent.empty() && parent != directory) {
+        if (int e = create_missing_directories(parent)) return e;
+    }
+    // EEXIST: made meanwhile by someone else, which is as good.
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+/// Makes the folder accessible to its owner only, also one that an earlier
+/// version or the user made with wider modes.
+int make_private(const std::filesystem::path& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) return errno;
+    if ((status.st_mode & 07777) != 0700 && ::chmod(directory.c_str(), 0700) != 0) return errno;
+    return 0;
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -119,12 +144,32 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-nlohmann::json read_settings_file(const std::filesystem::path& path) {
+SettingsFile read_settings_file(const std::filesystem::path& path) {
     auto text = read_whole_file(path);
-    if (!text) return nlohmann::json::object();
+    if (!text) return {nlohmann::json::object()};
     auto contents = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!contents.is_object()) return nlohmann::json::object();  // also a parse failure (discarded)
-    return contents;
+    if (!contents.is_object()) return {nlohmann::json::object(), true};  // also a parse failure (discarded)
+    return {std::move(contents)};
+}
+
+std::expected<void, std::string> keep_unusable_settings_file(const std::filesystem::path& path) {
+    std::filesystem::path kept = path;
+    kept += ".corrupt";
+    const auto fail = [&](int error) {
+        return std::unexpected("Could not set the unusable settings file aside as " + kept.string() + ": " +
+                               errno_text(error));
+    };
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        // Gone meanwhile, or a link (whose target the save leaves alone): nothing to lose.
+        if (errno == ENOENT || errno == ELOOP) return {};
+        return fail(errno);
+    }
+    // Private before it moves, so it is never readable by others under the new name.
+    if (::fchmod(fd.get(), 0600) != 0) return fail(errno);
+    // The rename replaces an older kept file; the save that follows syncs the directory.
+    if (::rename(path.c_str(), kept.c_str()) != 0) return fail(errno);
+    return {};
 }
 
 std::expected<std::string, std::string> serialise_settings(const nlohmann::json& contents) {
@@ -146,20 +191,19 @@ std::expected<void, std::string> write_settings_file(const std::filesystem::path
     if (!bytes) return std::unexpected(bytes.error());
 
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);  // mkdir with 0777, reduced by the umask
-    if (error) return fail("could not create the directory " + directory.string() + ": " + error.message());
+    if (int e = create_missing_directories(directory)) {
+        return fail("could not create the directory " + directory.string() + ": " + errno_text(e));
+    }
+    if (int e = make_private(directory)) {
+        return fail("could not make the directory " + directory.string() + " private: " + errno_text(e));
+    }
 
     auto created = create_temporary_next_to(path);
     if (!created) return fail("could not create a temporary file: " + errno_text(created.error()));
     auto& [fd, temporary_path] = *created;
     TemporaryFile temporary(temporary_path);
-
-    // Replacing the file must not change who may read it.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) return fail(errno_text(errno));
-    }
+    // Exactly 0600, whatever the umask took away at creation.
+    if (::fchmod(fd.get(), 0600) != 0) return fail(errno_text(errno));
 
     if (int e = write_all(fd.get(), *bytes)) return fail(errno_text(e));
     if (::fsync(fd.get()) != 0) return fail(errno_text(errno));
