@@ -42,7 +42,11 @@ WebWindow::WebWindow(Setup setup)
       m_reloads(automatic_reloads, automatic_reload_window) {
     const auto& definition = setup.definition;
 
-    m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+    // The page keeps nothing in web storage (its settings go through the
+    // bridge), so the context is ephemeral: WebKit writes no data or cache
+    // folders of its own, which would land in the settings folder, named like
+    // the program.
+    m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     register_app_scheme(m_context.get(), setup.assets);
     if (setup.automation_allowed) {
         webkit_web_context_set_automation_allowed(m_context.get(), TRUE);

@@ -2,7 +2,7 @@
 // the real application, a real keyring and a local management API.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, mkdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -116,6 +116,8 @@ describe("sign-in and the main screen", () => {
     const settings = JSON.parse(stored);
     assert.deepEqual(settings.credentials, { apiUrl: api.url });
     assert.equal(settings.favorites.length, 1);
+    // The folder holds the settings alone: the web view keeps no data of its own there.
+    assert.deepEqual(readdirSync(path.dirname(settingsFile)), ["settings.json"]);
 
     await launch();
     await app.waitFor("return document.querySelectorAll('main.list button[aria-expanded]').length > 0", { timeout: 15000 });
