@@ -1,12 +1,11 @@
 // What a screen reader reads of the main screen, over the accessibility bus.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { Driver } from "./lib/webdriver.mjs";
-import { automationBinary, waitForWindow } from "./lib/desktop.mjs";
+import { automationBinary, waitForWindow, windowPid } from "./lib/desktop.mjs";
 import { signIn } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 import { waitForAccessible } from "./lib/accessibility.mjs";
@@ -23,7 +22,7 @@ describe("names a screen reader can use", () => {
     const app = await driver.launch(automationBinary);
     await signIn(app, api.url, token);
     const id = await waitForWindow("^127\\.0\\.0\\.1$");
-    appPid = Number(execFileSync("xdotool", ["getwindowpid", id], { encoding: "utf8" }).trim());
+    appPid = windowPid(id);
   });
 
   after(async () => {

@@ -5,13 +5,12 @@
 // good answer brings the list back.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Driver } from "./lib/webdriver.mjs";
-import { automationBinary, waitForWindow } from "./lib/desktop.mjs";
+import { automationBinary, processTree, waitForWindow, windowPid } from "./lib/desktop.mjs";
 import { click, fill, signIn } from "./lib/page.mjs";
 import { startChaosServer } from "./lib/chaos_server.mjs";
 
@@ -39,23 +38,10 @@ let app;
 let appPid;
 let goodRows;
 
-function descendants(pid) {
-  const table = execFileSync("ps", ["-eo", "pid=,ppid="], { encoding: "utf8" })
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/).map(Number));
-  const tree = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [child, parent] of table) if (tree.has(parent) && !tree.has(child)) tree.add(child), (grew = true);
-  }
-  return [...tree];
-}
-
 /** Proportional set size of the application and its web and network processes, in MB. */
 function treePssMb() {
   let kb = 0;
-  for (const pid of descendants(appPid)) {
+  for (const { pid } of processTree(appPid)) {
     try {
       kb += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
     } catch {
@@ -93,7 +79,7 @@ describe("a hostile server", () => {
     app = await driver.launch(automationBinary);
     await signIn(app, server.url, token);
     const id = await waitForWindow("^127\\.0\\.0\\.1$");
-    appPid = Number(execFileSync("xdotool", ["getwindowpid", id], { encoding: "utf8" }).trim());
+    appPid = windowPid(id);
     await app.waitFor("return !!document.querySelector('input.search')");
     await fill(app, "input.search", search);
     assert.equal(await refresh(), null);

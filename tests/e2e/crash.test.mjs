@@ -3,13 +3,12 @@
 // Checked from outside the page, since the WebDriver session does not survive.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Driver } from "./lib/webdriver.mjs";
-import { automationBinary, visibleWindows, waitForWindow, windowTitle } from "./lib/desktop.mjs";
+import { automationBinary, processTree, visibleWindows, waitForWindow, windowPid, windowTitle } from "./lib/desktop.mjs";
 import { signIn } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 import { pressButton, waitForAccessible } from "./lib/accessibility.mjs";
@@ -20,25 +19,11 @@ let api;
 let driver;
 let appPid;
 
-/** Processes as [pid, parent, command name]. */
-function processes() {
-  return execFileSync("ps", ["-eo", "pid=,ppid=,comm="], { encoding: "utf8" })
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/))
-    .filter((fields) => fields.length >= 3)
-    .map(([pid, ppid, ...name]) => [Number(pid), Number(ppid), name.join(" ")]);
-}
-
-/** The live web processes started by `pid` (children or further down). */
+/** The live web processes started by `pid`. */
 function webProcessesOf(pid) {
-  const table = processes();
-  const descendants = new Set([pid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [child, parent] of table)
-      if (descendants.has(parent) && !descendants.has(child)) descendants.add(child), (grew = true);
-  }
-  return table.filter(([child, , name]) => descendants.has(child) && name.startsWith("WebKitWebProces")).map(([p]) => p);
+  return processTree(pid)
+    .filter(({ name }) => name.startsWith("WebKitWebProces"))
+    .map((entry) => entry.pid);
 }
 
 async function titleWithin(id, title, timeout) {
@@ -69,7 +54,7 @@ describe("a crashed web process", () => {
     const app = await driver.launch(automationBinary);
     await signIn(app, api.url, token);
     const id = await waitForWindow(`^${signedInTitle.replaceAll(".", "\\.")}$`);
-    appPid = Number(execFileSync("xdotool", ["getwindowpid", id], { encoding: "utf8" }).trim());
+    appPid = windowPid(id);
   });
 
   after(async () => {

@@ -35,6 +35,27 @@ export async function waitForWindow(name, timeout = 15000) {
   throw new Error(`no visible window named ${name}`);
 }
 
+/** The process that owns window `id`. */
+export function windowPid(id) {
+  return Number(run("xdotool", ["getwindowpid", id]));
+}
+
+/** Process `pid` and every process below it (the web and network processes), as { pid, name }. */
+export function processTree(pid) {
+  const table = run("ps", ["-eo", "pid=,ppid=,comm="])
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/))
+    .filter((fields) => fields.length >= 3)
+    .map(([child, parent, ...name]) => ({ pid: Number(child), parent: Number(parent), name: name.join(" ") }));
+  const tree = new Set([pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const { pid: child, parent } of table)
+      if (tree.has(parent) && !tree.has(child)) tree.add(child), (grew = true);
+  }
+  return table.filter((entry) => tree.has(entry.pid)).map(({ pid: member, name }) => ({ pid: member, name }));
+}
+
 export function windowTitle(id) {
   return run("xdotool", ["getwindowname", id]);
 }
