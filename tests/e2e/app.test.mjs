@@ -6,8 +6,8 @@ import { mkdtempSync, readFileSync, readdirSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { Driver } from "./lib/webdriver.mjs";
-import { automationBinary, buildDir, readClipboard, screenshot, waitForWindow, windowTitle } from "./lib/desktop.mjs";
+import { launchApp } from "./lib/session.mjs";
+import { buildDir, readClipboard, screenshot, waitForWindow, windowTitle } from "./lib/desktop.mjs";
 import { click, fill, listContents, painted, signIn, text } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 
@@ -16,19 +16,17 @@ const dataHome = mkdtempSync(path.join(tmpdir(), "velmora-data-"));
 const settingsFile = path.join(dataHome, "com.quendal.velmora-clients", "settings.json");
 const screenshots = path.join(buildDir, "screenshots");
 let api;
-let driver;
+let session;
 let app;
 
 async function launch() {
-  driver = await Driver.start({ XDG_DATA_HOME: dataHome });
-  app = await driver.launch(automationBinary);
-  await app.waitFor("return document.readyState === 'complete'");
+  session = await launchApp(dataHome);
+  app = session.app;
 }
 
 async function quit() {
-  await app?.close();
-  await driver?.stop();
-  app = driver = undefined;
+  await session?.quit();
+  session = app = undefined;
 }
 
 describe("sign-in and the main screen", () => {

@@ -7,8 +7,7 @@ import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { Driver } from "./lib/webdriver.mjs";
-import { automationBinary } from "./lib/desktop.mjs";
+import { launchApp } from "./lib/session.mjs";
 import { click, listContents, signIn, text } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 import { Key, press } from "./lib/keys.mjs";
@@ -18,21 +17,19 @@ const dataHome = mkdtempSync(path.join(tmpdir(), "velmora-data-"));
 const settingsFile = path.join(dataHome, "com.quendal.velmora-clients", "settings.json");
 const toggle = ".toolbar .fold-actions button[aria-pressed]";
 let api;
-let driver;
+let session;
 let app;
 // The rows shown before the toggle was first pressed.
 let everyRow;
 
 async function launch() {
-  driver = await Driver.start({ XDG_DATA_HOME: dataHome });
-  app = await driver.launch(automationBinary);
-  await app.waitFor("return document.readyState === 'complete'");
+  session = await launchApp(dataHome);
+  app = session.app;
 }
 
 async function quit() {
-  await app?.close();
-  await driver?.stop();
-  app = driver = undefined;
+  await session?.quit();
+  session = app = undefined;
 }
 
 /** Resolves once a refresh has been applied: the top bar then shows its time. */

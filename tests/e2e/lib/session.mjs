@@ -1,0 +1,20 @@
+// The automation build driven by a WebDriver of its own.
+import { Driver } from "./webdriver.mjs";
+import { automationBinary } from "./desktop.mjs";
+
+/** Starts the application with `dataHome` as its data folder; `quit()` ends it and its driver. */
+export async function launchApp(dataHome) {
+  const driver = await Driver.start({ XDG_DATA_HOME: dataHome });
+  const app = await driver.launch(automationBinary);
+  await app.waitFor("return document.readyState === 'complete'");
+  return {
+    app,
+    async quit() {
+      try {
+        await app.close();
+      } finally {
+        await driver.stop();
+      }
+    },
+  };
+}
