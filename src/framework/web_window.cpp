@@ -93,7 +93,6 @@ WebWindow::WebWindow(Setup setup)
     gtk_window_set_icon(GTK_WINDOW(m_window), pixbuf_from_icon(setup.icon).get());
     m_pages = gtk_stack_new();
     gtk_stack_add_named(GTK_STACK(m_pages), GTK_WIDGET(m_view), page_child);
-    gtk_stack_add_named(GTK_STACK(m_pages), build_crash_view(), crash_child);
     gtk_container_add(GTK_CONTAINER(m_window), m_pages);
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(delete_event_cb), this);
@@ -103,12 +102,12 @@ WebWindow::WebWindow(Setup setup)
 
     m_page_uri = std::string(app_origin) + "/" + std::string(definition.page);
     if (definition.visible) gtk_widget_show_all(m_window);
-    // After show_all, which would otherwise make the stack show its last child.
-    gtk_stack_set_visible_child_name(GTK_STACK(m_pages), page_child);
     load_page();
 }
 
-void WebWindow::load_page() { webkit_web_view_load_uri(m_view, m_page_uri.c_str()); }
+void WebWindow::load_page() {
+    webkit_web_view_load_uri(m_view, m_page_uri.c_str());
+}
 
 // The native stand-in for the page while its web process is gone for good:
 // the page itself cannot say anything any more.
@@ -140,6 +139,12 @@ void WebWindow::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTermin
     if (window.m_reloads.try_spend()) {
         window.load_page();
         return;
+    }
+    // Built on first need: most runs never see it.
+    if (!gtk_stack_get_child_by_name(GTK_STACK(window.m_pages), crash_child)) {
+        GtkWidget* crash_view = window.build_crash_view();
+        gtk_widget_show_all(crash_view);
+        gtk_stack_add_named(GTK_STACK(window.m_pages), crash_view, crash_child);
     }
     gtk_stack_set_visible_child_name(GTK_STACK(window.m_pages), crash_child);
 }
