@@ -49,8 +49,7 @@ private:
                                      gpointer self);
     static WebKitWebView* create_web_view_cb(WebKitAutomationSession* session, gpointer self);
     static void automation_started_cb(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
-    static void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                          gpointer self);
+    static void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
     static void reload_clicked_cb(GtkButton* button, gpointer self);
     bool run_event_hooks(WindowEventKind kind);
     GtkWidget* build_crash_view();
@@ -66,7 +65,7 @@ private:
     WebKitWebView* m_view = nullptr;  // owned by m_window, through m_pages
     GtkWidget* m_pages = nullptr;     // a stack: the view, or the crash view while the page is gone
     std::string m_page_uri;
-    std::string m_title;              // the window definition's title, shown again while the page is gone
+    std::string m_title;  // the window definition's title, shown again while the page is gone
     RestartBudget m_reloads;
     std::unique_ptr<Bridge> m_bridge;
     bool m_minimized = false;
