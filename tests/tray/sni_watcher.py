@@ -25,8 +25,10 @@ ITEM selects a registered item: its 0-based position in the registration order
                                      "Title": ..., "Menu": ..., ...}  (org.kde.StatusNotifierItem)
     menu ITEM                    ok "/object/path/of/the/menu"
     layout ITEM                  ok [{"id": 1, "label": "Show", "enabled": true, "visible": true,
-                                      "type": "standard"}, ...]  top-level entries in order,
-                                 from com.canonical.dbusmenu.GetLayout(0, -1, [])
+                                      "type": "standard", "toggle-type": "", "toggle-state": -1}, ...]
+                                 top-level entries in order, from com.canonical.dbusmenu.GetLayout(0, -1, []);
+                                 labels as dbusmenu carries them ("__" for a literal "_"); a check item
+                                 has "toggle-type" "checkmark" and "toggle-state" 1 (on) or 0 (off)
     click ITEM LABEL             sends Event(id, "clicked", <int32 0>, 0) to the entry with that
                                  label (the rest of the line) -> ok {"id": 1}
     click-id ITEM ID             the same for a dbusmenu entry id
@@ -268,6 +270,8 @@ class Watcher:
                 "enabled": properties.get("enabled", True),
                 "visible": properties.get("visible", True),
                 "type": properties.get("type", "standard"),
+                "toggle-type": properties.get("toggle-type", ""),
+                "toggle-state": properties.get("toggle-state", -1),
             })
         return entries
 

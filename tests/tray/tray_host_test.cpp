@@ -121,6 +121,50 @@ TEST_F(TrayHostTest, ExportsADisabledItemAsDisabledAndIgnoresClicksOnIt) {
     EXPECT_EQ(selected, std::vector<std::string>{"quit"});
 }
 
+TEST_F(TrayHostTest, ExportsAReplacedMenuWithSeparatorsCheckItemsAndLiteralUnderscores) {
+    using Kind = framework::MenuItem::Kind;
+    start_watcher();
+    auto tray = build();
+    ASSERT_TRUE(tray);
+    ask("wait-items 1");
+
+    ASSERT_TRUE(tray->set_menu({
+        {.id = "status", .label = "2 of 3 connected", .enabled = false},
+        {.id = "first", .label = "web_1 & <b>db</b>"},
+        {.kind = Kind::separator},
+        {.id = "login", .label = "Start at login", .kind = Kind::check, .checked = true},
+        {.id = "off", .label = "Off", .kind = Kind::check, .checked = false},
+        {.id = "quit", .label = "Quit"},
+    }));
+    tray->set_title("Velmora Clients — 2 of 3 connected");
+
+    const json layout = ask("layout 0");
+    ASSERT_EQ(layout.size(), 6u) << layout;
+    EXPECT_EQ(layout[0]["enabled"], false);
+    // dbusmenu marks a mnemonic with "_" and writes a literal one as "__".
+    EXPECT_EQ(layout[1]["label"], "web__1 & <b>db</b>");
+    EXPECT_EQ(layout[2]["type"], "separator");
+    EXPECT_EQ(layout[3]["toggle-type"], "checkmark");
+    EXPECT_EQ(layout[3]["toggle-state"], 1);
+    EXPECT_EQ(layout[4]["toggle-state"], 0);
+    EXPECT_EQ(layout[5]["toggle-type"], "");
+    EXPECT_EQ(ask("properties 0")["Title"], "Velmora Clients — 2 of 3 connected");
+
+    // Clicks reach the new items by their ids; the separator and the disabled line stay inert.
+    ask("click-id 0 " + std::to_string(layout[2]["id"].get<int>()));
+    ask("click-id 0 " + std::to_string(layout[0]["id"].get<int>()));
+    ask("click-id 0 " + std::to_string(layout[3]["id"].get<int>()));
+    ASSERT_TRUE(wait_for_selection(1));
+    run_main_loop_for(100ms);
+    EXPECT_EQ(selected, std::vector<std::string>{"login"});
+
+    // Back to the first menu, as after a sign-out.
+    ASSERT_TRUE(tray->set_menu(show_quit_menu()));
+    EXPECT_EQ(labels("0"), (std::vector<std::string>{"Show", "Quit"}));
+    EXPECT_FALSE(tray->set_menu({}).has_value());
+    EXPECT_EQ(labels("0"), (std::vector<std::string>{"Show", "Quit"})) << "a refused menu changes nothing";
+}
+
 TEST_F(TrayHostTest, FollowsTheWatcherGoingAwayAndComingBack) {
     start_watcher();
     auto tray = build();

@@ -78,7 +78,16 @@ struct TrayIcon::Impl {
     void build_menu() {
         menu = GObjectPtr<GtkMenu>::sink(GTK_MENU(gtk_menu_new()));
         for (const MenuItem& item : settings.menu) {
-            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+            if (item.kind == MenuItem::Kind::separator) {
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), gtk_separator_menu_item_new());
+                continue;
+            }
+            // "_with_label", not "_with_mnemonic": peer names keep their underscores.
+            GtkWidget* widget = item.kind == MenuItem::Kind::check
+                                    ? gtk_check_menu_item_new_with_label(item.label.c_str())
+                                    : gtk_menu_item_new_with_label(item.label.c_str());
+            if (item.kind == MenuItem::Kind::check)
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
             gtk_widget_set_sensitive(widget, item.enabled);
             if (item.accelerator) {
                 guint key = 0;
@@ -95,6 +104,24 @@ struct TrayIcon::Impl {
         gtk_widget_show_all(GTK_WIDGET(menu.get()));
     }
 
+    void replace_menu(std::vector<MenuItem> items) {
+        GObjectPtr<GtkMenu> old_menu = std::move(menu);
+        std::vector<std::unique_ptr<ItemBinding>> old_bindings = std::move(bindings);
+        bindings.clear();
+        settings.menu = std::move(items);
+        build_menu();
+        if (indicator) library.api().set_menu(indicator.get(), menu.get());
+        for (const auto& binding : old_bindings) g_signal_handlers_disconnect_by_data(binding->item, binding.get());
+        if (old_menu) gtk_widget_destroy(GTK_WIDGET(old_menu.get()));
+    }
+
+    void apply_title() {
+        if (!indicator || settings.title.empty()) return;
+        const detail::AppIndicatorApi& api = library.api();
+        api.set_title(indicator.get(), settings.title.c_str());
+        api.set_icon_full(indicator.get(), icon.icon_name().c_str(), settings.title.c_str());
+    }
+
     bool create_indicator() {
         const detail::AppIndicatorApi& api = library.api();
         const std::string id = generation == 0 ? base_id : base_id + "-" + std::to_string(generation);
@@ -103,10 +130,7 @@ struct TrayIcon::Impl {
                                           detail::indicator_category_application_status, icon.directory().c_str()));
         if (!indicator) return false;
         g_signal_connect(indicator.get(), "connection-changed", G_CALLBACK(connection_changed_cb), this);
-        if (!settings.title.empty()) {
-            api.set_title(indicator.get(), settings.title.c_str());
-            api.set_icon_full(indicator.get(), icon.icon_name().c_str(), settings.title.c_str());
-        }
+        apply_title();
         api.set_menu(indicator.get(), menu.get());
         // Registration starts here and completes asynchronously.
         api.set_status(indicator.get(), detail::indicator_status_active);
@@ -157,7 +181,10 @@ struct TrayIcon::Impl {
         // The menu's D-Bus exporter activates an item on any "clicked" event,
         // disabled or not; a disabled item must stay inert.
         if (!gtk_widget_is_sensitive(binding->item)) return;
-        if (binding->owner->settings.on_menu) binding->owner->settings.on_menu(binding->id);
+        // A copy: the handler may lead to a new menu, which frees this binding.
+        const std::string id = binding->id;
+        Impl* owner = binding->owner;
+        if (owner->settings.on_menu) owner->settings.on_menu(id);
     }
 
     static void connection_changed_cb(detail::AppIndicator*, gboolean connected, gpointer data) {
@@ -214,6 +241,7 @@ std::expected<void, std::string> validate_menu(const std::vector<MenuItem>& item
     std::set<std::string_view> ids;
     for (std::size_t index = 0; index < items.size(); ++index) {
         const MenuItem& item = items[index];
+        if (item.kind == MenuItem::Kind::separator) continue;
         if (item.id.empty()) {
             return std::unexpected("tray menu item " + std::to_string(index + 1) + " (\"" + item.label +
                                    "\") has an empty id");
@@ -264,6 +292,17 @@ TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::host_available() const {
     return m_impl->host_shown;
+}
+
+std::expected<void, std::string> TrayIcon::set_menu(std::vector<MenuItem> items) {
+    if (auto valid = validate_menu(items); !valid) return valid;
+    m_impl->replace_menu(std::move(items));
+    return {};
+}
+
+void TrayIcon::set_title(std::string title) {
+    m_impl->settings.title = std::move(title);
+    m_impl->apply_title();
 }
 
 const std::filesystem::path& TrayIcon::icon_file() const {

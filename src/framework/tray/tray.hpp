@@ -1,5 +1,6 @@
 #pragma once
-// The tray icon: a status-notifier indicator with a menu of plain items.
+// The tray icon: a status-notifier indicator with a menu of plain items,
+// check items and separators.
 //
 // The indicator library (libayatana-appindicator3, or libappindicator3) is
 // loaded at run time. On that backend the desktop opens the menu when the icon
@@ -22,11 +23,17 @@
 namespace framework {
 
 struct MenuItem {
+    enum class Kind { plain, check, separator };
+    /// Reported when the item is chosen; a separator needs none.
     std::string id;
+    /// Shown as it is: an underscore is an underscore, not a mnemonic.
     std::string label;
     bool enabled = true;
     /// In GTK's accelerator syntax, e.g. "<Control>q"; shown next to the label.
     std::optional<std::string> accelerator{};
+    Kind kind = Kind::plain;
+    /// For a check item: whether it shows its check mark.
+    bool checked = false;
 };
 
 enum class MouseButton { left, right, middle };
@@ -85,6 +92,14 @@ public:
     /// until the asynchronous registration has been answered.
     bool host_available() const;
 
+    /// Replaces the menu; the desktop sees the new one at once. Fails, keeping
+    /// the menu as it was, when validate_menu() refuses `items`. Must not be
+    /// called from within `on_menu`, whose item it would destroy.
+    std::expected<void, std::string> set_menu(std::vector<MenuItem> items);
+
+    /// Sets the title that hosts show in their lists of items.
+    void set_title(std::string title);
+
     /// The PNG the indicator shows.
     const std::filesystem::path& icon_file() const;
 
@@ -95,7 +110,7 @@ private:
 };
 
 /// Checks that a menu can be built: at least one item, every id non-empty and
-/// unique, every accelerator valid.
+/// unique (separators excepted), every accelerator valid.
 std::expected<void, std::string> validate_menu(const std::vector<MenuItem>& items);
 
 }  // namespace framework
