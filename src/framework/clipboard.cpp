@@ -16,13 +16,17 @@ void ClipboardFacility::call(std::string_view operation, const nlohmann::json& a
         reply.reject("clipboard:write_text needs a text `text`");
         return;
     }
-    const std::string& value = text->get_ref<const std::string&>();
+    write_text(text->get_ref<const std::string&>());
+    reply.resolve("null");
+}
+
+void ClipboardFacility::write_text(std::string_view text) {
+    const std::string value(text);
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, value.c_str(), static_cast<gint>(value.size()));
     // Any target may be stored by the clipboard manager at exit.
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
     m_wrote = true;
-    reply.resolve("null");
 }
 
 void ClipboardFacility::on_exit() {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "framework/settings/settings_store_facility.hpp"
 #include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
+#include "lib/quick_menu/autostart.hpp"
+#include "lib/tray_quick_menu.hpp"
 #include "manifest/app_manifest.hpp"
 #include "velmora/api/http_engine.hpp"
 
@@ -67,13 +70,20 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     std::optional<velmora::HttpEngine> http;
     std::optional<CommandServices> services;
 
+    auto clipboard = std::make_unique<framework::ClipboardFacility>();
+    std::optional<std::filesystem::path> autostart_file;
+    if (auto folder = quick_menu::autostart_directory(std::getenv("XDG_CONFIG_HOME"), g_get_home_dir()))
+        autostart_file = quick_menu::autostart_file(*folder, identity::identifier);
+    // The facility lives as long as the application, which lives until the process ends.
+    TrayQuickMenu tray_menu(*clipboard, std::move(autostart_file));
+
     framework::AppBuilder builder;
-    builder.register_facility(std::make_unique<framework::ClipboardFacility>())
+    builder.register_facility(std::move(clipboard))
         .register_facility(std::make_unique<framework::SettingsStoreFacility>())
         .command_handler([&services](framework::Invocation& invocation, framework::Runtime& runtime) {
             return dispatch_command(command_table(), *services, runtime, invocation);
         })
-        .setup(setup_tray)
+        .setup([&tray_menu](framework::AppHandle& app) { return setup_tray(app, tray_menu); })
         .add_window_event_hook(hide_on_close)
         .options(options);
 
@@ -82,7 +92,11 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     // Judging and parsing a large body runs on a worker, not on the I/O thread.
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
-    services.emplace(CommandServices{*http});
+    services.emplace(CommandServices{
+        .http = *http,
+        .show_tray_summary = [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
+            tray_menu.post_summary(std::move(summary));
+        }});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "identity/app_identity.hpp"
+#include "lib/tray_quick_menu.hpp"
 
 namespace shell {
 namespace {
@@ -47,7 +48,7 @@ void hide_on_close(framework::AppHandle& app, framework::Window& window, const f
         window.minimize();
 }
 
-std::expected<void, std::string> setup_tray(framework::AppHandle& app) {
+std::expected<void, std::string> setup_tray(framework::AppHandle& app, TrayQuickMenu& quick_menu) {
     std::vector<framework::MenuItem> menu{
         framework::MenuItem{.id = "show", .label = "Show", .enabled = true, .accelerator = std::nullopt},
         framework::MenuItem{.id = "quit", .label = "Quit", .enabled = true, .accelerator = std::nullopt},
@@ -64,11 +65,14 @@ std::expected<void, std::string> setup_tray(framework::AppHandle& app) {
     settings.tooltip = std::string(identity::product_name);
     settings.title = std::string(identity::product_name);
     settings.menu_on_left_click = false;
-    settings.on_menu = [app](std::string_view item_id) mutable { on_tray_menu(app, item_id); };
+    settings.on_menu = [app, &quick_menu](std::string_view item_id) mutable {
+        if (!quick_menu.on_menu(item_id)) on_tray_menu(app, item_id);
+    };
     settings.on_event = [app](const framework::TrayIconEvent& event) mutable { on_tray_click(app, event); };
     auto tray = framework::TrayIcon::build(std::move(settings));
     if (!tray) return std::unexpected(tray.error());
     app.keep_tray_icon(std::move(*tray));
+    quick_menu.attach(app);
     return {};
 }
 

@@ -1,6 +1,8 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -131,11 +133,64 @@ TEST_F(Dispatch, ChecksArgumentsBeforeTheBodyRuns) {
     }
 }
 
-TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommands) {
+TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsAndTheTrayAdditions) {
     std::vector<std::string> names;
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
     EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
-                                               "load_token", "delete_token"}));
+                                               "load_token", "delete_token", "update_tray", "clear_tray"}));
+}
+
+TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
+    std::vector<std::optional<quick_menu::TraySummary>> shown;
+    std::mutex lock;
+    services.show_tray_summary = [&](std::optional<quick_menu::TraySummary> summary) {
+        std::lock_guard guard(lock);
+        shown.push_back(std::move(summary));
+    };
+    struct Case {
+        const char* name;
+        nlohmann::json args;
+        std::string rejection;  // part of it; empty: resolves
+    };
+    const Case cases[] = {
+        {"a summary",
+         {{"connected", "1"}, {"total", "2"}, {"favorites", R"([{"name":"a","ip":"","connected":true}])"}},
+         ""},
+        {"counts as numbers",
+         {{"connected", 1}, {"total", "2"}, {"favorites", "[]"}},
+         "command update_tray: argument `connected` must be a string, not a number"},
+        {"the favourites as an array, not its text",
+         {{"connected", "1"}, {"total", "2"}, {"favorites", nlohmann::json::array()}},
+         "argument `favorites` must be a string, not an array"},
+        {"no total", {{"connected", "1"}, {"favorites", "[]"}}, "argument `total` is missing"},
+        {"a count that is no count",
+         {{"connected", "x"}, {"total", "2"}, {"favorites", "[]"}},
+         "command update_tray: argument `connected` must hold decimal digits only"},
+        {"favourites that are no JSON",
+         {{"connected", "1"}, {"total", "2"}, {"favorites", "[{"}},
+         "command update_tray: argument `favorites` is not JSON"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto answer = call(shell::command_table(), "update_tray", row.args);
+        ASSERT_TRUE(answer);
+        if (row.rejection.empty()) {
+            ASSERT_TRUE(answer->has_value()) << answer->error();
+            EXPECT_EQ(**answer, "null");
+        } else {
+            ASSERT_FALSE(answer->has_value());
+            EXPECT_NE(answer->error().find(row.rejection), std::string::npos) << answer->error();
+        }
+    }
+    auto cleared = call(shell::command_table(), "clear_tray", {{"ignored", 1}});
+    ASSERT_TRUE(cleared && cleared->has_value());
+
+    std::lock_guard guard(lock);
+    ASSERT_EQ(shown.size(), 2u) << "a rejected summary reaches no tray";
+    ASSERT_TRUE(shown[0].has_value());
+    EXPECT_EQ(shown[0]->total, 2u);
+    EXPECT_EQ(shown[0]->favorites.at(0).name, "a");
+    EXPECT_FALSE(shown[1].has_value());
 }
 
 TEST_F(Dispatch, ServerNameNeedsATokenButIgnoresIt) {

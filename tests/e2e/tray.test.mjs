@@ -1,16 +1,27 @@
 // The tray icon and the window's life: close hides, "Show" reveals, "Quit"
-// ends the process; without a tray a close only minimises.
+// ends the process; without a tray a close only minimises. The quick menu
+// follows the account, copies a favourite's address and turns "Start at
+// login" on and off.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Driver } from "./lib/webdriver.mjs";
-import { appBinary, automationBinary, closeWindow, start, windowState, windowsOfProcess } from "./lib/desktop.mjs";
-import { fill } from "./lib/page.mjs";
+import {
+  appBinary,
+  automationBinary,
+  closeWindow,
+  readClipboard,
+  start,
+  windowState,
+  windowsOfProcess,
+} from "./lib/desktop.mjs";
+import { click, fill, signIn } from "./lib/page.mjs";
+import { startMockApi } from "./lib/mock_api.mjs";
 import { TrayWatcher } from "./lib/tray_watcher.mjs";
 
 let watcher;
@@ -160,6 +171,87 @@ describe("the tray and the window's life", () => {
     } finally {
       app.child.kill();
       await app.exited;
+    }
+  });
+
+  test("the quick menu: the count and the favourites after the first answer, a copy, Start at login, and back to Show and Quit", async () => {
+    const token = "vmp_e2e_tray_quick_menu";
+    const dir = mkdtempSync(path.join(tmpdir(), "velmora-tray-menu-"));
+    const fixture = path.join(dir, "peers.json");
+    const record = (id, name, ip, connected) => ({
+      id, name, hostname: name, ip, ipv6: null, connected, last_seen: null, os: null, dns_label: null,
+      groups: [], version: null, city_name: null, country_code: null,
+    });
+    writeFileSync(fixture, JSON.stringify([
+      record("p-web", "web_1", "100.64.0.11", true),
+      record("p-db", "db-2", "100.64.0.12", false),
+      record("p-nip", "laptop", null, true),
+      record("p-other", "other", "100.64.0.14", false),
+    ]));
+    const dataHome = path.join(dir, "data");
+    const configHome = path.join(dir, "config");
+    mkdirSync(path.join(dataHome, "com.quendal.velmora-clients"), { recursive: true });
+    // Starred in this order; "p-gone" is no longer in the account.
+    writeFileSync(path.join(dataHome, "com.quendal.velmora-clients", "settings.json"),
+      JSON.stringify({ favorites: ["p-nip", "p-gone", "p-web", "p-db"] }));
+    const autostartFile = path.join(configHome, "autostart", "com.quendal.velmora-clients.desktop");
+
+    const api = await startMockApi({ token, peers: fixture });
+    const driver = await Driver.start({ XDG_DATA_HOME: dataHome, XDG_CONFIG_HOME: configHome });
+    const app = await driver.launch(automationBinary);
+    try {
+      await app.waitFor("return !!document.querySelector('form.auth-form')");
+      const pid = await until(async () => (await watcher.send("items")).at(-1)?.pid, "registration");
+      const item = `pid=${pid}`;
+      const layout = () => watcher.send(`layout ${item}`);
+      const labels = async () => (await layout()).map((entry) => (entry.type === "separator" ? "---" : entry.label));
+      const title = async () => (await watcher.send(`properties ${item}`)).Title;
+      assert.deepEqual(await labels(), ["Show", "Quit"]);
+      assert.equal(await title(), "Velmora Clients");
+
+      await signIn(app, api.url, token);
+      // dbusmenu writes a literal underscore as "__": the desktop shows "web_1".
+      const signedIn = ["2 of 4 connected", "● laptop — no ip", "● web__1 — 100.64.0.11", "○ db-2 — 100.64.0.12",
+        "---", "Start at login", "Show", "Quit"];
+      await until(async () => JSON.stringify(await labels()) === JSON.stringify(signedIn), "the quick menu", 15000)
+        .catch(async (error) => assert.fail(`${error.message}: ${JSON.stringify(await labels())}`));
+      assert.equal(await title(), "Velmora Clients — 2 of 4 connected");
+      const entries = await layout();
+      assert.deepEqual(entries.map((entry) => entry.enabled), [false, false, true, true, true, true, true, true]);
+      assert.equal(entries[5]["toggle-type"], "checkmark");
+      assert.equal(entries[5]["toggle-state"], 0);
+
+      // The item of a favourite copies its address, as the row's copy button does.
+      await watcher.send(`click-id ${item} ${entries[3].id}`);
+      await until(() => readClipboard() === "100.64.0.12", "the address on the clipboard");
+      await watcher.send(`click-id ${item} ${entries[2].id}`);
+      await until(() => readClipboard() === "100.64.0.11", "the other address on the clipboard");
+
+      // Start at login writes the desktop entry, starting this very program.
+      await watcher.send(`click ${item} Start at login`);
+      await until(async () => (await layout())[5]["toggle-state"] === 1, "the check mark");
+      const entry = readFileSync(autostartFile, "utf8");
+      assert.match(entry, /^\[Desktop Entry\]\n/);
+      assert.match(entry, /\nName=Velmora Clients\n/);
+      const exec = entry.match(/\nExec=(.*)\n/)[1];
+      assert.equal(realpathSync(exec), realpathSync(automationBinary));
+      await watcher.send(`click ${item} Start at login`);
+      await until(async () => (await layout())[5]["toggle-state"] === 0, "the check mark gone");
+      assert.equal(existsSync(autostartFile), false);
+
+      // A star made in the window reaches the tray: "other" comes last.
+      await app.execute("document.querySelector('[data-peer-id=\"p-other\"] button').click()");
+      await until(async () => (await labels()).includes("○ other — 100.64.0.14"), "the new favourite");
+      assert.equal((await labels()).indexOf("○ other — 100.64.0.14"), 4);
+
+      await click(app, "button[title='Sign out']");
+      await app.waitFor("return !!document.querySelector('form.auth-form')");
+      await until(async () => JSON.stringify(await labels()) === '["Show","Quit"]', "Show and Quit again");
+      assert.equal(await title(), "Velmora Clients");
+    } finally {
+      await app.close();
+      await driver.stop();
+      api.stop();
     }
   });
 });

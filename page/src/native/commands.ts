@@ -14,6 +14,9 @@ export type Commands = {
   store_token: { args: ApiArgs; result: null };
   load_token: { args: { apiUrl: string }; result: string | null };
   delete_token: { args: { apiUrl: string }; result: null };
+  /** The counts as decimal texts, the favourites as a JSON text (see tray.ts). */
+  update_tray: { args: { connected: string; total: string; favorites: string }; result: null };
+  clear_tray: { args: Record<string, never>; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */
   "store:get": { args: { rid: number; key: string }; result: [unknown, boolean] };

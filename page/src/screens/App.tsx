@@ -7,6 +7,7 @@ import { errorText } from "../native/bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
 import { PRODUCT_NAME } from "../native/identity";
 import { pageSettings, type Settings } from "../native/settings";
+import { useTrayQuickMenu } from "../native/tray";
 import {
   createRefreshSequence,
   EMPTY_SIGN_IN_FORM,
@@ -142,6 +143,7 @@ export function App({ settings = pageSettings }: AppProps) {
   );
   const sections = sectionsFor(shownPeers, favorites.ids, view.searchText);
   const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
+  useTrayQuickMenu(activeCredentials, account.lastRefreshedAt, account.peers, favorites.ids);
 
   if (!ready) {
     return (

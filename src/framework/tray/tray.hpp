@@ -25,9 +25,9 @@ namespace framework {
 struct MenuItem {
     enum class Kind { plain, check, separator };
     /// Reported when the item is chosen; a separator needs none.
-    std::string id;
+    std::string id{};
     /// Shown as it is: an underscore is an underscore, not a mnemonic.
-    std::string label;
+    std::string label{};
     bool enabled = true;
     /// In GTK's accelerator syntax, e.g. "<Control>q"; shown next to the label.
     std::optional<std::string> accelerator{};

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
+constexpr std::array<std::string_view, 3> tray_summary{"connected", "total", "favorites"};
+constexpr std::array<std::string_view, 0> no_arguments{};
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -60,6 +62,24 @@ void delete_token_body(const CommandServices&, std::vector<std::string> argument
         reply.reject(deleted.error());
 }
 
+// The page waits for each answer before it sends the next summary, so
+// answering only after handing the summary on keeps them in order.
+void update_tray_body(const CommandServices& services, std::vector<std::string> arguments,
+                      framework::Reply& reply) {
+    auto summary = quick_menu::parse_tray_summary(arguments[0], arguments[1], arguments[2]);
+    if (!summary) {
+        reply.reject("command update_tray: " + summary.error());
+        return;
+    }
+    services.show_tray_summary(std::move(*summary));
+    reply.resolve("null");
+}
+
+void clear_tray_body(const CommandServices& services, std::vector<std::string>, framework::Reply& reply) {
+    services.show_tray_summary(std::nullopt);
+    reply.resolve("null");
+}
+
 constexpr std::array commands{
     Command{"fetch_peers", url_and_token, fetch_peers_body},
     Command{"get_server_name", url_and_token, get_server_name_body},
@@ -67,6 +87,9 @@ constexpr std::array commands{
     Command{"store_token", url_and_token, store_token_body},
     Command{"load_token", url_only, load_token_body},
     Command{"delete_token", url_only, delete_token_body},
+    // Additions: the tray's quick menu follows the page's account.
+    Command{"update_tray", tray_summary, update_tray_body},
+    Command{"clear_tray", no_arguments, clear_tray_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {

@@ -2,6 +2,8 @@
 // The command table behind the bridge and the dispatch into it.
 
 #include <expected>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "framework/core/invocation.hpp"
 #include "framework/core/runtime.hpp"
+#include "lib/quick_menu/tray_summary.hpp"
 
 namespace velmora {
 class HttpEngine;
@@ -19,6 +22,9 @@ namespace shell {
 /// What command bodies reach beyond their arguments; lives as long as the process.
 struct CommandServices {
     velmora::HttpEngine& http;
+    /// Takes the account's summary for the tray (none once signed out). Called
+    /// on a runtime worker, in the order the page's calls were answered.
+    std::function<void(std::optional<quick_menu::TraySummary>)> show_tray_summary = [](auto) {};
 };
 
 /// Runs on a runtime worker with the argument texts in table order. Answers

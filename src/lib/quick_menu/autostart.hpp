@@ -1,0 +1,38 @@
+#pragma once
+// "Start at login": an XDG autostart entry that holds the program's desktop
+// entry with its Exec line pointing at the running program. Blocking file
+// work: call it off the main thread.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quick_menu {
+
+/// "$XDG_CONFIG_HOME/autostart" when that variable is an absolute path, else
+/// "$HOME/.config/autostart"; fails when neither gives an absolute path.
+/// Either argument may be null (unset).
+std::expected<std::filesystem::path, std::string> autostart_directory(const char* xdg_config_home, const char* home);
+
+/// The entry's file in `directory`: "<identifier>.desktop".
+std::filesystem::path autostart_file(const std::filesystem::path& directory, std::string_view identifier);
+
+/// `desktop_entry` with each "Exec=" line of its [Desktop Entry] group
+/// replaced by one that starts `program`, quoted as the desktop entry format
+/// requires. Fails for a program path that is not absolute or holds a
+/// control character.
+std::expected<std::string, std::string> autostart_entry(std::string_view desktop_entry,
+                                                        const std::filesystem::path& program);
+
+/// Whether `file` is there as a regular file (or a link to one).
+bool autostart_enabled(const std::filesystem::path& file);
+
+/// Writes `contents` to `file` (replacing it atomically), creating its folder
+/// as needed.
+std::expected<void, std::string> enable_autostart(const std::filesystem::path& file, std::string_view contents);
+
+/// Removes `file`; one that is not there is fine.
+std::expected<void, std::string> disable_autostart(const std::filesystem::path& file);
+
+}  // namespace quick_menu

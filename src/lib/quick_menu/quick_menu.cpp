@@ -1,0 +1,63 @@
+#include "lib/quick_menu/quick_menu.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quick_menu {
+namespace {
+
+constexpr std::string_view favorite_prefix = "favorite-";
+
+std::string connected_line(const TraySummary& summary) {
+    return std::to_string(summary.connected) + " of " + std::to_string(summary.total) + " connected";
+}
+
+std::string favorite_label(const TrayFavorite& favorite) {
+    return std::string(favorite.connected ? "●" : "○") + " " + favorite.name + " — " +
+           (favorite.ip.empty() ? "no ip" : favorite.ip);
+}
+
+}  // namespace
+
+std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>& summary, bool start_at_login) {
+    using Kind = QuickMenuEntry::Kind;
+    std::vector<QuickMenuEntry> entries;
+    if (summary) {
+        entries.push_back({.id = "connected", .label = connected_line(*summary), .enabled = false});
+        const std::size_t shown = std::min(summary->favorites.size(), max_tray_favorites);
+        for (std::size_t index = 0; index < shown; ++index) {
+            const TrayFavorite& favorite = summary->favorites[index];
+            entries.push_back({.id = std::string(favorite_prefix) + std::to_string(index),
+                               .label = favorite_label(favorite),
+                               .enabled = !favorite.ip.empty()});
+        }
+        entries.push_back({.id = "", .label = "", .kind = Kind::separator});
+        entries.push_back({.id = std::string(start_at_login_id),
+                           .label = "Start at login",
+                           .kind = Kind::check,
+                           .checked = start_at_login});
+    }
+    entries.push_back({.id = "show", .label = "Show"});
+    entries.push_back({.id = "quit", .label = "Quit"});
+    return entries;
+}
+
+std::string tray_title(std::string_view product_name, const std::optional<TraySummary>& summary) {
+    std::string title(product_name);
+    if (summary) title += " — " + connected_line(*summary);
+    return title;
+}
+
+std::optional<std::string> favorite_ip_for(const TraySummary& summary, std::string_view item_id) {
+    if (!item_id.starts_with(favorite_prefix)) return std::nullopt;
+    const std::string_view digits = item_id.substr(favorite_prefix.size());
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+    if (index >= summary.favorites.size() || index >= max_tray_favorites) return std::nullopt;
+    const std::string& ip = summary.favorites[index].ip;
+    if (ip.empty()) return std::nullopt;
+    return ip;
+}
+
+}  // namespace quick_menu

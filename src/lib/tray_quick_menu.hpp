@@ -1,0 +1,45 @@
+#pragma once
+// The tray's quick menu in the running application: it follows the summaries
+// the page sends, copies a favourite's address when one is chosen, and turns
+// "Start at login" on and off.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "framework/app.hpp"
+#include "framework/clipboard.hpp"
+#include "lib/quick_menu/tray_summary.hpp"
+
+namespace shell {
+
+class TrayQuickMenu {
+public:
+    /// `autostart_file` is where the autostart entry goes; none when the
+    /// environment names no folder for it, and then the item is never checked.
+    TrayQuickMenu(framework::ClipboardFacility& clipboard, std::optional<std::filesystem::path> autostart_file);
+
+    /// Main thread, once the tray icon is kept by `app`: shows what arrived so far.
+    void attach(framework::AppHandle app);
+
+    /// Any thread: hands the summary to the main thread with whether the
+    /// autostart entry is there, read here since it touches the disk.
+    void post_summary(std::optional<quick_menu::TraySummary> summary);
+
+    /// Main thread: acts on the quick menu's own items; false for any other item.
+    bool on_menu(std::string_view item_id);
+
+private:
+    void show(std::optional<quick_menu::TraySummary> summary, bool start_at_login);
+    void toggle_start_at_login();
+    void rebuild();
+
+    framework::ClipboardFacility& m_clipboard;
+    const std::optional<std::filesystem::path> m_autostart_file;
+    // Main thread only, from here on.
+    std::optional<framework::AppHandle> m_app;
+    std::optional<quick_menu::TraySummary> m_summary;
+    bool m_start_at_login = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,149 @@
+// "Start at login": where the entry goes, what it holds, and writing and
+// removing it in a temporary folder.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "identity/app_identity.hpp"
+#include "identity/desktop_entry.hpp"
+#include "lib/quick_menu/autostart.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "velmora-autostart-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+TEST(Autostart, TheFolderFollowsXdgConfigHomeElseTheHome) {
+    struct Case {
+        const char* name;
+        const char* xdg_config_home;
+        const char* home;
+        std::string folder;  // empty: no folder
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME wins", "/cfg", "/home/u", "/cfg/autostart"},
+        {"unset: the home's .config", nullptr, "/home/u", "/home/u/.config/autostart"},
+        {"empty: the home's .config", "", "/home/u", "/home/u/.config/autostart"},
+        {"relative: ignored, as the base directory rules say", "cfg", "/home/u", "/home/u/.config/autostart"},
+        {"no home either", nullptr, nullptr, ""},
+        {"a relative home", "", "home", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto folder = quick_menu::autostart_directory(row.xdg_config_home, row.home);
+        if (row.folder.empty())
+            EXPECT_FALSE(folder.has_value());
+        else
+            EXPECT_EQ(folder.value_or("(none)"), row.folder);
+    }
+    EXPECT_EQ(quick_menu::autostart_file("/cfg/autostart", identity::identifier),
+              fs::path("/cfg/autostart") / (std::string(identity::identifier) + ".desktop"));
+}
+
+TEST(Autostart, TheEntryIsTheDesktopEntryStartingThisProgram) {
+    auto entry = quick_menu::autostart_entry(identity::desktop_entry, "/opt/velmora/bin/velmora-clients");
+    ASSERT_TRUE(entry.has_value()) << entry.error();
+    std::string expected(identity::desktop_entry);
+    const auto exec = expected.find("\nExec=");
+    ASSERT_NE(exec, std::string::npos);
+    expected.replace(exec + 6, expected.find('\n', exec + 1) - exec - 6, "/opt/velmora/bin/velmora-clients");
+    EXPECT_EQ(*entry, expected);
+    EXPECT_NE(entry->find("\nName=" + std::string(identity::product_name) + "\n"), std::string::npos);
+}
+
+TEST(Autostart, TheProgramPathIsQuotedAsTheFormatRequires) {
+    struct Case {
+        const char* name;
+        const char* program;
+        std::string exec;  // the Exec line; empty: refused
+    };
+    const Case cases[] = {
+        {"plain", "/usr/bin/velmora-clients", "Exec=/usr/bin/velmora-clients"},
+        {"a space", "/opt/my apps/vc", "Exec=\"/opt/my apps/vc\""},
+        {"a dollar and a quote", "/opt/a$b\"c/vc", "Exec=\"/opt/a\\\\$b\\\\\"c/vc\""},
+        {"a backslash", "/opt/a\\b/vc", "Exec=\"/opt/a\\\\\\\\b/vc\""},
+        {"a percent sign, which field codes use", "/opt/100%/vc", "Exec=/opt/100%%/vc"},
+        {"a relative path", "bin/vc", ""},
+        {"a line break", "/opt/a\nb/vc", ""},
+    };
+    const std::string desktop_entry = "[Desktop Entry]\nName=X\nExec=x\n\n[Desktop Action New]\nExec=x --new\n";
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto entry = quick_menu::autostart_entry(desktop_entry, row.program);
+        if (row.exec.empty()) {
+            EXPECT_FALSE(entry.has_value());
+            continue;
+        }
+        ASSERT_TRUE(entry.has_value()) << entry.error();
+        // Only the main group's Exec changes; an action keeps its own.
+        EXPECT_EQ(*entry, "[Desktop Entry]\nName=X\n" + row.exec + "\n\n[Desktop Action New]\nExec=x --new\n");
+    }
+}
+
+TEST(Autostart, WritesAndRemovesTheEntry) {
+    TempDir temp;
+    // The folder is made on the way, as a fresh account has none.
+    const fs::path file = temp.path() / "config" / "autostart" / "app.desktop";
+    EXPECT_FALSE(quick_menu::autostart_enabled(file));
+    EXPECT_TRUE(quick_menu::disable_autostart(file).has_value()) << "removing an absent entry is fine";
+
+    ASSERT_TRUE(quick_menu::enable_autostart(file, "[Desktop Entry]\nExec=a\n").has_value());
+    EXPECT_TRUE(quick_menu::autostart_enabled(file));
+    EXPECT_EQ(read_file(file), "[Desktop Entry]\nExec=a\n");
+    ASSERT_TRUE(quick_menu::enable_autostart(file, "[Desktop Entry]\nExec=b\n").has_value());
+    EXPECT_EQ(read_file(file), "[Desktop Entry]\nExec=b\n") << "a second write replaces the first";
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left beside the entry";
+
+    ASSERT_TRUE(quick_menu::disable_autostart(file).has_value());
+    EXPECT_FALSE(quick_menu::autostart_enabled(file));
+}
+
+TEST(Autostart, AFolderInTheWayIsNeitherAnEntryNorRemoved) {
+    TempDir temp;
+    const fs::path file = temp.path() / "app.desktop";
+    fs::create_directory(file);
+    EXPECT_FALSE(quick_menu::autostart_enabled(file));
+    auto removed = quick_menu::disable_autostart(file);
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_NE(removed.error().find(file.string()), std::string::npos) << removed.error();
+    EXPECT_FALSE(quick_menu::enable_autostart(file, "x").has_value());
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST(Autostart, AFolderThatCannotBeMadeIsAnError) {
+    TempDir temp;
+    std::ofstream(temp.path() / "config") << "a file where the folder should be";
+    auto written = quick_menu::enable_autostart(temp.path() / "config" / "autostart" / "app.desktop", "x");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_NE(written.error().find("cannot create"), std::string::npos) << written.error();
+}
+
+}  // namespace

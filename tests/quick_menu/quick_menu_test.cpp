@@ -1,0 +1,114 @@
+// The quick menu's lines for a summary, the tray's title and which address a
+// favourite's item copies.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lib/quick_menu/quick_menu.hpp"
+
+namespace {
+
+using quick_menu::QuickMenuEntry;
+using quick_menu::TrayFavorite;
+using quick_menu::TraySummary;
+using Kind = QuickMenuEntry::Kind;
+
+std::vector<std::string> labels(const std::vector<QuickMenuEntry>& entries) {
+    std::vector<std::string> result;
+    for (const auto& entry : entries) result.push_back(entry.kind == Kind::separator ? "---" : entry.label);
+    return result;
+}
+
+TEST(QuickMenu, WithoutASummaryItIsShowAndQuit) {
+    for (bool start_at_login : {false, true}) {
+        const auto entries = quick_menu::quick_menu_entries(std::nullopt, start_at_login);
+        EXPECT_EQ(labels(entries), (std::vector<std::string>{"Show", "Quit"}));
+        EXPECT_EQ(entries[0].id, "show");
+        EXPECT_EQ(entries[1].id, "quit");
+    }
+}
+
+TEST(QuickMenu, ListsTheCountTheFavouritesAndTheFixedItems) {
+    const TraySummary summary{27, 40,
+                              {{"web-1", "100.64.0.11", true},
+                               {"db_primary__2", "100.64.0.12", false},
+                               {"laptop", "", true},
+                               {"&lt;b&gt;", "fd7a::1", false}}};
+    const auto entries = quick_menu::quick_menu_entries(summary, true);
+    // Names go through untouched: the tray shows labels literally.
+    EXPECT_EQ(labels(entries), (std::vector<std::string>{
+                                   "27 of 40 connected",
+                                   "● web-1 — 100.64.0.11",
+                                   "○ db_primary__2 — 100.64.0.12",
+                                   "● laptop — no ip",
+                                   "○ &lt;b&gt; — fd7a::1",
+                                   "---",
+                                   "Start at login",
+                                   "Show",
+                                   "Quit",
+                               }));
+    EXPECT_FALSE(entries[0].enabled);
+    EXPECT_TRUE(entries[1].enabled);
+    EXPECT_TRUE(entries[2].enabled) << "a peer that is not connected can still be copied";
+    EXPECT_FALSE(entries[3].enabled) << "no ip: nothing to copy";
+    EXPECT_EQ(entries[6].kind, Kind::check);
+    EXPECT_TRUE(entries[6].checked);
+    EXPECT_EQ(entries[6].id, quick_menu::start_at_login_id);
+    EXPECT_FALSE(quick_menu::quick_menu_entries(summary, false)[6].checked);
+}
+
+TEST(QuickMenu, NoFavouritesStillHaveTheCountAndTheCheckItem) {
+    const auto entries = quick_menu::quick_menu_entries(TraySummary{0, 0, {}}, false);
+    EXPECT_EQ(labels(entries),
+              (std::vector<std::string>{"0 of 0 connected", "---", "Start at login", "Show", "Quit"}));
+}
+
+TEST(QuickMenu, ShowsAtMostTenFavouritesWithDistinctIds) {
+    TraySummary summary{12, 12, {}};
+    for (int i = 0; i < 12; ++i) summary.favorites.push_back({"p" + std::to_string(i), "10.0.0.1", true});
+    const auto entries = quick_menu::quick_menu_entries(summary, false);
+    ASSERT_EQ(entries.size(), 1u + 10u + 4u);
+    EXPECT_EQ(entries[10].label, "● p9 — 10.0.0.1");
+    std::vector<std::string> ids;
+    for (const auto& entry : entries) {
+        if (entry.kind == Kind::separator) continue;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), entry.id), 0) << entry.id;
+        ids.push_back(entry.id);
+    }
+}
+
+TEST(QuickMenu, TheTitleCarriesTheCountWhileThereIsASummary) {
+    EXPECT_EQ(quick_menu::tray_title("Velmora Clients", std::nullopt), "Velmora Clients");
+    EXPECT_EQ(quick_menu::tray_title("Velmora Clients", TraySummary{27, 40, {}}),
+              "Velmora Clients — 27 of 40 connected");
+}
+
+TEST(QuickMenu, AFavouritesItemCopiesItsOwnAddress) {
+    const TraySummary summary{1, 3, {{"a", "100.64.0.1", true}, {"b", "", false}, {"c", "100.64.0.3", false}}};
+    const auto entries = quick_menu::quick_menu_entries(summary, false);
+    EXPECT_EQ(quick_menu::favorite_ip_for(summary, entries[1].id), "100.64.0.1");
+    EXPECT_EQ(quick_menu::favorite_ip_for(summary, entries[3].id), "100.64.0.3");
+    struct Case {
+        const char* name;
+        std::string id;
+    };
+    const Case nothing[] = {
+        {"a favourite without an address", entries[2].id},
+        {"the count line", entries[0].id},
+        {"Show", "show"},
+        {"beyond the list", "favorite-3"},
+        {"no number", "favorite-"},
+        {"a number with a tail", "favorite-0x"},
+        {"a negative number", "favorite--1"},
+        {"a huge number", "favorite-99999999999999999999999"},
+    };
+    for (const Case& row : nothing) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(quick_menu::favorite_ip_for(summary, row.id), std::nullopt);
+    }
+}
+
+}  // namespace

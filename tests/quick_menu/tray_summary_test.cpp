@@ -1,0 +1,100 @@
+// The page's summary for the tray: counts as decimal texts, favourites as a
+// strictly checked JSON text.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lib/quick_menu/tray_summary.hpp"
+
+namespace {
+
+using quick_menu::parse_tray_summary;
+
+TEST(TraySummary, ReadsCountsAndFavouritesInOrder) {
+    auto summary = parse_tray_summary(
+        "27", "40",
+        R"([{"name":"web-1","ip":"100.64.0.11","connected":true},{"connected":false,"ip":"","name":"db_2"}])");
+    ASSERT_TRUE(summary.has_value()) << summary.error();
+    EXPECT_EQ(summary->connected, 27u);
+    EXPECT_EQ(summary->total, 40u);
+    ASSERT_EQ(summary->favorites.size(), 2u);
+    EXPECT_EQ(summary->favorites[0].name, "web-1");
+    EXPECT_EQ(summary->favorites[0].ip, "100.64.0.11");
+    EXPECT_TRUE(summary->favorites[0].connected);
+    EXPECT_EQ(summary->favorites[1].name, "db_2");
+    EXPECT_EQ(summary->favorites[1].ip, "");
+    EXPECT_FALSE(summary->favorites[1].connected);
+}
+
+std::string favorites_of(int count) {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) list += ",";
+        list += R"({"name":"p)" + std::to_string(i) + R"(","ip":"","connected":false})";
+    }
+    return list + "]";
+}
+
+TEST(TraySummary, AcceptsTheEdgesAndRefusesWhatLiesBeyond) {
+    struct Case {
+        const char* name;
+        std::string connected, total, favorites;
+        std::string error;  // part of the rejection; empty: accepted
+    };
+    const std::string one = R"([{"name":"a","ip":"","connected":true}])";
+    const Case cases[] = {
+        // Counts.
+        {"zero of zero", "0", "0", "[]", ""},
+        {"nine digits", "999999999", "999999999", "[]", ""},
+        {"ten digits", "1", "1000000000", "[]", "argument `total` has more than 9 digits"},
+        {"empty count", "", "3", "[]", "argument `connected` is empty"},
+        {"a sign", "+1", "3", "[]", "argument `connected` must hold decimal digits only"},
+        {"negative", "-1", "3", "[]", "argument `connected` must hold decimal digits only"},
+        {"white space", " 1", "3", "[]", "decimal digits only"},
+        {"a fraction", "1.0", "3", "[]", "decimal digits only"},
+        {"non-ASCII digits", "\xd9\xa1", "3", "[]", "decimal digits only"},
+        {"leading zero", "01", "3", "[]", "argument `connected` has a leading zero"},
+        {"more connected than peers", "4", "3", "[]", "argument `connected` is greater than argument `total`"},
+        // The list.
+        {"ten favourites", "0", "0", favorites_of(10), ""},
+        {"eleven favourites", "0", "0", favorites_of(11), "holds more than 10 entries"},
+        {"not JSON", "0", "0", "[", "argument `favorites` is not JSON"},
+        {"an object, not a list", "0", "0", "{}", "must be a JSON array"},
+        {"JSON with a trailing comment", "0", "0", "[] // x", "is not JSON"},
+        {"invalid UTF-8 in a name", "0", "0", "[{\"name\":\"\xff\",\"ip\":\"\",\"connected\":true}]", "is not JSON"},
+        {"too long before parsing", "0", "0", "[" + std::string(40000, ' ') + "]", "longer than 32768 bytes"},
+        // Entries.
+        {"a text entry", "0", "0", R"(["web-1"])", "entry 1 is not an object"},
+        {"an unknown member", "0", "0", R"([{"name":"a","ip":"","connected":true,"id":"x"}])",
+         "entry 1 has an unknown member \"id\""},
+        {"no name", "0", "0", R"([{"ip":"","connected":true}])", "needs a text \"name\""},
+        {"an empty name", "0", "0", R"([{"name":"","ip":"","connected":true}])", "has an empty name"},
+        {"a numeric ip", "0", "0", R"([{"name":"a","ip":1,"connected":true}])", "needs a text \"ip\""},
+        {"a null ip", "0", "0", R"([{"name":"a","ip":null,"connected":true}])", "needs a text \"ip\""},
+        {"connected as text", "0", "0", R"([{"name":"a","ip":"","connected":"true"}])",
+         "needs a boolean \"connected\""},
+        {"a line break in a name", "0", "0", R"([{"name":"a\nb","ip":"","connected":true}])",
+         "control character in its name"},
+        {"a tab in an ip", "0", "0", R"([{"name":"a","ip":"1.2.3.4\t","connected":true}])",
+         "control character in its ip"},
+        {"the second entry is named", "0", "0", one.substr(0, one.size() - 1) + R"(,{"name":"b"}])",
+         "entry 2 needs a text \"ip\""},
+        {"a name of 1024 bytes", "0", "0", R"([{"name":")" + std::string(1024, 'n') + R"(","ip":"","connected":true}])",
+         ""},
+        {"a name of 1025 bytes", "0", "0", R"([{"name":")" + std::string(1025, 'n') + R"(","ip":"","connected":true}])",
+         "name that is too long"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto summary = parse_tray_summary(row.connected, row.total, row.favorites);
+        if (row.error.empty()) {
+            EXPECT_TRUE(summary.has_value()) << summary.error();
+        } else {
+            ASSERT_FALSE(summary.has_value());
+            EXPECT_NE(summary.error().find(row.error), std::string::npos) << summary.error();
+        }
+    }
+}
+
+}  // namespace
