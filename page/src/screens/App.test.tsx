@@ -546,3 +546,30 @@ function within(sectionTestId: string, text: string): HTMLElement {
   if (!match) throw new Error(`no "${text}" in ${sectionTestId}`);
   return match;
 }
+
+describe("the tray's quick menu", () => {
+  const trayCalls = () =>
+    backend.calls
+      .filter((c) => c.command === "update_tray" || c.command === "clear_tray")
+      .map((c) => (c.command === "update_tray" ? `${c.args.connected}/${c.args.total} ${c.args.favorites}` : "clear"));
+  const answerTray = () =>
+    backend.calls.filter((c) => c.command.endsWith("_tray") && !c.settled).forEach((c) => c.resolve(null));
+
+  it("gets the account after the first answer, follows stars, and the plain menu after sign-out", async () => {
+    await startSignedIn(["b"]);
+    expect(trayCalls()).toEqual([]);
+    await backend.answerRefresh([peer("a"), { ...peer("b", false), ip: "100.64.0.2" }]);
+    expect(trayCalls()).toEqual([`1/2 [{"name":"B","ip":"100.64.0.2","connected":false}]`]);
+    answerTray();
+    fireEvent.click(within("section-__ungrouped__", "☆ A"));
+    await flush();
+    expect(trayCalls()[1]).toBe(
+      `1/2 [{"name":"B","ip":"100.64.0.2","connected":false},{"name":"A","ip":"","connected":true}]`,
+    );
+    answerTray();
+    fireEvent.click(screen.getByTitle("Sign out"));
+    await flush();
+    expect(trayCalls()).toHaveLength(3);
+    expect(trayCalls()[2]).toBe("clear");
+  });
+});
