@@ -92,11 +92,10 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     // Judging and parsing a large body runs on a worker, not on the I/O thread.
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
-    services.emplace(CommandServices{
-        .http = *http,
-        .show_tray_summary = [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
-            tray_menu.post_summary(std::move(summary));
-        }});
+    services.emplace(CommandServices{.http = *http,
+                                     .show_tray_summary = [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
+                                         tray_menu.post_summary(std::move(summary));
+                                     }});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

@@ -56,9 +56,8 @@ void TrayQuickMenu::attach(framework::AppHandle app) {
 
 void TrayQuickMenu::post_summary(std::optional<quick_menu::TraySummary> summary) {
     const bool start_at_login = m_autostart_file && quick_menu::autostart_enabled(*m_autostart_file);
-    framework::post_to_main_thread([this, summary = std::move(summary), start_at_login]() mutable {
-        show(std::move(summary), start_at_login);
-    });
+    framework::post_to_main_thread(
+        [this, summary = std::move(summary), start_at_login]() mutable { show(std::move(summary), start_at_login); });
 }
 
 void TrayQuickMenu::show(std::optional<quick_menu::TraySummary> summary, bool start_at_login) {

@@ -32,7 +32,8 @@ TEST(QuickMenu, WithoutASummaryItIsShowAndQuit) {
 }
 
 TEST(QuickMenu, ListsTheCountTheFavouritesAndTheFixedItems) {
-    const TraySummary summary{27, 40,
+    const TraySummary summary{27,
+                              40,
                               {{"web-1", "100.64.0.11", true},
                                {"db_primary__2", "100.64.0.12", false},
                                {"laptop", "", true},
@@ -62,8 +63,7 @@ TEST(QuickMenu, ListsTheCountTheFavouritesAndTheFixedItems) {
 
 TEST(QuickMenu, NoFavouritesStillHaveTheCountAndTheCheckItem) {
     const auto entries = quick_menu::quick_menu_entries(TraySummary{0, 0, {}}, false);
-    EXPECT_EQ(labels(entries),
-              (std::vector<std::string>{"0 of 0 connected", "---", "Start at login", "Show", "Quit"}));
+    EXPECT_EQ(labels(entries), (std::vector<std::string>{"0 of 0 connected", "---", "Start at login", "Show", "Quit"}));
 }
 
 TEST(QuickMenu, ShowsAtMostTenFavouritesWithDistinctIds) {

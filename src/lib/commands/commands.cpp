@@ -64,8 +64,7 @@ void delete_token_body(const CommandServices&, std::vector<std::string> argument
 
 // The page waits for each answer before it sends the next summary, so
 // answering only after handing the summary on keeps them in order.
-void update_tray_body(const CommandServices& services, std::vector<std::string> arguments,
-                      framework::Reply& reply) {
+void update_tray_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
     auto summary = quick_menu::parse_tray_summary(arguments[0], arguments[1], arguments[2]);
     if (!summary) {
         reply.reject("command update_tray: " + summary.error());

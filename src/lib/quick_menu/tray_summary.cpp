@@ -53,7 +53,7 @@ std::expected<TrayFavorite, std::string> read_favorite(const nlohmann::json& ent
 }  // namespace
 
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
-                                                            std::string_view favorites) {
+                                                           std::string_view favorites) {
     TraySummary summary;
     auto connected_count = parse_count("connected", connected);
     if (!connected_count) return std::unexpected(connected_count.error());

@@ -38,6 +38,6 @@ inline constexpr std::size_t max_favorite_ip_bytes = 255;
 /// "name" (a non-empty text), "ip" (a text, empty for none) and "connected"
 /// (a boolean). Fails with a text naming the argument and the fault.
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
-                                                            std::string_view favorites);
+                                                           std::string_view favorites);
 
 }  // namespace quick_menu
