@@ -9,6 +9,7 @@
 
 #include <glib.h>
 
+#include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/clipboard.hpp"
 #include "framework/settings/settings_store_facility.hpp"
 #include "identity/app_identity.hpp"
@@ -66,6 +67,7 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     // once the application is built; commands cannot arrive before that.
     std::optional<velmora::HttpEngine> http;
     std::optional<CommandServices> services;
+    const desktop_notifications::DesktopNotifications notifications;
 
     framework::AppBuilder builder;
     builder.register_facility(std::make_unique<framework::ClipboardFacility>())
@@ -82,7 +84,7 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     // Judging and parsing a large body runs on a worker, not on the I/O thread.
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
-    services.emplace(CommandServices{*http});
+    services.emplace(CommandServices{*http, &notifications});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

@@ -13,12 +13,17 @@
 namespace velmora {
 class HttpEngine;
 }
+namespace desktop_notifications {
+class DesktopNotifications;
+}
 
 namespace shell {
 
 /// What command bodies reach beyond their arguments; lives as long as the process.
 struct CommandServices {
     velmora::HttpEngine& http;
+    /// Null where nothing shows notifications: `show_notification` then rejects.
+    const desktop_notifications::DesktopNotifications* notifications = nullptr;
 };
 
 /// Runs on a runtime worker with the argument texts in table order. Answers
