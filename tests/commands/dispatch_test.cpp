@@ -131,11 +131,33 @@ TEST_F(Dispatch, ChecksArgumentsBeforeTheBodyRuns) {
     }
 }
 
-TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommands) {
+TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
     std::vector<std::string> names;
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
     EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
-                                               "load_token", "delete_token"}));
+                                               "load_token", "delete_token", "load_peer_cache", "save_peer_cache",
+                                               "delete_peer_cache", "show_notification"}));
+}
+
+TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
+    const std::pair<const char*, nlohmann::json> cases[] = {
+        {"save_peer_cache", {{"apiUrl", "https://x.example"}, {"peers", nlohmann::json::array()}}},
+        {"save_peer_cache", {{"apiUrl", "https://x.example"}}},
+        {"load_peer_cache", {{"apiUrl", 1}}},
+        {"delete_peer_cache", nlohmann::json::object()},
+        {"show_notification", {{"summary", "web-1 disconnected"}}},
+    };
+    for (const auto& [name, args] : cases) {
+        auto answer = call(shell::command_table(), name, args);
+        ASSERT_TRUE(answer && !answer->has_value()) << name << " " << args.dump();
+        EXPECT_TRUE(answer->error().starts_with("command " + std::string(name) + ": argument `")) << answer->error();
+    }
+}
+
+TEST_F(Dispatch, WithoutNotificationsANotificationRejectsWithAText) {
+    auto answer = call(shell::command_table(), "show_notification", {{"summary", "web-1 disconnected"}, {"body", ""}});
+    ASSERT_TRUE(answer && !answer->has_value());
+    EXPECT_EQ(answer->error(), "Desktop notifications are not available");
 }
 
 TEST_F(Dispatch, ServerNameNeedsATokenButIgnoresIt) {

@@ -1,8 +1,9 @@
 import type { JSX } from "preact";
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useContext, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
 import { focusForKeyboard } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
+import { ToggleWatchContext, WatchedIdsContext } from "./watchContext";
 
 export interface CopyMenuItem {
   label: string;
@@ -53,7 +54,8 @@ export interface CopyMenuProps {
 }
 
 /**
- * A small menu of the peer's addresses and names to copy. It takes the focus
+ * A small menu of the peer's addresses and names to copy, and, where the page
+ * offers watching, "Watch" or "Stop watching" below them. It takes the focus
  * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
  * scroll or a resize of the window.
  */
@@ -62,6 +64,8 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
   const [items] = useState(() => copyMenuItems(peer));
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
+  const toggleWatch = useContext(ToggleWatchContext);
+  const watched = useContext(WatchedIdsContext).has(peer.id);
 
   useLayoutEffect(() => {
     const element = menu.current!;
@@ -138,6 +142,21 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
           {item.label}
         </button>
       ))}
+      {toggleWatch && (
+        <>
+          <div class="copy-menu-separator" role="separator" />
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              toggleWatch(peer.id);
+              onClose(true);
+            }}
+          >
+            {watched ? "Stop watching" : "Watch"}
+          </button>
+        </>
+      )}
     </div>
   );
 }
