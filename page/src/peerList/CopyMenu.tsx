@@ -49,8 +49,11 @@ export interface CopyMenuProps {
   byKeyboard: boolean;
   /** An item was chosen, from the keyboard or with the mouse; the menu is done. */
   onCopy(text: string, byKeyboard: boolean): void;
-  /** The menu is dismissed without a choice; `refocus` when focus should go back to the row. */
-  onClose(refocus: boolean): void;
+  /**
+   * The menu is dismissed without a choice, or "Watch" was chosen; `refocus`
+   * when focus should go back to the row, with its ring unless `byKeyboard` is false.
+   */
+  onClose(refocus: boolean, byKeyboard?: boolean): void;
 }
 
 /**
@@ -148,9 +151,10 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
           <button
             type="button"
             role="menuitem"
-            onClick={() => {
+            // A click from Enter or Space carries no click count.
+            onClick={(event) => {
               toggleWatch(peer.id);
-              onClose(true);
+              onClose(true, event.detail === 0);
             }}
           >
             {watched ? "Stop watching" : "Watch"}
@@ -252,7 +256,9 @@ export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuContr
     dropIfGone() {
       if (open && !open.row.isConnected) set(null);
     },
-    layer: () => <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus) => close(refocus)} />,
+    layer: () => (
+      <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus, byKeyboard) => close(refocus, byKeyboard)} />
+    ),
   };
 }
 
