@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/clipboard.hpp"
 #include "framework/settings/settings_store_facility.hpp"
 #include "identity/app_identity.hpp"
@@ -69,6 +70,7 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     // once the application is built; commands cannot arrive before that.
     std::optional<velmora::HttpEngine> http;
     std::optional<CommandServices> services;
+    const desktop_notifications::DesktopNotifications notifications;
 
     auto clipboard = std::make_unique<framework::ClipboardFacility>();
     std::optional<std::filesystem::path> autostart_file;
@@ -93,9 +95,11 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
     services.emplace(CommandServices{.http = *http,
-                                     .show_tray_summary = [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
-                                         tray_menu.post_summary(std::move(summary));
-                                     }});
+                                     .show_tray_summary =
+                                         [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
+                                             tray_menu.post_summary(std::move(summary));
+                                         },
+                                     .notifications = &notifications});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

@@ -133,13 +133,6 @@ TEST_F(Dispatch, ChecksArgumentsBeforeTheBodyRuns) {
     }
 }
 
-TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsAndTheTrayAdditions) {
-    std::vector<std::string> names;
-    for (const auto& command : shell::command_table()) names.emplace_back(command.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
-                                               "load_token", "delete_token", "update_tray", "clear_tray"}));
-}
-
 TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
     std::vector<std::optional<quick_menu::TraySummary>> shown;
     std::mutex lock;
@@ -191,6 +184,36 @@ TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
     EXPECT_EQ(shown[0]->total, 2u);
     EXPECT_EQ(shown[0]->favorites.at(0).name, "a");
     EXPECT_FALSE(shown[1].has_value());
+}
+
+TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
+    std::vector<std::string> names;
+    for (const auto& command : shell::command_table()) names.emplace_back(command.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
+                                               "load_token", "delete_token", "update_tray", "clear_tray",
+                                               "load_peer_cache", "save_peer_cache", "delete_peer_cache",
+                                               "show_notification"}));
+}
+
+TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
+    const std::pair<const char*, nlohmann::json> cases[] = {
+        {"save_peer_cache", {{"apiUrl", "https://x.example"}, {"peers", nlohmann::json::array()}}},
+        {"save_peer_cache", {{"apiUrl", "https://x.example"}}},
+        {"load_peer_cache", {{"apiUrl", 1}}},
+        {"delete_peer_cache", nlohmann::json::object()},
+        {"show_notification", {{"summary", "web-1 disconnected"}}},
+    };
+    for (const auto& [name, args] : cases) {
+        auto answer = call(shell::command_table(), name, args);
+        ASSERT_TRUE(answer && !answer->has_value()) << name << " " << args.dump();
+        EXPECT_TRUE(answer->error().starts_with("command " + std::string(name) + ": argument `")) << answer->error();
+    }
+}
+
+TEST_F(Dispatch, WithoutNotificationsANotificationRejectsWithAText) {
+    auto answer = call(shell::command_table(), "show_notification", {{"summary", "web-1 disconnected"}, {"body", ""}});
+    ASSERT_TRUE(answer && !answer->has_value());
+    EXPECT_EQ(answer->error(), "Desktop notifications are not available");
 }
 
 TEST_F(Dispatch, ServerNameNeedsATokenButIgnoresIt) {

@@ -9,5 +9,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./accessibility.test.mjs",
   "./chaos.test.mjs",
   "./connected_only.test.mjs",
+  "./watch.test.mjs",
+  "./kept_list.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

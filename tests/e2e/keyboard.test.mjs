@@ -132,6 +132,7 @@ describe("keyboard browsing, the copy menu and the details card", () => {
       ["Copy IPv6", false],
       ["Copy DNS name", false],
       ["Copy host name", false],
+      ["Watch", false],
     ]);
     const inside = await app.execute(`
       const r = document.querySelector('[role=menu]').getBoundingClientRect();

@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 
+#include "desktop_notifications/desktop_notifications.hpp"
 #include "lib/commands/commands.hpp"
 #include "velmora/api/http_engine.hpp"
 
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     }
 
     velmora::HttpEngine http;
-    const shell::CommandServices services{http};
+    const desktop_notifications::DesktopNotifications notifications;
+    const shell::CommandServices services{.http = http, .notifications = &notifications};
     framework::Runtime runtime;
 
     std::promise<framework::Answer> answered;

@@ -17,6 +17,11 @@ export type Commands = {
   /** The counts as decimal texts, the favourites as a JSON text (see tray.ts). */
   update_tray: { args: { connected: string; total: string; favorites: string }; result: null };
   clear_tray: { args: Record<string, never>; result: null };
+  /** `peers` is the list as JSON text; the answer's `savedAt` is in milliseconds since the epoch. */
+  load_peer_cache: { args: { apiUrl: string }; result: { peers: unknown; savedAt: number } | null };
+  save_peer_cache: { args: { apiUrl: string; peers: string }; result: null };
+  delete_peer_cache: { args: { apiUrl: string }; result: null };
+  show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */
   "store:get": { args: { rid: number; key: string }; result: [unknown, boolean] };
@@ -59,4 +64,9 @@ export function setWindowTitle(title: string): void {
 /** Puts the text on the system clipboard as plain text; rejects with the facility's error text. */
 export async function writeClipboardText(text: string): Promise<void> {
   await call("clipboard:write_text", { text });
+}
+
+/** Shows a desktop notification; a desktop without a notification service only loses it. */
+export function showNotification(summary: string, body: string): void {
+  call("show_notification", { summary, body }).catch(() => undefined);
 }

@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { Call, CommandName, Commands } from "./commands";
-import { CONNECTED_ONLY_KEY, CREDENTIALS_KEY, FAVORITES_KEY, SETTINGS_FILE, createSettings } from "./settings";
+import {
+  CONNECTED_ONLY_KEY,
+  CREDENTIALS_KEY,
+  FAVORITES_KEY,
+  SETTINGS_FILE,
+  WATCHED_KEY,
+  createSettings,
+} from "./settings";
 
 type Handler<K extends CommandName> = (args: Commands[K]["args"]) => unknown;
 
@@ -279,6 +286,29 @@ describe("connected only", () => {
     const settings = createSettings(native.invoke);
     await Promise.all([settings.saveConnectedOnly(true), settings.saveConnectedOnly(false)]);
     expect(native.file).toEqual({ [CONNECTED_ONLY_KEY]: false });
+  });
+});
+
+describe("watched peers", () => {
+  it.each([
+    { name: "absent", file: {}, expected: [] },
+    { name: "a list", file: { [WATCHED_KEY]: ["p1", "p2"] }, expected: ["p1", "p2"] },
+    { name: "not a list", file: { [WATCHED_KEY]: "p1" }, expected: [] },
+    {
+      name: "other values among the ids",
+      file: { [WATCHED_KEY]: ["p1", 2, null, ["p3"], "p4"] },
+      expected: ["p1", "p4"],
+    },
+  ])("loadWatched with $name, and the file stays as it was", async ({ file, expected }) => {
+    const native = new FakeNative(file);
+    await expect(createSettings(native.invoke).loadWatched()).resolves.toEqual(expected);
+    expect(native.file).toEqual(file);
+  });
+
+  it("saveWatched writes the member beside the favourites", async () => {
+    const native = new FakeNative({ [FAVORITES_KEY]: ["p1"] });
+    await createSettings(native.invoke).saveWatched(["p2"]);
+    expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"], [WATCHED_KEY]: ["p2"] });
   });
 });
 

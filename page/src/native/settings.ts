@@ -1,6 +1,6 @@
-// The page's settings: the signed-in API URL, the favourite peer ids and the
-// "Connected only" choice in the settings file, the access token in the
-// desktop's secret store.
+// The page's settings: the signed-in API URL, the favourite and watched peer
+// ids and the "Connected only" choice in the settings file, the access token
+// in the desktop's secret store.
 
 import type { Credentials } from "../model/types";
 import { call, type Call } from "./commands";
@@ -9,6 +9,7 @@ export const SETTINGS_FILE = "settings.json";
 export const CREDENTIALS_KEY = "credentials";
 export const FAVORITES_KEY = "favorites";
 export const CONNECTED_ONLY_KEY = "connectedOnly";
+export const WATCHED_KEY = "watched";
 
 export interface Settings {
   /** The stored credentials, or null when no complete record is stored. */
@@ -25,6 +26,10 @@ export interface Settings {
   loadConnectedOnly(): Promise<boolean>;
   /** Stores the "Connected only" choice. */
   saveConnectedOnly(on: boolean): Promise<void>;
+  /** The stored watched peer ids, the texts among them; an empty list when none are stored. */
+  loadWatched(): Promise<string[]>;
+  /** Replaces the stored watched list with the given one. */
+  saveWatched(ids: string[]): Promise<void>;
 }
 
 type StoredObject = Record<string, unknown>;
@@ -140,6 +145,19 @@ export function createSettings(invoke: Call = call): Settings {
         await invoke("store:set", { rid, key: CONNECTED_ONLY_KEY, value: on });
         await save(rid);
       }),
+
+    loadWatched: () =>
+      inTurn(async (rid) => {
+        const [stored] = await invoke("store:get", { rid, key: WATCHED_KEY });
+        // Only texts can match a peer id; anything else a hand-edited file holds is passed over.
+        return Array.isArray(stored) ? stored.filter((id): id is string => typeof id === "string") : [];
+      }),
+
+    saveWatched: (ids) =>
+      inTurn(async (rid) => {
+        await invoke("store:set", { rid, key: WATCHED_KEY, value: ids });
+        await save(rid);
+      }),
   };
 }
 
@@ -153,4 +171,6 @@ export const {
   saveFavorites,
   loadConnectedOnly,
   saveConnectedOnly,
+  loadWatched,
+  saveWatched,
 } = pageSettings;

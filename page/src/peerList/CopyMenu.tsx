@@ -1,8 +1,9 @@
 import type { JSX } from "preact";
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useContext, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
 import { focusForKeyboard } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
+import { ToggleWatchContext, WatchedIdsContext } from "./watchContext";
 
 export interface CopyMenuItem {
   label: string;
@@ -48,12 +49,16 @@ export interface CopyMenuProps {
   byKeyboard: boolean;
   /** An item was chosen, from the keyboard or with the mouse; the menu is done. */
   onCopy(text: string, byKeyboard: boolean): void;
-  /** The menu is dismissed without a choice; `refocus` when focus should go back to the row. */
-  onClose(refocus: boolean): void;
+  /**
+   * The menu is dismissed without a choice, or "Watch" was chosen; `refocus`
+   * when focus should go back to the row, with its ring unless `byKeyboard` is false.
+   */
+  onClose(refocus: boolean, byKeyboard?: boolean): void;
 }
 
 /**
- * A small menu of the peer's addresses and names to copy. It takes the focus
+ * A small menu of the peer's addresses and names to copy, and, where the page
+ * offers watching, "Watch" or "Stop watching" below them. It takes the focus
  * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
  * scroll or a resize of the window.
  */
@@ -62,6 +67,8 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
   const [items] = useState(() => copyMenuItems(peer));
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
+  const toggleWatch = useContext(ToggleWatchContext);
+  const watched = useContext(WatchedIdsContext).has(peer.id);
 
   useLayoutEffect(() => {
     const element = menu.current!;
@@ -138,6 +145,22 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
           {item.label}
         </button>
       ))}
+      {toggleWatch && (
+        <>
+          <div class="copy-menu-separator" role="separator" />
+          <button
+            type="button"
+            role="menuitem"
+            // A click from Enter or Space carries no click count.
+            onClick={(event) => {
+              toggleWatch(peer.id);
+              onClose(true, event.detail === 0);
+            }}
+          >
+            {watched ? "Stop watching" : "Watch"}
+          </button>
+        </>
+      )}
     </div>
   );
 }
@@ -233,7 +256,9 @@ export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuContr
     dropIfGone() {
       if (open && !open.row.isConnected) set(null);
     },
-    layer: () => <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus) => close(refocus)} />,
+    layer: () => (
+      <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus, byKeyboard) => close(refocus, byKeyboard)} />
+    ),
   };
 }
 

@@ -1,9 +1,10 @@
 import type { JSX } from "preact";
-import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useContext, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
 import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
+import { WatchedIdsContext } from "./watchContext";
 
 /** How long the pointer rests on a row before its details appear. */
 export const HOVER_DELAY_MS = 400;
@@ -38,13 +39,18 @@ export interface PeerDetailsProps {
   now: number;
 }
 
-/** The details card: the peer's full name, then one labelled line per known field. */
+/** The line a watched peer's card shows under its name. */
+export const WATCHED_NOTE = "Watched · notified when it connects, disconnects or is gone";
+
+/** The details card: the peer's full name, whether it is watched, then one labelled line per known field. */
 export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
   const card = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor]);
+  const watched = useContext(WatchedIdsContext).has(peer.id);
+  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched]);
   return (
     <div ref={card} class="peer-details" role="tooltip">
       <div class="peer-details-name">{peer.name}</div>
+      {watched && <div class="peer-details-watched">{WATCHED_NOTE}</div>}
       <dl>
         {detailLines(peer, now).map((line) => (
           <div key={line.label}>

@@ -2,13 +2,14 @@
 // whole list rather than by each of its (possibly thousands of) rows.
 
 import type { JSX } from "preact";
-import { useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
+import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { Peer, Section } from "../model/types";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowIds, rowOf, stepItem } from "./listMarkup";
 import { createDetailsController } from "./PeerDetails";
 import type { RowCopies } from "./PeerRow";
+import { ToggleWatchContext } from "./watchContext";
 
 export interface PeerListInteractionsOptions {
   sections: Section[];
@@ -19,8 +20,9 @@ export interface PeerListInteractionsOptions {
 }
 
 type Latest = { current: PeerListInteractionsOptions };
+type LatestToggleWatch = { current: ((peerId: string) => void) | null };
 
-function createInteractions(latest: Latest) {
+function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
   const copies: RowCopies = new Map();
   const peerOfRow = (row: HTMLElement): Peer | null => {
     const ids = rowIds(row);
@@ -74,6 +76,11 @@ function createInteractions(latest: Latest) {
         latest.current.onToggleFavorite(peer.id);
         break;
       }
+      case "watch": {
+        const peer = peerOfRow(at.item);
+        if (peer) toggleWatch.current?.(peer.id);
+        break;
+      }
       case "menu":
         menu.openFor(at.item);
         break;
@@ -119,7 +126,10 @@ function createInteractions(latest: Latest) {
 export function usePeerListInteractions(options: PeerListInteractionsOptions) {
   const latest = useRef(options);
   latest.current = options;
-  const interactions = useMemo(() => createInteractions(latest), []);
+  // Watching is reached through the context, so the list's own props stay as they are.
+  const toggleWatch = useRef<((peerId: string) => void) | null>(null);
+  toggleWatch.current = useContext(ToggleWatchContext);
+  const interactions = useMemo(() => createInteractions(latest, toggleWatch), []);
   useLayoutEffect(() => interactions.afterDraw());
   useEffect(() => interactions.dispose, []);
   return interactions;

@@ -18,7 +18,7 @@ export function hasCommandModifier(key: KeyInput): boolean {
   return key.ctrlKey || key.altKey || key.metaKey;
 }
 
-export type ListKeyAction = "previous" | "next" | "collapse" | "expand" | "copy" | "star" | "menu";
+export type ListKeyAction = "previous" | "next" | "collapse" | "expand" | "copy" | "star" | "watch" | "menu";
 
 /** The meaning of a key pressed in the peer list, or null to leave it to the element. */
 export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction | null {
@@ -34,6 +34,7 @@ export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction 
   if (kind === "row") {
     if (key.key === "Enter") return "copy";
     if (key.key === "s" || key.key === "S") return "star";
+    if (key.key === "w" || key.key === "W") return "watch";
   }
   // The star and copy buttons keep Enter and Space for themselves.
   return null;

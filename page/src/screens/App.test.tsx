@@ -100,6 +100,8 @@ function fakeSettings(stored: Credentials | null = null, favorites: string[] = [
     saveFavorites: vi.fn((_: string[]) => Promise.resolve()),
     loadConnectedOnly: vi.fn(() => Promise.resolve(false)),
     saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
+    loadWatched: vi.fn(() => Promise.resolve([] as string[])),
+    saveWatched: vi.fn((_: string[]) => Promise.resolve()),
   } satisfies Settings;
 }
 

@@ -3,6 +3,7 @@ import { useCallback, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { GENERIC_SERVER_NAME, serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
 import type { Credentials } from "../model/types";
+import type { PeerCache } from "../native/peerCache";
 import { errorText } from "../native/bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
 import { PRODUCT_NAME } from "../native/identity";
@@ -19,18 +20,22 @@ import {
   useFavorites,
   useRecordState,
 } from "./appState";
+import { useKeptList } from "./keptList";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
+import { useWatchedPeers, WatchProvider } from "./watchedPeers";
 
 export const REFRESH_INTERVAL_MS = 30000;
 
 export interface AppProps {
   /** Where credentials, favourites and "Connected only" are kept; the real settings file by default. */
   settings?: Settings;
+  /** Where the last list is kept; by default the native side's cache. */
+  peerCache?: PeerCache;
 }
 
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
-export function App({ settings = pageSettings }: AppProps) {
+export function App({ settings = pageSettings, peerCache }: AppProps) {
   const [ready, setReady] = useState(false);
   const { credentials: activeCredentials, activate, isActive } = useActiveCredentials();
   const [form, updateForm] = useRecordState(EMPTY_SIGN_IN_FORM);
@@ -38,11 +43,15 @@ export function App({ settings = pageSettings }: AppProps) {
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
   const favorites = useFavorites(settings);
   const connectedOnly = useConnectedOnly(settings);
+  const watched = useWatchedPeers(settings);
+  const keptList = useKeptList(peerCache);
 
   // Start: read the stored values together, once. This and the refresh
   // below are layout effects only to run right after the render: a plain
   // effect would first wait for a frame to be drawn, on the way to the list.
   useLayoutEffect(() => {
+    // Without them nothing is watched; the start goes on as without the feature.
+    settings.loadWatched().then(watched.load, () => undefined);
     Promise.all([settings.loadCredentials(), settings.loadFavorites(), settings.loadConnectedOnly()]).then(
       ([credentials, favoriteIds, connectedOnlyStored]) => {
         favorites.load(favoriteIds);
@@ -83,11 +92,20 @@ export function App({ settings = pageSettings }: AppProps) {
           serverName: name,
           lastRefreshedAt,
           refreshError: null,
+          keptFrom: null,
         }));
         setWindowTitle(name);
+        watched.noteApplied(credentials, peers);
+        keptList.applied(credentials, peers);
       }
     } catch (failure) {
-      if (applies()) updateAccount({ refreshError: errorText(failure) });
+      if (applies()) {
+        updateAccount({ refreshError: errorText(failure) });
+        // Read beside the refresh's own ending, which does not wait for it.
+        void keptList.failed(credentials, stillActive).then((kept) => {
+          if (kept) updateAccount({ peers: kept.peers, keptFrom: kept.savedAt });
+        });
+      }
     }
     if (stillActive()) updateAccount({ refreshing: false });
   }, []);
@@ -121,11 +139,18 @@ export function App({ settings = pageSettings }: AppProps) {
     } catch {
       return;
     }
+    if (activeCredentials) keptList.signedOut(activeCredentials);
     activate(null);
     updateForm({ token: "" });
     // A refresh still running belongs to the record just dropped, so it no
     // longer counts as running; the time of the last refresh stays.
-    updateAccount({ peers: [], serverName: GENERIC_SERVER_NAME, refreshError: null, refreshing: false });
+    updateAccount({
+      peers: [],
+      serverName: GENERIC_SERVER_NAME,
+      refreshError: null,
+      refreshing: false,
+      keptFrom: null,
+    });
     setWindowTitle(PRODUCT_NAME);
   };
 
@@ -165,26 +190,29 @@ export function App({ settings = pageSettings }: AppProps) {
   }
 
   return (
-    <MainScreen
-      serverName={account.serverName}
-      connectedCount={connectedCount}
-      peerCount={account.peers.length}
-      lastRefreshedAt={account.lastRefreshedAt}
-      refreshing={account.refreshing}
-      onRefresh={() => void refresh(activeCredentials)}
-      onSignOut={() => void signOut()}
-      searchText={view.searchText}
-      onSearchInput={(searchText) => updateView({ searchText })}
-      onExpandAll={() => updateView({ collapsedIds: [] })}
-      onCollapseAll={() => updateView({ collapsedIds: sections.map((section) => section.id) })}
-      connectedOnly={connectedOnly.on}
-      onToggleConnectedOnly={connectedOnly.toggle}
-      refreshError={account.refreshError}
-      sections={sections}
-      collapsedIds={view.collapsedIds}
-      favorites={favorites.set}
-      onToggleCollapsed={toggleCollapsed}
-      onToggleFavorite={favorites.toggle}
-    />
+    <WatchProvider watched={watched}>
+      <MainScreen
+        serverName={account.serverName}
+        connectedCount={connectedCount}
+        peerCount={account.peers.length}
+        lastRefreshedAt={account.lastRefreshedAt}
+        refreshing={account.refreshing}
+        onRefresh={() => void refresh(activeCredentials)}
+        onSignOut={() => void signOut()}
+        searchText={view.searchText}
+        onSearchInput={(searchText) => updateView({ searchText })}
+        onExpandAll={() => updateView({ collapsedIds: [] })}
+        onCollapseAll={() => updateView({ collapsedIds: sections.map((section) => section.id) })}
+        connectedOnly={connectedOnly.on}
+        onToggleConnectedOnly={connectedOnly.toggle}
+        refreshError={account.refreshError}
+        sections={sections}
+        collapsedIds={view.collapsedIds}
+        favorites={favorites.set}
+        onToggleCollapsed={toggleCollapsed}
+        onToggleFavorite={favorites.toggle}
+        keptFrom={account.keptFrom}
+      />
+    </WatchProvider>
   );
 }

@@ -2,6 +2,7 @@ import { memo } from "preact/compat";
 import { useCallback, useRef } from "preact/hooks";
 import type { Section } from "../model/types";
 import { SectionList } from "../peerList/SectionList";
+import { KeptListLine } from "./KeptListLine";
 import { useScreenShortcuts } from "./keyboardScreen";
 import { TopBar, type TopBarProps } from "./TopBar";
 
@@ -19,6 +20,8 @@ export interface MainScreenProps extends TopBarProps {
   favorites: Set<string>;
   onToggleCollapsed(sectionId: string): void;
   onToggleFavorite(peerId: string): void;
+  /** While the list shown is the one kept from an earlier run: when it was kept. */
+  keptFrom?: Date | null;
 }
 
 /** Top bar, search, fold and "Connected only" buttons, the refresh banner and the scrolling list. */
@@ -60,6 +63,7 @@ export function MainScreen(props: MainScreenProps) {
         </div>
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
+      {props.keptFrom && <KeptListLine savedAt={props.keptFrom} />}
       <main ref={list} class="list">
         <ListContent
           sections={props.sections}

@@ -24,6 +24,8 @@ export interface AccountView {
   refreshError: string | null;
   /** When the last successful refresh ended; null before the first one. */
   lastRefreshedAt: Date | null;
+  /** While `peers` is the list kept from an earlier run: when it was kept. */
+  keptFrom: Date | null;
 }
 
 export const NO_ACCOUNT: AccountView = {
@@ -32,6 +34,7 @@ export const NO_ACCOUNT: AccountView = {
   refreshing: false,
   refreshError: null,
   lastRefreshedAt: null,
+  keptFrom: null,
 };
 
 /** How the user left the list: the search text and the collapsed sections. They outlast a sign-out. */

@@ -27,6 +27,8 @@ function storedSettings(connectedOnly: boolean, favorites: string[] = []) {
     saveFavorites: vi.fn(() => Promise.resolve()),
     loadConnectedOnly: vi.fn(() => Promise.resolve(connectedOnly)),
     saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
+    loadWatched: vi.fn(() => Promise.resolve([] as string[])),
+    saveWatched: vi.fn((_: string[]) => Promise.resolve()),
   } satisfies Settings;
 }
 

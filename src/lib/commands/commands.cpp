@@ -1,7 +1,14 @@
 #include "lib/commands/commands.hpp"
 
 #include <array>
+#include <filesystem>
+#include <stdexcept>
 
+#include "desktop_notifications/desktop_notifications.hpp"
+#include "framework/settings/settings_store_location.hpp"
+#include "identity/app_identity.hpp"
+#include "peer_cache/peer_cache.hpp"
+#include "peer_cache/peer_cache_location.hpp"
 #include "token_store/token_store.hpp"
 #include "velmora/api/http_engine.hpp"
 #include "velmora/api/management_commands.hpp"
@@ -13,6 +20,8 @@ constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 3> tray_summary{"connected", "total", "favorites"};
 constexpr std::array<std::string_view, 0> no_arguments{};
+constexpr std::array<std::string_view, 2> url_and_peers{"apiUrl", "peers"};
+constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -79,6 +88,45 @@ void clear_tray_body(const CommandServices& services, std::vector<std::string>, 
     reply.resolve("null");
 }
 
+void answer_null_or_reject(std::expected<void, std::string> done, framework::Reply& reply) {
+    if (done)
+        reply.resolve("null");
+    else
+        reply.reject(done.error());
+}
+
+std::filesystem::path peer_cache_file_of(const std::string& api_url) {
+    auto file = peer_cache::peer_cache_file(framework::process_environment, identity::identifier, api_url);
+    if (!file) throw std::runtime_error(file.error());
+    return *file;
+}
+
+// The kept peer list: its calls come from the page one at a time (the page
+// waits for each answer before the next call), so a save sent before a
+// sign-out cannot overtake the deletion that follows it.
+void load_peer_cache_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    auto kept = peer_cache::load_peer_list(peer_cache_file_of(arguments[0]), arguments[0]);
+    reply.resolve(kept ? std::move(*kept) : std::string("null"));
+}
+
+void save_peer_cache_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    answer_null_or_reject(peer_cache::save_peer_list(peer_cache_file_of(arguments[0]), arguments[0], arguments[1]),
+                          reply);
+}
+
+void delete_peer_cache_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    answer_null_or_reject(peer_cache::delete_peer_list(peer_cache_file_of(arguments[0])), reply);
+}
+
+void show_notification_body(const CommandServices& services, std::vector<std::string> arguments,
+                            framework::Reply& reply) {
+    if (!services.notifications) {
+        reply.reject("Desktop notifications are not available");
+        return;
+    }
+    answer_null_or_reject(services.notifications->show(arguments[0], arguments[1]), reply);
+}
+
 constexpr std::array commands{
     Command{"fetch_peers", url_and_token, fetch_peers_body},
     Command{"get_server_name", url_and_token, get_server_name_body},
@@ -86,9 +134,15 @@ constexpr std::array commands{
     Command{"store_token", url_and_token, store_token_body},
     Command{"load_token", url_only, load_token_body},
     Command{"delete_token", url_only, delete_token_body},
-    // Additions: the tray's quick menu follows the page's account.
+    // Additions beyond the management and token commands. The tray's quick
+    // menu follows the page's account.
     Command{"update_tray", tray_summary, update_tray_body},
     Command{"clear_tray", no_arguments, clear_tray_body},
+    // The kept peer list and the watched peers' notifications.
+    Command{"load_peer_cache", url_only, load_peer_cache_body},
+    Command{"save_peer_cache", url_and_peers, save_peer_cache_body},
+    Command{"delete_peer_cache", url_only, delete_peer_cache_body},
+    Command{"show_notification", summary_and_body, show_notification_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {

@@ -16,6 +16,9 @@
 namespace velmora {
 class HttpEngine;
 }
+namespace desktop_notifications {
+class DesktopNotifications;
+}
 
 namespace shell {
 
@@ -25,6 +28,8 @@ struct CommandServices {
     /// Takes the account's summary for the tray (none once signed out). Called
     /// on a runtime worker, in the order the page's calls were answered.
     std::function<void(std::optional<quick_menu::TraySummary>)> show_tray_summary = [](auto) {};
+    /// Null where nothing shows notifications: `show_notification` then rejects.
+    const desktop_notifications::DesktopNotifications* notifications = nullptr;
 };
 
 /// Runs on a runtime worker with the argument texts in table order. Answers

@@ -1,0 +1,20 @@
+// The line under the banner while the list on screen is the one kept from an
+// earlier run: "List from 10:42, 12 minutes ago".
+
+import { AGE_ALONE_BELOW_MS, relativeTime, type TimePlace } from "./relativeTime";
+
+/**
+ * When the kept list is from (milliseconds since the epoch) and how old it is
+ * at `now`: its time of day while under a day old, otherwise its date and
+ * time, in the user's locale and time zone unless `place` says otherwise.
+ */
+export function keptListLine(savedAt: number, now: number, place: TimePlace = {}): string {
+  const recent = Math.abs(now - savedAt) < AGE_ALONE_BELOW_MS;
+  const format = new Intl.DateTimeFormat(
+    place.locale,
+    recent
+      ? { hour: "numeric", minute: "2-digit", timeZone: place.timeZone }
+      : { dateStyle: "medium", timeStyle: "short", timeZone: place.timeZone },
+  );
+  return `List from ${format.format(savedAt)}, ${relativeTime(savedAt, now)}`;
+}

@@ -1,0 +1,60 @@
+// Watched peers: what changed for them between two applied answers, and the
+// one desktop notification that tells it.
+
+import type { Peer } from "./types";
+
+export type WatchChangeKind = "connected" | "disconnected" | "gone";
+
+export interface WatchChange {
+  name: string;
+  kind: WatchChangeKind;
+}
+
+/** The first record of each id: an answer may repeat an id, the list draws the first. */
+function firstById(peers: readonly Peer[]): Map<string, Peer> {
+  const byId = new Map<string, Peer>();
+  for (const peer of peers) if (!byId.has(peer.id)) byId.set(peer.id, peer);
+  return byId;
+}
+
+/**
+ * The watched peers of `previous` whose `connected` differs in `next`, or that
+ * `next` no longer holds, in the order of `previous`. A watched peer that
+ * only now appears is no change: there is nothing it changed from.
+ */
+export function watchedChanges(
+  previous: readonly Peer[],
+  next: readonly Peer[],
+  watched: ReadonlySet<string>,
+): WatchChange[] {
+  if (watched.size === 0) return [];
+  const now = firstById(next);
+  const changes: WatchChange[] = [];
+  for (const before of firstById(previous).values()) {
+    if (!watched.has(before.id)) continue;
+    const after = now.get(before.id);
+    if (!after) changes.push({ name: before.name, kind: "gone" });
+    else if (after.connected !== before.connected) {
+      changes.push({ name: after.name, kind: after.connected ? "connected" : "disconnected" });
+    }
+  }
+  return changes;
+}
+
+/** "web-1 connected", "web-1 disconnected", "web-1 is gone from the account". */
+export function watchChangeText({ name, kind }: WatchChange): string {
+  return kind === "gone" ? `${name} is gone from the account` : `${name} ${kind}`;
+}
+
+export interface WatchNotification {
+  summary: string;
+  /** One line per change; empty when the summary says it all. */
+  body: string;
+}
+
+/** One notification for all the changes of one answer, or null when there are none. */
+export function watchNotification(changes: readonly WatchChange[]): WatchNotification | null {
+  if (changes.length === 0) return null;
+  if (changes.length === 1) return { summary: watchChangeText(changes[0]), body: "" };
+  return { summary: `${changes.length} watched peers changed`, body: changes.map(watchChangeText).join("\n") };
+}

@@ -1,0 +1,107 @@
+import { describe, expect, it } from "vitest";
+import { peer } from "../testing/peers";
+import type { Call } from "./commands";
+import { createPeerCache } from "./peerCache";
+
+interface Pending {
+  command: string;
+  args: Record<string, unknown>;
+  answer(value: unknown): void;
+  fail(text: string): void;
+}
+
+/** The native side: each call waits until the test answers it. */
+function fakeNative() {
+  const calls: Pending[] = [];
+  const invoke = ((command: string, args: Record<string, unknown>) =>
+    new Promise((resolve, reject) => calls.push({ command, args, answer: resolve, fail: reject }))) as Call;
+  return { calls, invoke };
+}
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+const web = peer("p1", { name: "web-1", connected: true });
+
+describe("createPeerCache", () => {
+  it("sends a deletion only after the saves before it were answered", async () => {
+    const native = fakeNative();
+    const cache = createPeerCache(native.invoke);
+    cache.save("https://m", [web]);
+    cache.forget("https://m");
+    await flush();
+    expect(native.calls.map((c) => c.command)).toEqual(["save_peer_cache"]);
+    native.calls[0].answer(null);
+    await flush();
+    expect(native.calls.map((c) => c.command)).toEqual(["save_peer_cache", "delete_peer_cache"]);
+  });
+
+  it("sends a list once while it stays the same, and again after a sign-out", async () => {
+    const native = fakeNative();
+    const cache = createPeerCache(native.invoke);
+    const answerAll = async () => {
+      await flush();
+      native.calls.forEach((c) => c.answer(null));
+      await flush();
+    };
+    cache.save("https://m", [web]);
+    await answerAll();
+    cache.save("https://m", [{ ...web }]);
+    await answerAll();
+    cache.save("https://other", [web]);
+    await answerAll();
+    cache.save("https://m", [{ ...web, connected: false }]);
+    await answerAll();
+    cache.forget("https://m");
+    await answerAll();
+    cache.save("https://m", [{ ...web, connected: false }]);
+    await answerAll();
+    expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl}`)).toEqual([
+      "save_peer_cache https://m",
+      "save_peer_cache https://other",
+      "save_peer_cache https://m",
+      "delete_peer_cache https://m",
+      "save_peer_cache https://m",
+    ]);
+    expect(JSON.parse(native.calls[0].args.peers as string)).toEqual([web]);
+  });
+
+  it("sends a list again after its save failed", async () => {
+    const native = fakeNative();
+    const cache = createPeerCache(native.invoke);
+    cache.save("https://m", [web]);
+    await flush();
+    native.calls[0].fail("disk full");
+    await flush();
+    cache.save("https://m", [web]);
+    await flush();
+    expect(native.calls).toHaveLength(2);
+  });
+
+  it.each([
+    { name: "nothing kept", answer: null, peers: null },
+    { name: "a list", answer: { peers: [web], savedAt: 1700000000000 }, peers: [web] },
+    { name: "peers not a list", answer: { peers: {}, savedAt: 1 }, peers: null },
+    { name: "a peer without a name", answer: { peers: [{ ...web, name: "" }], savedAt: 1 }, peers: null },
+    {
+      name: "a group without an id",
+      answer: { peers: [{ ...web, groups: [{ name: "g" }] }], savedAt: 1 },
+      peers: null,
+    },
+    { name: "no time", answer: { peers: [web] }, peers: null },
+  ])("load with $name", async ({ answer, peers }) => {
+    const native = fakeNative();
+    const loading = createPeerCache(native.invoke).load("https://m");
+    await flush();
+    native.calls[0].answer(answer);
+    const kept = await loading;
+    expect(kept?.peers ?? null).toEqual(peers);
+    if (kept) expect(kept.savedAt.getTime()).toBe(1700000000000);
+  });
+
+  it("loads nothing when the native side fails", async () => {
+    const native = fakeNative();
+    const loading = createPeerCache(native.invoke).load("https://m");
+    await flush();
+    native.calls[0].fail("Could not find the cache directory");
+    await expect(loading).resolves.toBeNull();
+  });
+});

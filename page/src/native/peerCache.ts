@@ -1,0 +1,82 @@
+// The last applied peer list of each API URL, kept by the native side in the
+// user's cache folder, so that a start with the server out of reach has a list
+// to show.
+
+import type { Peer } from "../model/types";
+import { call, type Call } from "./commands";
+
+export interface KeptList {
+  peers: Peer[];
+  /** When the list was last saved or found unchanged. */
+  savedAt: Date;
+}
+
+export interface PeerCache {
+  /** Keeps the list for the URL; a list equal to the one last kept from this page is not sent again. */
+  save(apiUrl: string, peers: readonly Peer[]): void;
+  /** The kept list of the URL, or null when there is none usable. Never rejects. */
+  load(apiUrl: string): Promise<KeptList | null>;
+  /** Removes the URL's kept list (at sign-out); no save sent before it can land after it. */
+  forget(apiUrl: string): void;
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function isText(value: unknown): value is string {
+  return typeof value === "string" && value !== "";
+}
+
+/** Whether a kept record can stand for a peer: the fields the list and its sections read. */
+function isPeer(value: unknown): value is Peer {
+  return (
+    isObject(value) &&
+    isText(value.id) &&
+    isText(value.name) &&
+    typeof value.connected === "boolean" &&
+    Array.isArray(value.groups) &&
+    value.groups.every((group) => isObject(group) && isText(group.id) && isText(group.name))
+  );
+}
+
+/**
+ * The cache over the given bridge call. The native side runs each call on a
+ * pool of workers, where a later call may overtake an earlier one; so each
+ * call here waits for the answer to the one before, and a deletion at sign-out
+ * comes after every save sent before it.
+ */
+export function createPeerCache(invoke: Call = call): PeerCache {
+  let tail: Promise<unknown> = Promise.resolve();
+  function inTurn<T>(operation: () => Promise<T>): Promise<T> {
+    const run = tail.then(operation);
+    tail = run.catch(() => undefined);
+    return run;
+  }
+  let lastKept: { apiUrl: string; text: string } | null = null;
+
+  return {
+    save(apiUrl, peers) {
+      const text = JSON.stringify(peers);
+      if (lastKept?.apiUrl === apiUrl && lastKept.text === text) return;
+      lastKept = { apiUrl, text };
+      // The list on screen is what counts; a cache that cannot be written is no news.
+      inTurn(() => invoke("save_peer_cache", { apiUrl, peers: text })).catch(() => {
+        if (lastKept?.text === text) lastKept = null;
+      });
+    },
+
+    load: (apiUrl) =>
+      inTurn(async () => {
+        const kept = await invoke("load_peer_cache", { apiUrl });
+        if (!kept || !Array.isArray(kept.peers) || !kept.peers.every(isPeer)) return null;
+        if (typeof kept.savedAt !== "number" || !Number.isFinite(kept.savedAt)) return null;
+        return { peers: kept.peers, savedAt: new Date(kept.savedAt) };
+      }).catch(() => null),
+
+    forget(apiUrl) {
+      lastKept = null;
+      inTurn(() => invoke("delete_peer_cache", { apiUrl })).catch(() => undefined);
+    },
+  };
+}

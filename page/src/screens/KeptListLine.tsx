@@ -1,0 +1,19 @@
+import { useEffect, useState } from "preact/hooks";
+import { keptListLine } from "../model/keptListAge";
+
+/** How often the age is worked out again; it is told in whole minutes. */
+export const KEPT_LIST_TICK_MS = 30000;
+
+/** "List from 10:42, 12 minutes ago", its age kept current while it shows. */
+export function KeptListLine({ savedAt }: { savedAt: Date }) {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), KEPT_LIST_TICK_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return (
+    <div class="kept-list" role="status">
+      {keptListLine(savedAt.getTime(), now)}
+    </div>
+  );
+}

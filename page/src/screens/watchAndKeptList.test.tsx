@@ -1,0 +1,213 @@
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Peer } from "../model/types";
+import { invoke } from "../native/bridge";
+import type { Settings } from "../native/settings";
+import { WATCHED_NOTE } from "../peerList/PeerDetails";
+import { elapse, press } from "../testing/interaction";
+import { peer } from "../testing/peers";
+import { App } from "./App";
+
+vi.mock("../native/bridge", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../native/bridge")>()),
+  invoke: vi.fn(),
+}));
+
+const API_URL = "https://mesh.example.com";
+const web = (connected: boolean) => peer("p-web", { name: "web-1", connected, ip: "100.64.0.11" });
+const db = (connected: boolean) => peer("p-db", { name: "db", connected });
+
+function storedSettings(watched: string[] = []) {
+  return {
+    loadCredentials: vi.fn(() => Promise.resolve({ apiUrl: API_URL, token: "vmp_t" })),
+    loadFavorites: vi.fn(() => Promise.resolve([] as string[])),
+    saveCredentials: vi.fn(() => Promise.resolve()),
+    clearCredentials: vi.fn(() => Promise.resolve()),
+    saveFavorites: vi.fn(() => Promise.resolve()),
+    loadConnectedOnly: vi.fn(() => Promise.resolve(false)),
+    saveConnectedOnly: vi.fn(() => Promise.resolve()),
+    loadWatched: vi.fn(() => Promise.resolve(watched)),
+    saveWatched: vi.fn((_: string[]) => Promise.resolve()),
+  } satisfies Settings;
+}
+
+/**
+ * The native side: refreshes answer with the next of `answers` (an Error
+ * fails it), the kept list is `kept`, and every call is noted.
+ */
+function backend(answers: (Peer[] | Error)[], kept: { peers: Peer[]; savedAt: number } | null = null) {
+  const calls: { command: string; args: Record<string, unknown> }[] = [];
+  let last: Peer[] | Error = [];
+  vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
+    calls.push({ command, args });
+    switch (command) {
+      case "fetch_peers":
+        last = answers.length > 0 ? answers.shift()! : last;
+        return last instanceof Error ? Promise.reject(last.message) : Promise.resolve(last);
+      case "get_server_name":
+        return Promise.resolve("Mesh");
+      case "load_peer_cache":
+        return Promise.resolve(kept);
+      default:
+        return Promise.resolve(null);
+    }
+  }) as typeof invoke);
+  return {
+    calls,
+    of: (command: string) => calls.filter((c) => c.command === command).map((c) => c.args),
+  };
+}
+
+async function start(settings: Settings = storedSettings()) {
+  render(<App settings={settings} />);
+  await elapse(0);
+  await elapse(0);
+}
+
+async function refreshNow() {
+  fireEvent.click(screen.getByTitle("Refresh"));
+  await elapse(0);
+  await elapse(0);
+}
+
+const rowOf = (id: string) => document.querySelector<HTMLElement>(`.peer-row[data-peer-id="${id}"]`)!;
+const rows = () => [...document.querySelectorAll(".peer-row")].map((row) => row.getAttribute("data-peer-id"));
+const banner = () => document.querySelector(".banner")?.textContent ?? null;
+const keptLine = () => document.querySelector(".kept-list")?.textContent ?? null;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2024, 4, 6, 10, 54, 30));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("watched peers", () => {
+  it("notify once per applied answer that changed them, never for the first answer", async () => {
+    const native = backend([
+      [web(true), db(true)],
+      [web(false), db(true)],
+      [web(false), db(true)],
+      [web(true), db(false)],
+      new Error("connection refused"),
+      [],
+    ]);
+    await start(storedSettings(["p-web", "p-db"]));
+    expect(native.of("show_notification")).toEqual([]);
+    await refreshNow();
+    await refreshNow();
+    await refreshNow();
+    await refreshNow();
+    await refreshNow();
+    expect(native.of("show_notification")).toEqual([
+      { summary: "web-1 disconnected", body: "" },
+      { summary: "2 watched peers changed", body: "web-1 connected\ndb disconnected" },
+      // The failure changed nothing; the empty answer after it took both away.
+      { summary: "2 watched peers changed", body: "web-1 is gone from the account\ndb is gone from the account" },
+    ]);
+  });
+
+  it("start afresh at a new sign-in", async () => {
+    const native = backend([[web(true)], [web(false)]]);
+    await start(storedSettings(["p-web"]));
+    fireEvent.click(screen.getByTitle("Sign out"));
+    await elapse(0);
+    fireEvent.input(screen.getByLabelText("Management API URL"), { target: { value: API_URL } });
+    fireEvent.input(screen.getByLabelText("Access token"), { target: { value: "vmp_t" } });
+    fireEvent.submit(screen.getByLabelText("Management API URL").closest("form")!);
+    await elapse(0);
+    await elapse(0);
+    expect(rows()).toEqual(["p-web"]);
+    expect(native.of("show_notification")).toEqual([]);
+  });
+
+  it('are watched with "w" and the copy menu, shown in the details card, and saved', async () => {
+    const settings = storedSettings();
+    backend([[web(true), db(true)]]);
+    await start(settings);
+    expect(settings.saveWatched).not.toHaveBeenCalled();
+
+    rowOf("p-web").focus();
+    expect(press("w")).toBe(true);
+    expect(settings.saveWatched.mock.calls).toEqual([[["p-web"]]]);
+
+    fireEvent.contextMenu(rowOf("p-web"), { clientX: 10, clientY: 10 });
+    const menu = screen.getByRole("menu");
+    fireEvent.click(within(menu).getByRole("menuitem", { name: "Stop watching" }));
+    expect(screen.queryByRole("menu")).toBeNull();
+    fireEvent.contextMenu(rowOf("p-db"), { clientX: 10, clientY: 10 });
+    fireEvent.click(within(screen.getByRole("menu")).getByRole("menuitem", { name: "Watch" }));
+    expect(settings.saveWatched.mock.calls).toEqual([[["p-web"]], [[]], [["p-db"]]]);
+
+    // The card follows a change while it shows.
+    fireEvent.mouseOver(rowOf("p-db").querySelector(".peer-text")!, { clientX: 5, clientY: 5 });
+    await elapse(500);
+    expect(screen.getByRole("tooltip").textContent).toContain(WATCHED_NOTE);
+    rowOf("p-db").focus();
+    press("w");
+    await elapse(0);
+    expect(screen.queryByText(WATCHED_NOTE)).toBeNull();
+  });
+});
+
+describe("the kept list", () => {
+  const savedAt = new Date(2024, 4, 6, 10, 42, 0).getTime();
+  const age = () =>
+    `List from ${new Date(savedAt).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" })}, 12 minutes ago`;
+
+  it("shows under the banner when the first refresh fails, until the first good answer", async () => {
+    const native = backend([new Error("connection refused"), new Error("timed out"), [db(true)]], {
+      peers: [web(true)],
+      savedAt,
+    });
+    await start();
+    expect(native.of("load_peer_cache")).toEqual([{ apiUrl: API_URL }]);
+    expect(banner()).toBe("connection refused");
+    expect(rows()).toEqual(["p-web"]);
+    expect(keptLine()).toBe(age());
+
+    await refreshNow();
+    expect(banner()).toBe("timed out");
+    expect(keptLine()).toBe(age());
+    expect(native.of("load_peer_cache")).toHaveLength(1);
+
+    await refreshNow();
+    expect(banner()).toBeNull();
+    expect(keptLine()).toBeNull();
+    expect(rows()).toEqual(["p-db"]);
+    expect(native.of("save_peer_cache")).toEqual([{ apiUrl: API_URL, peers: JSON.stringify([db(true)]) }]);
+  });
+
+  it("is not looked at while the server answers, nor after this run has a list", async () => {
+    const native = backend([[web(true)], new Error("connection refused")], { peers: [db(true)], savedAt });
+    await start();
+    await refreshNow();
+    expect(banner()).toBe("connection refused");
+    expect(rows()).toEqual(["p-web"]);
+    expect(keptLine()).toBeNull();
+    expect(native.of("load_peer_cache")).toEqual([]);
+  });
+
+  it("shows nothing more when none is kept", async () => {
+    backend([new Error("connection refused")], null);
+    await start();
+    expect(banner()).toBe("connection refused");
+    expect(keptLine()).toBeNull();
+  });
+
+  it("is deleted at sign-out, after the save before it", async () => {
+    const native = backend([[web(true)]]);
+    await start();
+    fireEvent.click(screen.getByTitle("Sign out"));
+    await elapse(0);
+    await elapse(0);
+    expect(native.calls.map((c) => c.command).filter((c) => c.includes("peer_cache"))).toEqual([
+      "save_peer_cache",
+      "delete_peer_cache",
+    ]);
+    expect(native.of("delete_peer_cache")).toEqual([{ apiUrl: API_URL }]);
+  });
+});

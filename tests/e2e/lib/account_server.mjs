@@ -1,0 +1,43 @@
+// A management API whose account the test changes between refreshes, and
+// which can go away and come back on the same address.
+import { createServer } from "node:http";
+
+/** A peer record as the management API sends it. */
+export function apiPeer(id, name, connected, ip = null, groups = []) {
+  return { id, name, ip, connected, groups, hostname: name, os: "Linux" };
+}
+
+export async function startAccountServer(token, peers = []) {
+  const state = { peers, failing: false };
+  const server = createServer((request, response) => {
+    if (request.url !== "/api/peers") return response.writeHead(404).end("not found");
+    if (request.headers.authorization !== `Token ${token}`) return response.writeHead(401).end("401 Unauthorized");
+    if (state.failing) return response.writeHead(503).end("down for maintenance");
+    response.setHeader("Content-Type", "application/json");
+    response.end(JSON.stringify(state.peers));
+  });
+  const listen = (port) => new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  await listen(0);
+  const port = server.address().port;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    /** What the next answers hold. */
+    set peers(next) {
+      state.peers = next;
+    },
+    /** Whether the next answers are errors (503). */
+    set failing(on) {
+      state.failing = on;
+    },
+    /** Stops listening: connections are refused until `resume`. */
+    async pause() {
+      server.closeAllConnections?.();
+      await new Promise((resolve) => server.close(resolve));
+    },
+    resume: () => listen(port),
+    stop() {
+      server.closeAllConnections?.();
+      server.close();
+    },
+  };
+}

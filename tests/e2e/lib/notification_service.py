@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""A desktop notification service for tests that records what it is sent.
+
+Owns org.freedesktop.Notifications on the session bus and answers Notify,
+GetCapabilities, GetServerInformation and CloseNotification as a desktop's
+service would, without showing anything. Prints "ready" once it owns the name
+(or "error <text>" before it exits with status 1), then one JSON line per
+Notify call:
+    {"app_name": ..., "app_icon": ..., "summary": ..., "body": ..., "hints": {...}}
+It ends when its standard input closes.
+
+Run it with the system Python, which has the GObject bindings:
+    /usr/bin/python3 tests/e2e/lib/notification_service.py
+"""
+
+import json
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+gi.require_version("GLib", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NAME = "org.freedesktop.Notifications"
+PATH = "/org/freedesktop/Notifications"
+INTERFACE_XML = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  </interface>
+</node>
+"""
+
+
+def plain(value):
+    """A hint's value as JSON can hold it."""
+    unpacked = value.unpack() if isinstance(value, GLib.Variant) else value
+    try:
+        json.dumps(unpacked)
+        return unpacked
+    except TypeError:
+        return str(unpacked)
+
+
+class Service:
+    def __init__(self, loop):
+        self.loop = loop
+        self.next_id = 1
+
+    def on_call(self, connection, sender, path, interface, method, parameters, invocation):
+        if method == "Notify":
+            app_name, replaces, icon, summary, body, _actions, hints, _timeout = parameters.unpack()
+            notification_id = replaces or self.next_id
+            self.next_id += 1
+            record = {
+                "app_name": app_name,
+                "app_icon": icon,
+                "summary": summary,
+                "body": body,
+                "hints": {key: plain(value) for key, value in hints.items()},
+            }
+            print(json.dumps(record), flush=True)
+            invocation.return_value(GLib.Variant("(u)", (notification_id,)))
+        elif method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("recorder", "tests", "1", "1.2")))
+        else:
+            invocation.return_value(None)
+
+
+def main():
+    loop = GLib.MainLoop()
+    service = Service(loop)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
+    bus.register_object(PATH, interface, service.on_call, None, None)
+
+    def acquired(*_):
+        print("ready", flush=True)
+
+    def lost(*_):
+        print(f"error could not own {NAME}", flush=True)
+        sys.exit(1)
+
+    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE, acquired, lost)
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.IN | GLib.IOCondition.HUP, lambda *_: loop.quit() or False)
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()
