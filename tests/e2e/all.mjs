@@ -9,5 +9,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./accessibility.test.mjs",
   "./chaos.test.mjs",
   "./connected_only.test.mjs",
+  "./large_list.test.mjs",
+  "./list_styles.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

@@ -11,6 +11,10 @@ export const Key = {
   Escape: "\uE00C",
   ArrowUp: "\uE013",
   ArrowDown: "\uE015",
+  PageUp: "\uE00E",
+  PageDown: "\uE00F",
+  End: "\uE010",
+  Home: "\uE011",
   F5: "\uE035",
   F10: "\uE03A",
 };
