@@ -12,7 +12,7 @@ import { startMockApi } from "./lib/mock_api.mjs";
 import { Key, press } from "./lib/keys.mjs";
 
 const token = "vmp_e2e_large_list_token";
-// 1,500 peers in 10 groups, 2 each: 3,000 rows, past the all-rows limit.
+// 1,500 peers in 10 groups, 2 each: 3,000 rows, well past the all-rows limit.
 const shape = "1500:10:2";
 let api;
 let session;
@@ -82,6 +82,11 @@ describe("a large account", () => {
     assert.ok(state.drawnRows > 0 && state.drawnRows < 200, JSON.stringify(state));
     // 3,000 rows of more than 30 px each.
     assert.ok(state.scrollHeight > 3000 * 30, JSON.stringify(state));
+    // Names and systems of every length keep one row height, which the spacers assume.
+    const heights = await app.execute(
+      "return [...new Set([...document.querySelectorAll('main.list .peer-row')].map((row) => row.getBoundingClientRect().height))]",
+    );
+    assert.equal(heights.length, 1, JSON.stringify(heights));
   });
 
   test("End reaches the last row of the last section, in sight; Home the first header", async () => {

@@ -2,13 +2,13 @@
 // every kind of list element against the values the list is drawn with.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { isDeepStrictEqual } from "node:util";
 import { launchApp } from "./lib/session.mjs";
 import { click, fill, signIn } from "./lib/page.mjs";
-import { startMockApi } from "./lib/mock_api.mjs";
+import { demoAccount, startMockApi } from "./lib/mock_api.mjs";
 
 const token = "vmp_e2e_list_styles_token";
 let api;
@@ -111,9 +111,25 @@ function computed(selector, properties) {
   );
 }
 
+/** The demo account and a peer whose name and system run far past the window, in scripts of taller fonts. */
+function accountWithLongTexts() {
+  const peers = JSON.parse(readFileSync(demoAccount, "utf8"));
+  const long = {
+    ...peers[0],
+    id: "long-texts",
+    name: `${"very-long-name-".repeat(12)}名前-ಹೆಸರು-🚀`,
+    hostname: "long-texts",
+    ip: "100.92.9.9",
+    os: `${"An operating system with a long name ".repeat(6)}ไทย`,
+  };
+  const file = path.join(mkdtempSync(path.join(tmpdir(), "long-texts-")), "peers.json");
+  writeFileSync(file, JSON.stringify([...peers, long]));
+  return file;
+}
+
 describe("the list's computed styles", () => {
   before(async () => {
-    api = await startMockApi({ token });
+    api = await startMockApi({ token, peers: accountWithLongTexts() });
     session = await launchApp(mkdtempSync(path.join(tmpdir(), "velmora-data-")));
     app = session.app;
     await signIn(app, api.url, token);
@@ -149,6 +165,17 @@ describe("the list's computed styles", () => {
     assert.deepEqual(tracks.slice(0, 2), [22, 10]);
     assert.ok(Math.abs(tracks[3] - copyWidth) < 0.5, JSON.stringify(columns));
     assert.ok(Math.abs(tracks.reduce((a, b) => a + b) + 3 * 8 - inner) < 1, JSON.stringify(columns));
+  });
+
+  test("a row with long names in other scripts keeps the height of every other row, its texts cut", async () => {
+    const rows = await app.execute(`
+      return [...document.querySelectorAll('main.list .peer-row')].map((row) => {
+        const name = row.querySelector('.peer-text > div');
+        return { id: row.dataset.peerId, height: row.getBoundingClientRect().height, cut: name.scrollWidth > name.clientWidth };
+      });`);
+    const long = rows.filter((row) => row.id === "long-texts");
+    assert.ok(long.length > 0 && long.every((row) => row.cut), JSON.stringify(long));
+    assert.deepEqual([...new Set(rows.map((row) => row.height))], [rows[0].height]);
   });
 
   test('an empty Favorites section says "No matching clients" in its style', async () => {

@@ -7,12 +7,13 @@
 import type { Section } from "../model/types";
 
 /**
- * Up to this many rows in expanded sections, every row is drawn. At about
- * 60 KB of webview memory a drawn row, 1,000 rows hold some 60 MB and draw
- * in well under half a second; past them a window keeps the cost to what
- * the screen shows.
+ * Up to this many rows in expanded sections, every row is drawn. Measured in
+ * the application on the 2-core development machine, expanding a section
+ * draws at about 0.6-0.8 ms of processor time a row (500 rows: 0.5 s from
+ * the click to the painted frame, 1,000 rows: 0.6-1.9 s), and each row holds
+ * some 60 KB of webview memory; past this many the list draws a window.
  */
-export const ALL_ROWS_LIMIT = 1000;
+export const ALL_ROWS_LIMIT = 500;
 
 /** The drawn heights of the list's parts, in pixels. */
 export interface ListMetrics {
