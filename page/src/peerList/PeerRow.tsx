@@ -5,7 +5,7 @@ import type { Peer } from "../model/types";
 import { type CopyFeedback, createCopyFeedback } from "./copyFeedback";
 import { CopyIcon } from "./CopyIcon";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
-import { rowStyles as styles } from "./listStyles";
+import { rowClasses as classes } from "./listStyles";
 
 export { COPY_FEEDBACK_MS } from "./copyFeedback";
 
@@ -38,9 +38,9 @@ function detailLine(address: string | null, os: string | null): string {
   return (address ?? "no ip") + (os ? ` · ${os}` : "");
 }
 
-function copyStyle(address: string | null, copied: boolean): string {
-  if (address) return copied ? styles.copyEnabledCopied : styles.copyEnabled;
-  return copied ? styles.copyDisabledCopied : styles.copyDisabled;
+/** The copy button's class; a disabled button takes its opacity and cursor from the rule for :disabled. */
+function copyClass(copied: boolean): string {
+  return copied ? classes.copyCopied : classes.copy;
 }
 
 function copyLabel(address: string | null, copied: boolean): string {
@@ -104,25 +104,24 @@ function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, p
       tabIndex={-1}
       data-peer-id={peer.id}
       data-row-key={rowKey}
-      style={styles.row}
     >
       <button
         type="button"
-        style={favorited ? styles.starOn : styles.starOff}
+        class={favorited ? classes.starOn : classes.starOff}
         title={favoriteLabel}
         aria-label={`${favoriteLabel} ${peer.name}`}
         onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
       </button>
-      <span style={peer.connected ? styles.dotConnected : styles.dotDisconnected} />
-      <div class={ROW_TEXT_CLASS} style={styles.textBlock}>
-        <div style={styles.nameLine}>{peer.name}</div>
-        <div style={styles.detailLine}>{detailLine(address, peer.os)}</div>
+      <span class={peer.connected ? classes.dotConnected : classes.dotDisconnected} />
+      <div class={ROW_TEXT_CLASS}>
+        <div class={classes.nameLine}>{peer.name}</div>
+        <div class={classes.detailLine}>{detailLine(address, peer.os)}</div>
       </div>
       <button
         type="button"
-        style={copyStyle(address, copied)}
+        class={copyClass(copied)}
         title={copyTitle}
         aria-label={copyName(peer, address, copied)}
         disabled={!address}

@@ -19,7 +19,7 @@ import {
   rowKeys,
 } from "./listLayout";
 import { EMPTY_CLASS, ENTER_LIST_EVENT, focusForKeyboard, listItemOf, PEER_LIST_ATTRIBUTE, rowOf } from "./listMarkup";
-import { sectionStyles as styles } from "./listStyles";
+import { sectionClasses as classes } from "./listStyles";
 import { CopyFeedbackContext, PeerRow } from "./PeerRow";
 
 export interface SectionListProps {
@@ -272,7 +272,7 @@ export function SectionList({
     <CopyFeedbackContext.Provider value={feedback}>
       <div
         ref={root}
-        style={styles.list}
+        class={classes.list}
         {...{ [PEER_LIST_ATTRIBUTE]: "" }}
         {...interactions.handlers}
         onFocusIn={onFocusIn}
@@ -288,7 +288,7 @@ export function SectionList({
               data-section-id={section.id}
               role="group"
               aria-label={section.title}
-              style={styles.block}
+              class={classes.block}
             >
               <SectionHeader section={section} expanded={expanded} onToggle={onToggleCollapsed} />
               {expanded && (
@@ -340,15 +340,15 @@ function SectionHeader({ section, expanded, onToggle }: SectionHeaderProps) {
   return (
     <button
       type="button"
-      style={section.kind === "favorites" ? styles.favoritesHeader : styles.otherHeader}
+      class={section.kind === "favorites" ? classes.favoritesHeader : classes.otherHeader}
       aria-expanded={expanded}
       onClick={() => onToggle(section.id)}
     >
-      <span style={styles.marker} aria-hidden="true">
+      <span class={classes.marker} aria-hidden="true">
         {expanded ? "▾" : "▸"}
       </span>
-      <span style={styles.title}>{section.title}</span>
-      <span style={styles.badge}>{`${connected}/${section.peers.length}`}</span>
+      <span class={classes.title}>{section.title}</span>
+      <span class={classes.badge}>{`${connected}/${section.peers.length}`}</span>
     </button>
   );
 }
@@ -367,11 +367,9 @@ function SectionBody({ section, parts, keys, favorites, onToggleFavorite }: Sect
   const empty = count === 0;
   return (
     // The rows form a list named after its section, which assistive technology tells with each row.
-    <div style={styles.body} role={empty ? undefined : "list"} aria-label={empty ? undefined : section.title}>
+    <div class={classes.body} role={empty ? undefined : "list"} aria-label={empty ? undefined : section.title}>
       {empty ? (
-        <div class={EMPTY_CLASS} style={styles.empty}>
-          No matching clients
-        </div>
+        <div class={classes.empty}>No matching clients</div>
       ) : (
         parts.map((part) => {
           if (part.kind === "gap") return <Spacer key={part.key} height={part.height} />;
