@@ -18,8 +18,9 @@ import {
   placeOf,
   rowKeys,
 } from "./listLayout";
-import { EMPTY_CLASS, ENTER_LIST_EVENT, focusForKeyboard, listItemOf, PEER_LIST_ATTRIBUTE, rowOf } from "./listMarkup";
+import { ENTER_LIST_EVENT, focusForKeyboard, listItemOf, PEER_LIST_ATTRIBUTE, rowOf } from "./listMarkup";
 import { sectionClasses as classes } from "./listStyles";
+import { measureMetrics, useDrawnRange } from "./listWindow";
 import { CopyFeedbackContext, PeerRow } from "./PeerRow";
 
 export interface SectionListProps {
@@ -46,9 +47,6 @@ interface ItemId {
 function feedbackKey(sectionId: string, rowKey: string): string {
   return `${sectionId.length}:${rowKey}`;
 }
-
-/** How far past the visible part rows are drawn, at least. */
-const MIN_OVERSCAN = 600;
 
 /**
  * The sections as collapsible blocks of peer rows. Collapsing and starring
@@ -187,48 +185,24 @@ export function SectionList({
     },
   });
 
-  // The drawn part of the list, in pixels from its top.
-  const [view, setView] = useState({ top: 0, bottom: 1500 });
-  const latestView = useRef(view);
-  latestView.current = view;
-  const syncView = useCallback(() => {
-    const list = root.current;
-    const area = list?.parentElement;
-    if (!list || !area) return;
-    const listTop = list.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
-    const top = area.scrollTop - listTop;
-    const bottom = top + area.clientHeight;
-    const { top: drawnTop, bottom: drawnBottom } = latestView.current;
-    if (top >= drawnTop && bottom <= drawnBottom) return;
-    const overscan = Math.max(area.clientHeight, MIN_OVERSCAN);
-    setView({ top: top - overscan, bottom: bottom + overscan });
-  }, []);
+  const drawn = useDrawnRange(root);
 
   useEffect(() => {
-    const area = root.current?.parentElement;
-    if (!area) return;
-    area.addEventListener("scroll", syncView, { passive: true });
-    const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(syncView);
-    resized?.observe(area);
+    const list = root.current;
     const enter = () => {
       const entry = entryIndex(latestLayout.current);
       if (entry >= 0) focusIndex(entry);
     };
-    root.current!.addEventListener(ENTER_LIST_EVENT, enter);
-    return () => {
-      area.removeEventListener("scroll", syncView);
-      resized?.disconnect();
-      root.current?.removeEventListener(ENTER_LIST_EVENT, enter);
-    };
+    list?.addEventListener(ENTER_LIST_EVENT, enter);
+    return () => list?.removeEventListener(ENTER_LIST_EVENT, enter);
   }, []);
 
   useLayoutEffect(() => {
     const list = root.current;
     if (!list) return;
-    // Heights come from the drawn list, so fonts and zoom cannot put the spacers out.
-    const measured = measure(list, metrics);
+    const measured = measureMetrics(list, metrics);
     if (measured) setMetrics(measured);
-    if (windowed) syncView();
+    if (windowed) drawn.sync();
     if (pending) {
       const element = elementOf(pending);
       if (element) {
@@ -250,7 +224,7 @@ export function SectionList({
     if (focused.current) keep.push(indexOfId(focused.current.id, layout));
     if (pending) keep.push(indexOfId(pending, layout));
   }
-  const parts = windowed ? drawnParts(layout, view.top, view.bottom, keep) : allParts(layout);
+  const parts = windowed ? drawnParts(layout, drawn.range.top, drawn.range.bottom, keep) : allParts(layout);
 
   const onFocusIn = (event: JSX.TargetedFocusEvent<HTMLElement>) => {
     interactions.handlers.onFocusIn(event);
@@ -307,22 +281,6 @@ export function SectionList({
       </div>
     </CopyFeedbackContext.Provider>
   );
-}
-
-/** New heights when the drawn header, row or empty line differ from `metrics`; null when they agree. */
-function measure(list: HTMLElement, metrics: ListMetrics): ListMetrics | null {
-  const height = (selector: string, fallback: number) => {
-    const element = list.querySelector(selector);
-    const value = element ? element.getBoundingClientRect().height : 0;
-    return value > 0 ? value : fallback;
-  };
-  const next = {
-    header: height("[data-section-id] > button", metrics.header),
-    row: height(".peer-row", metrics.row),
-    empty: height(`.${EMPTY_CLASS}`, metrics.empty),
-  };
-  const same = next.header === metrics.header && next.row === metrics.row && next.empty === metrics.empty;
-  return same ? null : next;
 }
 
 function Spacer({ height }: { height: number }) {
