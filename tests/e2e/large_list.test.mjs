@@ -127,6 +127,38 @@ describe("a large account", () => {
     assert.ok(up.inSight && up.key !== before.key, JSON.stringify([before, up]));
   });
 
+  test("far rows copy with Enter, with their check mark; far headers fold with Left and Right", async () => {
+    await pressAndSettle(Key.End);
+    // The last row with an address: a few rows up at most.
+    for (let i = 0; i < 20 && (await app.execute("return !!document.activeElement.querySelector('button:disabled')")); i++) {
+      await pressAndSettle(Key.ArrowUp);
+    }
+    await pressAndSettle(Key.Enter);
+    await app.waitFor("return document.activeElement.querySelector('button[title=\"Copied!\"]') !== null");
+
+    const height = (await listState()).scrollHeight;
+    const header = await app.execute(
+      "const block = document.activeElement.closest('[data-section-id]'); block.querySelector(':scope > button').focus(); return block.dataset.sectionId;",
+    );
+    await pressAndSettle(Key.ArrowLeft);
+    assert.equal(await app.execute("return document.activeElement.getAttribute('aria-expanded')"), "false");
+    assert.ok((await listState()).scrollHeight < height);
+    await pressAndSettle(Key.ArrowRight);
+    assert.equal(await app.execute("return document.activeElement.getAttribute('aria-expanded')"), "true");
+    assert.equal((await focusedItem()).section, header);
+    assert.equal((await listState()).scrollHeight, height);
+  });
+
+  test("Collapse all leaves every header, Expand all every row again", async () => {
+    const height = (await listState()).scrollHeight;
+    await app.execute("[...document.querySelectorAll('.fold-actions button')][1].click()");
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 0");
+    assert.ok((await listState()).scrollHeight < 2000);
+    await app.execute("[...document.querySelectorAll('.fold-actions button')][0].click()");
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length > 0");
+    assert.equal((await listState()).scrollHeight, height);
+  });
+
   test("a refresh from the refresh button keeps the scroll position, the first visible row and the focus", async () => {
     for (let i = 0; i < 20; i++) await press(app, Key.PageDown);
     await pressAndSettle(Key.ArrowDown);
