@@ -69,15 +69,18 @@ function useCopied(key: string): { feedback: CopyFeedback; copied: boolean } {
   const own = useMemo(() => (shared ? null : createCopyFeedback(() => mounted.current)), [shared]);
   const feedback = shared ?? own!;
   const [, redraw] = useState(0);
+  const copied = feedback.isCopied(key);
   useEffect(() => {
     mounted.current = true;
     const unsubscribe = feedback.subscribe(key, () => redraw((n) => n + 1));
+    // A reset that came between the draw and this subscription.
+    if (feedback.isCopied(key) !== copied) redraw((n) => n + 1);
     return () => {
       mounted.current = false;
       unsubscribe();
     };
   }, [feedback, key]);
-  return { feedback, copied: feedback.isCopied(key) };
+  return { feedback, copied };
 }
 
 function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, position, setSize }: PeerRowProps) {
