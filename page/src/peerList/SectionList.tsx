@@ -162,7 +162,6 @@ export function SectionList({
   const scroller = () => root.current?.parentElement ?? null;
 
   const interactions = usePeerListInteractions({
-    sections,
     layout,
     onToggleCollapsed,
     onToggleFavorite: toggleFavorite,

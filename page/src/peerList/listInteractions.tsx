@@ -3,7 +3,7 @@
 
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
-import type { Peer, Section } from "../model/types";
+import type { Peer } from "../model/types";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { type ListLayout, targetItem } from "./listLayout";
@@ -11,7 +11,6 @@ import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowOf } from
 import { createDetailsController } from "./PeerDetails";
 
 export interface PeerListInteractionsOptions {
-  sections: Section[];
   onToggleCollapsed(sectionId: string): void;
   onToggleFavorite(peerId: string): void;
   /** Up was pressed on the list's first item. */
