@@ -126,6 +126,9 @@ export function SectionList({
 
   // The focused item, kept drawn while it has the focus.
   const focused = useRef<{ id: ItemId; element: HTMLElement } | null>(null);
+  // Whether it had the focus when this draw began.
+  const hadFocus = useRef(false);
+  hadFocus.current = focused.current !== null && document.activeElement === focused.current.element;
   // An item the keys moved to that is not drawn yet: focused once it is.
   const [pending, setPending] = useState<ItemId | null>(null);
 
@@ -209,12 +212,13 @@ export function SectionList({
         focusForKeyboard(element);
       }
     }
-    // A row drawn again elsewhere (a refresh moved it) takes its focus along.
+    // Moving a focused row (a refresh put it elsewhere) takes the focus from
+    // it; it gets it back, as does a new element for the same item.
     const was = focused.current;
-    if (was && !was.element.isConnected) {
-      const active = document.activeElement;
+    const active = document.activeElement;
+    if (was && hadFocus.current && (!active || active === document.body)) {
       const element = elementOf(was.id);
-      if (element && (!active || active === document.body)) focusForKeyboard(element, { preventScroll: true });
+      if (element) focusForKeyboard(element, { preventScroll: true });
     }
   });
 

@@ -119,6 +119,29 @@ describe("SectionList past its all-rows limit", () => {
   });
 });
 
+describe("SectionList refreshes past its all-rows limit", () => {
+  it.each([
+    { name: "moves to the top of its section", to: 0 },
+    { name: "moves far down its section, out of the drawn part", to: ROWS - 1 },
+  ])("the focused row keeps the focus when a refresh $name", ({ to }) => {
+    const { list, rerender } = renderWindowed();
+    const focusedRow = drawnRows(list)[3];
+    act(() => focusedRow.focus());
+    const key = focusedRow.dataset.rowKey;
+
+    // New records, as a refresh delivers them, with the focused peer elsewhere in its section.
+    const [a, ...rest] = sections;
+    const peers = a.peers.map((p) => ({ ...p }));
+    const [moved] = peers.splice(3, 1);
+    peers.splice(to, 0, moved);
+    rerender(<SectionList {...listProps({ sections: [{ ...a, peers }, ...rest], allRowsLimit: 20 })} />);
+
+    const active = document.activeElement as HTMLElement;
+    expect(active.dataset.rowKey).toBe(key);
+    expect(active.getAttribute("aria-posinset")).toBe(`${to + 1}`);
+  });
+});
+
 describe("SectionList copy feedback past its all-rows limit", () => {
   copyingWithFakeTimers(invokeMock);
 
