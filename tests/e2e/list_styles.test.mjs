@@ -48,7 +48,7 @@ const copy = {
   color: muted,
 };
 
-// Each kind of element: how to find it in the list, and its specified values.
+// Each kind of element: how to find it in the list, and the values it is drawn with.
 const elements = [
   ["the list", ":scope > div", { padding: "0px 10px 16px" }],
   ["a section block", "[data-section-id]", { "margin-bottom": "12px" }],
@@ -144,7 +144,7 @@ describe("the list's computed styles", () => {
     api?.stop();
   });
 
-  test("every kind of list element has its specified values", async () => {
+  test("every kind of list element has the values it is drawn with", async () => {
     const wrong = [];
     for (const [name, selector, expected] of elements) {
       const actual = await computed(selector, Object.keys(expected));
