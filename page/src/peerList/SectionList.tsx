@@ -207,10 +207,9 @@ export function SectionList({
     if (windowed) drawn.sync();
     if (pending) {
       const element = elementOf(pending);
-      if (element) {
-        setPending(null);
-        focusForKeyboard(element);
-      }
+      // Focused once drawn; forgotten when a new list no longer holds it.
+      if (element || indexOfId(pending) < 0) setPending(null);
+      if (element) focusForKeyboard(element);
     }
     // Moving a focused row (a refresh put it elsewhere) takes the focus from
     // it; it gets it back, as does a new element for the same item.
