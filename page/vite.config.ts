@@ -15,6 +15,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
+    // The list's styles are rules of imported style sheets, which its tests read back.
+    css: true,
     // The tests pin the name the app is built with.
     env: { VITE_PRODUCT_NAME: "Velmora Clients" },
   },

@@ -8,7 +8,7 @@ import { Driver } from "./lib/webdriver.mjs";
 import { automationBinary, waitForWindow, windowPid } from "./lib/desktop.mjs";
 import { signIn } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
-import { waitForAccessible } from "./lib/accessibility.mjs";
+import { nodes, waitForAccessible } from "./lib/accessibility.mjs";
 
 const token = "vmp_e2e_a11y_token";
 let api;
@@ -50,5 +50,25 @@ describe("names a screen reader can use", () => {
       { what: "an expandable section header" },
     );
     assert.ok(header.states.includes("expanded"), JSON.stringify(header.states));
+  });
+
+  test("sections are groups named by their titles; rows tell their place within their section", async () => {
+    const row = await waitForAccessible(
+      appPid,
+      (all) => all.find((node) => node.role === "list item" && node.name.startsWith("anna-laptop, connected, ")),
+      { what: "anna-laptop's row" },
+    );
+    const { posinset, setsize } = row.attributes;
+    assert.ok(Number(posinset) >= 1 && Number(posinset) <= Number(setsize), JSON.stringify(row.attributes));
+    const group = await waitForAccessible(
+      appPid,
+      (all) => all.find((node) => node.name === "Developers" && node.role !== "push button" && node.role !== "list"),
+      { what: "the Developers section's group" },
+    );
+    assert.ok(["grouping", "panel", "section"].includes(group.role), group.role);
+    assert.ok(
+      [...nodes(group)].some((node) => node.role === "list item" && node.name === row.name),
+      "the row stands inside its section's group",
+    );
   });
 });

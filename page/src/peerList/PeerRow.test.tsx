@@ -37,12 +37,12 @@ describe("PeerRow texts", () => {
   it("cuts long texts with an ellipsis instead of widening the row", () => {
     renderRow(peer("p1", { name: "a-very-long-name", ip: "100.64.0.7" }));
     const name = screen.getByText("a-very-long-name");
-    expect([name.style.whiteSpace, name.style.overflow, name.style.textOverflow]).toEqual([
-      "nowrap",
-      "hidden",
-      "ellipsis",
-    ]);
-    expect(name.parentElement!.style.minWidth).toBe("0");
+    expect([
+      getComputedStyle(name).whiteSpace,
+      getComputedStyle(name).overflow,
+      getComputedStyle(name).textOverflow,
+    ]).toEqual(["nowrap", "hidden", "ellipsis"]);
+    expect(getComputedStyle(name.parentElement!).minWidth).toBe("0");
   });
 });
 
@@ -87,7 +87,7 @@ describe("PeerRow star and dot", () => {
     expect(star.textContent).toBe(text);
     expect(star.title).toBe(label);
     expect(star.getAttribute("type")).toBe("button");
-    expect(star.style.color).toBe(cssValue("color", color));
+    expect(getComputedStyle(star).color).toBe(cssValue("color", color));
     fireEvent.click(star);
     expect(onToggleFavorite).toHaveBeenCalledWith("p1");
   });
@@ -98,8 +98,8 @@ describe("PeerRow star and dot", () => {
   ])("connected $connected draws the dot in $color", ({ connected, color }) => {
     const { container } = renderRow(peer("p1", { connected }));
     const dot = container.firstElementChild!.children[1] as HTMLElement;
-    expect(dot.style.background).toBe(cssValue("background", color));
-    expect([dot.style.width, dot.style.height]).toEqual(["8px", "8px"]);
+    expect(getComputedStyle(dot).background).toBe(cssValue("background", color));
+    expect([getComputedStyle(dot).width, getComputedStyle(dot).height]).toEqual(["8px", "8px"]);
   });
 });
 
@@ -110,8 +110,8 @@ describe("PeerRow copy button", () => {
     expect(button.disabled).toBe(false);
     expect(button.title).toBe("Copy 100.64.0.7");
     expect(button.getAttribute("aria-label")).toBe("Copy 100.64.0.7 of p1");
-    expect([button.style.opacity, button.style.cursor]).toEqual(["1", "pointer"]);
-    expect(button.style.color).toBe(cssValue("color", "#9bb4c2"));
+    expect([getComputedStyle(button).opacity, getComputedStyle(button).cursor]).toEqual(["1", "pointer"]);
+    expect(getComputedStyle(button).color).toBe(cssValue("color", "#9bb4c2"));
   });
 
   it("is disabled and faded without an address", () => {
@@ -119,7 +119,7 @@ describe("PeerRow copy button", () => {
     const button = copyButton() as HTMLButtonElement;
     expect(button.disabled).toBe(true);
     expect(button.title).toBe("Copy IPv4");
-    expect([button.style.opacity, button.style.cursor]).toEqual(["0.35", "default"]);
+    expect([getComputedStyle(button).opacity, getComputedStyle(button).cursor]).toEqual(["0.35", "default"]);
   });
 });
 
@@ -150,7 +150,7 @@ describe("PeerRow copy feedback", () => {
     expect(invokeMock).toHaveBeenCalledWith("clipboard:write_text", { text: "100.64.0.7" });
     expect(copyButton().title).toBe("Copied!");
     expect(copyButton().getAttribute("aria-label")).toBe("Copied from p1");
-    expect(copyButton().style.color).toBe(cssValue("color", "#2bb673"));
+    expect(getComputedStyle(copyButton()).color).toBe(cssValue("color", "#2bb673"));
     expect(showsCheckMark()).toBe(true);
 
     await elapse(COPY_FEEDBACK_MS - 1);

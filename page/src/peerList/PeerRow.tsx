@@ -1,26 +1,31 @@
 import { createContext } from "preact";
 import { memo } from "preact/compat";
-import { useContext, useEffect, useRef, useState } from "preact/hooks";
+import { useContext, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
-import { writeClipboardText } from "../native/commands";
+import { type CopyFeedback, createCopyFeedback } from "./copyFeedback";
 import { CopyIcon } from "./CopyIcon";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
-import { rowStyles as styles } from "./listStyles";
+import { rowClasses as classes } from "./listStyles";
 
-/** How long the check mark stays after a successful copy. */
-export const COPY_FEEDBACK_MS = 1200;
+export { COPY_FEEDBACK_MS } from "./copyFeedback";
 
 /**
- * Each drawn row's copy, by the row's element, so that the list's keys and
- * menu can copy any text with that row's own feedback.
+ * The list's copy feedback, by row identity. A row drawn without it (alone,
+ * outside a list) keeps its own for as long as it is drawn.
  */
-export type RowCopies = Map<Element, (text: string) => void>;
-export const RowCopiesContext = createContext<RowCopies | null>(null);
+export const CopyFeedbackContext = createContext<CopyFeedback | null>(null);
 
 export interface PeerRowProps {
   peer: Peer;
   favorited: boolean;
   onToggleFavorite: (peerId: string) => void;
+  /** The row's identity in the list's copy feedback; the peer's id by default. */
+  feedbackKey?: string;
+  /** The row's identity within its section. */
+  rowKey?: string;
+  /** The row's place in its section, from 1, and the section's number of rows. */
+  position?: number;
+  setSize?: number;
 }
 
 /** The row's address: the peer's ip when it holds a text, otherwise none. */
@@ -33,9 +38,9 @@ function detailLine(address: string | null, os: string | null): string {
   return (address ?? "no ip") + (os ? ` · ${os}` : "");
 }
 
-function copyStyle(address: string | null, copied: boolean): string {
-  if (address) return copied ? styles.copyEnabledCopied : styles.copyEnabled;
-  return copied ? styles.copyDisabledCopied : styles.copyDisabled;
+/** The copy button's class; a disabled button takes its opacity and cursor from the rule for :disabled. */
+function copyClass(copied: boolean): string {
+  return copied ? classes.copyCopied : classes.copy;
 }
 
 function copyLabel(address: string | null, copied: boolean): string {
@@ -57,96 +62,69 @@ function copyName(peer: Peer, address: string | null, copied: boolean): string {
   return `${copyLabel(address, false)} of ${peer.name}`;
 }
 
-/**
- * Writes the text to the clipboard through the desktop's facility, falling
- * back to the webview's own clipboard. Resolves with whether either worked;
- * failures only reach the console.
- */
-async function copyText(text: string): Promise<boolean> {
-  try {
-    await writeClipboardText(text);
-    return true;
-  } catch (err) {
-    console.error("clipboard write failed", err);
-  }
-  try {
-    await navigator.clipboard.writeText(text);
-    return true;
-  } catch (err2) {
-    console.error("clipboard fallback failed", err2);
-    return false;
-  }
-}
-
-function PeerRowView({ peer, favorited, onToggleFavorite }: PeerRowProps) {
-  const [copied, setCopied] = useState(false);
-  // Copies and resets may finish after the row has left the list.
+/** The copy feedback the row shows: the list's, or its own when drawn alone. */
+function useCopied(key: string): { feedback: CopyFeedback; copied: boolean } {
+  const shared = useContext(CopyFeedbackContext);
   const mounted = useRef(true);
+  const own = useMemo(() => (shared ? null : createCopyFeedback(() => mounted.current)), [shared]);
+  const feedback = shared ?? own!;
+  const [, redraw] = useState(0);
+  const copied = feedback.isCopied(key);
   useEffect(() => {
+    mounted.current = true;
+    const unsubscribe = feedback.subscribe(key, () => redraw((n) => n + 1));
+    // A reset that came between the draw and this subscription.
+    if (feedback.isCopied(key) !== copied) redraw((n) => n + 1);
     return () => {
       mounted.current = false;
+      unsubscribe();
     };
-  }, []);
+  }, [feedback, key]);
+  return { feedback, copied };
+}
 
+function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, position, setSize }: PeerRowProps) {
+  const { feedback, copied } = useCopied(feedbackKey ?? peer.id);
   const address = addressOf(peer);
   const favoriteLabel = favorited ? "Unfavorite" : "Favorite";
   const copyTitle = copyLabel(address, copied);
-
-  const copyWithFeedback = async (text: string) => {
-    if (!(await copyText(text)) || !mounted.current) return;
-    setCopied(true);
-    // Each copy ends its own feedback; a later copy neither cancels nor extends it.
-    setTimeout(() => {
-      if (mounted.current) setCopied(false);
-    }, COPY_FEEDBACK_MS);
-  };
 
   const copyAddress = async (event: Event) => {
     event.preventDefault();
     event.stopPropagation();
     if (!address) return;
-    await copyWithFeedback(address);
+    await feedback.copy(feedbackKey ?? peer.id, address);
   };
-
-  const row = useRef<HTMLDivElement>(null);
-  const rowCopies = useContext(RowCopiesContext);
-  useEffect(() => {
-    const element = row.current;
-    if (!rowCopies || !element) return;
-    rowCopies.set(element, (text) => void copyWithFeedback(text));
-    return () => {
-      rowCopies.delete(element);
-    };
-  }, [rowCopies]);
 
   return (
     // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
     <div
-      ref={row}
       class={ROW_CLASS}
       role="listitem"
       aria-label={rowName(peer, address)}
+      aria-posinset={position}
+      aria-setsize={setSize}
       tabIndex={-1}
       data-peer-id={peer.id}
-      style={styles.row}
+      data-row-key={rowKey}
     >
       <button
         type="button"
-        style={favorited ? styles.starOn : styles.starOff}
+        class={favorited ? classes.starOn : classes.starOff}
         title={favoriteLabel}
         aria-label={`${favoriteLabel} ${peer.name}`}
         onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
       </button>
-      <span style={peer.connected ? styles.dotConnected : styles.dotDisconnected} />
-      <div class={ROW_TEXT_CLASS} style={styles.textBlock}>
-        <div style={styles.nameLine}>{peer.name}</div>
-        <div style={styles.detailLine}>{detailLine(address, peer.os)}</div>
+      <span class={peer.connected ? classes.dotConnected : classes.dotDisconnected} />
+      <div class={ROW_TEXT_CLASS}>
+        <div class={classes.nameLine}>{peer.name}</div>
+        <div class={classes.detailLine}>{detailLine(address, peer.os)}</div>
       </div>
       <button
         type="button"
-        style={copyStyle(address, copied)}
+        class={copyClass(copied)}
         title={copyTitle}
         aria-label={copyName(peer, address, copied)}
         disabled={!address}

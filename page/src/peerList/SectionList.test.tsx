@@ -52,8 +52,8 @@ describe("SectionList headers and bodies", () => {
     const { rerender } = render(<SectionList {...listProps({ sections: favorites })} />);
     expect(header("Favorites").textContent).toBe("▾Favorites0/0");
     const empty = screen.getByText("No matching clients");
-    expect(empty.style.color).toBe(cssValue("color", "#9bb4c2"));
-    expect([empty.style.fontSize, empty.style.padding]).toEqual(["12px", "8px"]);
+    expect(getComputedStyle(empty).color).toBe(cssValue("color", "#9bb4c2"));
+    expect([getComputedStyle(empty).fontSize, getComputedStyle(empty).padding]).toEqual(["12px", "8px"]);
 
     rerender(<SectionList {...listProps({ sections: favorites, collapsed: ["__favorites__"] })} />);
     expect(header("Favorites").textContent).toBe("▸Favorites0/0");
@@ -92,9 +92,9 @@ describe("SectionList headers and bodies", () => {
         })}
       />,
     );
-    expect(header("Favorites").style.background).toBe(cssValue("background", "rgba(240,193,75,0.12)"));
-    expect(header("Ops").style.background).toBe(cssValue("background", "rgba(255,255,255,0.06)"));
-    expect(header("Ungrouped").style.background).toBe(cssValue("background", "rgba(255,255,255,0.06)"));
+    expect(getComputedStyle(header("Favorites")).background).toBe(cssValue("background", "rgba(240,193,75,0.12)"));
+    expect(getComputedStyle(header("Ops")).background).toBe(cssValue("background", "rgba(255,255,255,0.06)"));
+    expect(getComputedStyle(header("Ungrouped")).background).toBe(cssValue("background", "rgba(255,255,255,0.06)"));
   });
 
   it("reports header and star clicks, always to the latest callbacks", () => {

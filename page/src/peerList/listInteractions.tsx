@@ -3,33 +3,38 @@
 
 import type { JSX } from "preact";
 import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
-import type { Peer, Section } from "../model/types";
+import type { Peer } from "../model/types";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
-import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowIds, rowOf, stepItem } from "./listMarkup";
+import { type ListLayout, targetItem } from "./listLayout";
+import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowOf } from "./listMarkup";
 import { createDetailsController } from "./PeerDetails";
-import type { RowCopies } from "./PeerRow";
 import { ToggleWatchContext } from "./watchContext";
 
 export interface PeerListInteractionsOptions {
-  sections: Section[];
   onToggleCollapsed(sectionId: string): void;
   onToggleFavorite(peerId: string): void;
   /** Up was pressed on the list's first item. */
   onExitTop?(): void;
+  /** Where every item of the list stands, drawn or not. */
+  layout: ListLayout;
+  /** The index in `layout` of a drawn header or row. */
+  indexOfElement(element: HTMLElement): number;
+  /** Focuses the item at an index of `layout`, drawing it first if needed. */
+  focusIndex(index: number): void;
+  /** The height of the visible part of the list, for Page Up and Page Down. */
+  pageHeight(): number;
+  peerOfRow(row: HTMLElement): Peer | null;
+  /** Copies the text with the row's own feedback. */
+  copyInRow(row: HTMLElement, text: string): void;
 }
 
 type Latest = { current: PeerListInteractionsOptions };
 type LatestToggleWatch = { current: ((peerId: string) => void) | null };
 
 function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
-  const copies: RowCopies = new Map();
-  const peerOfRow = (row: HTMLElement): Peer | null => {
-    const ids = rowIds(row);
-    const section = ids && latest.current.sections.find((s) => s.id === ids.sectionId);
-    return section?.peers.find((peer) => peer.id === ids!.peerId) ?? null;
-  };
-  const copyInRow = (row: HTMLElement, text: string) => copies.get(row)?.(text);
+  const peerOfRow = (row: HTMLElement): Peer | null => latest.current.peerOfRow(row);
+  const copyInRow = (row: HTMLElement, text: string) => latest.current.copyInRow(row, text);
   const details = createDetailsController(peerOfRow);
   const menu = createMenuController({ peerOfRow, copyInRow, onOpen: details.hide });
 
@@ -45,11 +50,17 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
     const items = () => focusItems(event.currentTarget);
     switch (action) {
       case "previous":
-      case "next": {
-        const all = items();
-        const next = stepItem(all, all.indexOf(at.item), action === "next" ? 1 : -1);
-        if (next) focusForKeyboard(next);
-        else latest.current.onExitTop?.();
+      case "next":
+      case "page-up":
+      case "page-down":
+      case "first":
+      case "last": {
+        const { layout, indexOfElement, focusIndex, pageHeight } = latest.current;
+        const index = indexOfElement(at.item);
+        if (index < 0) break;
+        const next = targetItem(layout, index, action, pageHeight());
+        if (next === null) latest.current.onExitTop?.();
+        else focusIndex(next);
         break;
       }
       case "collapse":
@@ -96,7 +107,6 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
   };
 
   return {
-    copies,
     handlers: { onKeyDown, onContextMenu, ...details.handlers },
     overlays: () => (
       <>
@@ -120,8 +130,7 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
 
 /**
  * Keys, copy menu and details card for the peer list: spread `handlers` on
- * the list's element, provide `copies` to its rows and draw `overlays()`
- * inside it. The handlers never change, so they cost the rows nothing.
+ * the list's element and draw `overlays()` inside it. The handlers never change, so they cost the rows nothing.
  */
 export function usePeerListInteractions(options: PeerListInteractionsOptions) {
   const latest = useRef(options);

@@ -28,6 +28,11 @@ describe("listKeyAction", () => {
     { name: "Shift+F10 on a row's button", key: shift("F10"), kind: "inside-row", action: "menu" },
     { name: "F10 alone", key: key("F10"), kind: "row", action: null },
     { name: "menu key on a header", key: key("ContextMenu"), kind: "header", action: null },
+    { name: "Page Down on a row", key: key("PageDown"), kind: "row", action: "page-down" },
+    { name: "Page Up on a header", key: key("PageUp"), kind: "header", action: "page-up" },
+    { name: "Home on a row's button", key: key("Home"), kind: "inside-row", action: "first" },
+    { name: "End on a header", key: key("End"), kind: "header", action: "last" },
+    { name: "Ctrl+End is not ours", key: ctrl("End"), kind: "row", action: null },
     { name: "Alt+Down is not ours", key: key("ArrowDown", { altKey: true }), kind: "row", action: null },
   ])("$name", ({ key, kind, action }) => {
     expect(listKeyAction(key, kind)).toBe(action);

@@ -18,13 +18,34 @@ export function hasCommandModifier(key: KeyInput): boolean {
   return key.ctrlKey || key.altKey || key.metaKey;
 }
 
-export type ListKeyAction = "previous" | "next" | "collapse" | "expand" | "copy" | "star" | "watch" | "menu";
+export type ListKeyAction =
+  | "previous"
+  | "next"
+  | "page-up"
+  | "page-down"
+  | "first"
+  | "last"
+  | "collapse"
+  | "expand"
+  | "copy"
+  | "star"
+  | "watch"
+  | "menu";
+
+const MOVES: Record<string, ListKeyAction> = {
+  ArrowUp: "previous",
+  ArrowDown: "next",
+  PageUp: "page-up",
+  PageDown: "page-down",
+  Home: "first",
+  End: "last",
+};
 
 /** The meaning of a key pressed in the peer list, or null to leave it to the element. */
 export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction | null {
   if (key.isComposing || hasCommandModifier(key)) return null;
-  if (key.key === "ArrowUp") return "previous";
-  if (key.key === "ArrowDown") return "next";
+  const move = MOVES[key.key];
+  if (move) return move;
   if (key.key === "ContextMenu" || (key.shiftKey && key.key === "F10")) return kind === "header" ? null : "menu";
   if (kind === "header") {
     if (key.key === "ArrowLeft") return "collapse";

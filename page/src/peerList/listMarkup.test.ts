@@ -1,21 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { entryItem, stepItem } from "./listMarkup";
-
-describe("stepItem", () => {
-  const items = ["a", "b", "c"];
-  it.each([
-    { name: "down", index: 0, step: 1 as const, to: "b" },
-    { name: "up", index: 2, step: -1 as const, to: "b" },
-    { name: "down from the last stays there", index: 2, step: 1 as const, to: "c" },
-    { name: "up from the first leaves the list", index: 0, step: -1 as const, to: null },
-  ])("$name", ({ index, step, to }) => {
-    expect(stepItem(items, index, step)).toBe(to);
-  });
-
-  it("an empty list has nowhere to go", () => {
-    expect(stepItem([], -1, 1)).toBeNull();
-  });
-});
+import { entryItem } from "./listMarkup";
 
 describe("entryItem", () => {
   function element(html: string): HTMLElement {

@@ -8,6 +8,15 @@ export const ROW_CLASS = "peer-row";
 /** A row's name-and-address block, over which the row's details appear. */
 export const ROW_TEXT_CLASS = "peer-text";
 const ROW = `.${ROW_CLASS}`;
+/** The "No matching clients" line of an empty section. */
+export const EMPTY_CLASS = "section-empty";
+/** Marks the list's element, which takes ENTER_LIST_EVENT. */
+export const PEER_LIST_ATTRIBUTE = "data-peer-list";
+/**
+ * Asks the list to focus its entry item. The list may draw only part of its
+ * rows, so it picks the item itself rather than the caller from the markup.
+ */
+export const ENTER_LIST_EVENT = "peer-list-enter";
 const FOCUS_ITEMS = `${SECTION_BLOCK} > ${HEADER}, ${ROW}`;
 
 /** What the focused element of the peer list is. */
@@ -43,19 +52,13 @@ export function entryItem(items: readonly HTMLElement[]): HTMLElement | null {
 
 /** Focuses the list drawn inside `root` where it is entered from above, if it shows anything. */
 export function enterList(root: ParentNode): void {
+  const list = root.querySelector(`[${PEER_LIST_ATTRIBUTE}]`);
+  if (list) {
+    list.dispatchEvent(new CustomEvent(ENTER_LIST_EVENT));
+    return;
+  }
   const entry = entryItem(focusItems(root));
   if (entry) focusForKeyboard(entry);
-}
-
-/**
- * The item one step up or down from `index`; null above the first item (the
- * caller goes back to the search field) and the last item itself below the
- * last one.
- */
-export function stepItem<T>(items: readonly T[], index: number, step: -1 | 1): T | null {
-  const next = index + step;
-  if (next < 0) return null;
-  return items[Math.min(next, items.length - 1)] ?? null;
 }
 
 /** The list item that holds `element`: a header, a row, or a button inside a row. */
@@ -69,13 +72,6 @@ export function listItemOf(element: Element): { item: HTMLElement; kind: ListIte
 /** The row that holds `element`, if any. */
 export function rowOf(element: Element): HTMLElement | null {
   return element.closest<HTMLElement>(ROW);
-}
-
-/** The ids of the section and peer a row stands for. */
-export function rowIds(row: HTMLElement): { sectionId: string; peerId: string } | null {
-  const sectionId = row.closest<HTMLElement>(SECTION_BLOCK)?.dataset.sectionId;
-  const peerId = row.dataset.peerId;
-  return sectionId === undefined || peerId === undefined ? null : { sectionId, peerId };
 }
 
 /** The section id of a header. */

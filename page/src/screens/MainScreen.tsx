@@ -1,5 +1,5 @@
 import { memo } from "preact/compat";
-import { useCallback, useRef } from "preact/hooks";
+import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
 import type { Section } from "../model/types";
 import { SectionList } from "../peerList/SectionList";
 import { KeptListLine } from "./KeptListLine";
@@ -30,6 +30,13 @@ export function MainScreen(props: MainScreenProps) {
   const list = useRef<HTMLElement>(null);
   useScreenShortcuts({ ...props, searchField, list });
   const focusSearch = useCallback(() => searchField.current?.focus(), []);
+  // A new search text shows its results from the top; a refresh keeps the list where it is.
+  const searched = useRef(props.searchText);
+  useLayoutEffect(() => {
+    if (searched.current === props.searchText) return;
+    searched.current = props.searchText;
+    if (list.current) list.current.scrollTop = 0;
+  }, [props.searchText]);
 
   return (
     <div class="shell">

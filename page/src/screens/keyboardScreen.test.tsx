@@ -56,14 +56,17 @@ describe("search keys", () => {
     expect([search().selectionStart, search().selectionEnd]).toEqual([0, 2]);
   });
 
-  it.each(["/", "s", "S", "Enter", " "])("%j typed into the search field stays with the field", (key) => {
-    const props = screenProps();
-    render(<MainScreen {...props} />);
-    search().focus();
-    expect(press(key)).toBe(false);
-    expect(document.activeElement).toBe(search());
-    expect(props.onToggleFavorite).not.toHaveBeenCalled();
-  });
+  it.each(["/", "s", "S", "Enter", " ", "Home", "End", "PageUp", "PageDown"])(
+    "%j typed into the search field stays with the field",
+    (key) => {
+      const props = screenProps();
+      render(<MainScreen {...props} />);
+      search().focus();
+      expect(press(key)).toBe(false);
+      expect(document.activeElement).toBe(search());
+      expect(props.onToggleFavorite).not.toHaveBeenCalled();
+    },
+  );
 
   it("keys typed into any other text field stay with it", () => {
     const props = screenProps();
@@ -165,5 +168,18 @@ describe('"c" for Connected only', () => {
     from().focus();
     expect(press("c")).toBe(toggles);
     expect(props.onToggleConnectedOnly).toHaveBeenCalledTimes(toggles ? 1 : 0);
+  });
+});
+
+describe("the list area's scroll position", () => {
+  it("goes back to the top on a new search text, and stays on a refresh", () => {
+    const props = screenProps();
+    const { rerender, container } = render(<MainScreen {...props} />);
+    const area = container.querySelector<HTMLElement>("main.list")!;
+    area.scrollTop = 300;
+    rerender(<MainScreen {...props} sections={[section("g-ops", "Ops", [web, db])]} />);
+    expect(area.scrollTop).toBe(300);
+    rerender(<MainScreen {...props} searchText="w" />);
+    expect(area.scrollTop).toBe(0);
   });
 });
