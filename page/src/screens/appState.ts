@@ -107,27 +107,31 @@ export function toggledId(ids: readonly string[], id: string): string[] {
 }
 
 /**
- * The favourite peer ids: `load` takes those read at start, `toggle` stars or
- * unstars one and saves the whole list. `toggle` is one function for the
- * life of the page, so that the list need not be drawn again for a new one;
- * it reads the ids through a ref.
+ * A list of peer ids kept in the settings: `load` takes those read at start,
+ * `toggle` adds or removes one and saves the whole list through `save`.
+ * `toggle` is one function for the life of the page, so that the list need
+ * not be drawn again for a new one; it reads the ids through a ref.
  */
-export function useFavorites(settings: Settings) {
+export function useSavedIds(save: (ids: string[]) => Promise<void>) {
   const [ids, setIds] = useState<string[]>([]);
   const latest = useRef(ids);
   latest.current = ids;
-  const toggle = useCallback(
-    (peerId: string) => {
-      const next = toggledId(latest.current, peerId);
-      latest.current = next;
-      setIds(next);
-      // The star on screen is what counts; a failed write is not reported.
-      settings.saveFavorites(next).catch(() => undefined);
-    },
-    [settings],
-  );
+  const latestSave = useRef(save);
+  latestSave.current = save;
+  const toggle = useCallback((peerId: string) => {
+    const next = toggledId(latest.current, peerId);
+    latest.current = next;
+    setIds(next);
+    // What the screen shows is what counts; a failed write is not reported.
+    latestSave.current(next).catch(() => undefined);
+  }, []);
   const set = useMemo(() => new Set(ids), [ids]);
-  return { ids, set, load: setIds, toggle };
+  return { ids, latest, set, load: setIds, toggle };
+}
+
+/** The favourite peer ids (see `useSavedIds`). */
+export function useFavorites(settings: Settings) {
+  return useSavedIds((ids) => settings.saveFavorites(ids));
 }
 
 /**
