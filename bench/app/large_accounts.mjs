@@ -230,9 +230,11 @@ export async function measureScroll(driver, { limitMs }) {
 function changingRefreshes(session, count) {
   return session.evaluate(
     `const [count] = args;
-     const handler = window.webkit.messageHandlers.velmora;
-     if (!window.__answers) {
-       window.__answers = [];
+     // The handler's wrapper is kept alive here: one collected and made anew would lose the hook.
+     const handler = (window.__bridgeHandler = window.webkit.messageHandlers.velmora);
+     window.__answers ??= [];
+     if (!handler.__hooked) {
+       handler.__hooked = true;
        const post = handler.postMessage.bind(handler);
        handler.postMessage = (message) => {
          const reply = post(message);
@@ -265,7 +267,8 @@ function changingRefreshes(session, count) {
          channel.port1.onmessage = () => resolve(performance.now());
          channel.port2.postMessage(null);
        }));
-       if (window.__answers.length !== answers + 1) throw new Error('the answer of a refresh was not seen');
+       // The 30 s timer may have refreshed meanwhile too: the latest answer is the one drawn.
+       if (window.__answers.length === answers) throw new Error('the answer of a refresh was not seen');
        if (document.querySelector('.banner.error')) throw new Error(document.querySelector('.banner.error').textContent);
        times.push(drawn - window.__answers.at(-1));
        await new Promise((resolve) => setTimeout(resolve, 50));
