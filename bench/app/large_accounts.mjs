@@ -48,12 +48,20 @@ export async function measureQuietStart(titleWatch, subject) {
 
 // ---- a session of the automation build ---------------------------------------
 
-/** Launches the automation build on the current settings and waits until it is quiet. */
-async function quietSession(driver) {
+/**
+ * Launches the automation build on the current settings, waits until it is
+ * quiet and runs `use({ session, appPid, rows })`; ends the app either way.
+ */
+async function withQuietSession(driver, use) {
   const { session, appPid } = await launchAutomation(driver, { timeout: QUIET_TIMEOUT_MS });
-  if ((await untilQuiet(appPid, { timeoutMs: QUIET_TIMEOUT_MS })) === null) throw new Error("the app did not get quiet");
-  const rows = await session.execute("return document.querySelectorAll('main.list [title^=Copy]').length");
-  return { session, appPid, rows };
+  try {
+    if ((await untilQuiet(appPid, { timeoutMs: QUIET_TIMEOUT_MS })) === null) throw new Error("the app did not get quiet");
+    const rows = await session.execute("return document.querySelectorAll('main.list [title^=Copy]').length");
+    return await use({ session, appPid, rows });
+  } finally {
+    await session.close();
+    await stopTree(appPid);
+  }
 }
 
 // ---- typing ------------------------------------------------------------------
@@ -69,8 +77,11 @@ async function quietSession(driver) {
  *  - frame wait: from the end of layout to that animation frame (under one
  *    frame interval means it was painted by the next frame).
  */
-export async function measureTyping(driver, word) {
-  const { session, appPid, rows } = await quietSession(driver);
+export function measureTyping(driver, word) {
+  return withQuietSession(driver, ({ session, appPid, rows }) => typeWord(session, appPid, rows, word));
+}
+
+async function typeWord(session, appPid, rows, word) {
   await session.execute(`
     window.__typing = [];
     let pending = null;
@@ -109,8 +120,6 @@ export async function measureTyping(driver, word) {
   }
   const keys = await session.execute("return window.__typing");
   const typed = await session.execute("return document.querySelector('input.search').value");
-  await session.close();
-  await stopTree(appPid);
   if (typed !== word) throw new Error(`the search box holds "${typed}"`);
   const stampUsable = keys.every((k) => k.stamp <= k.listener && k.listener - k.stamp < 1000);
   const start = (k) => (stampUsable ? k.stamp : k.listener);
@@ -137,8 +146,11 @@ export async function measureTyping(driver, word) {
  * if one does not, the list's scrollTop is set a client height further each
  * frame instead. `limitMs` bounds the whole scroll.
  */
-export async function measureScroll(driver, { limitMs }) {
-  const { session, appPid, rows } = await quietSession(driver);
+export function measureScroll(driver, { limitMs }) {
+  return withQuietSession(driver, ({ session, rows }) => scrollToEnd(session, rows, limitMs));
+}
+
+async function scrollToEnd(session, rows, limitMs) {
   const position = () =>
     session.execute(`const list = document.querySelector('main.list');
       return { top: list.scrollTop, height: list.scrollHeight, client: list.clientHeight };`);
@@ -201,8 +213,6 @@ export async function measureScroll(driver, { limitMs }) {
     now = await position();
   }
   const times = await session.execute("window.__frames.on = false; return window.__frames.times;");
-  await session.close();
-  await stopTree(appPid);
   const frames = times.slice(1).map((t, i) => t - times[i]);
   const sorted = [...frames].sort((a, b) => a - b);
   return {
@@ -256,6 +266,12 @@ function changingRefreshes(session, count) {
        const timer = setTimeout(() => { observer.disconnect(); reject(new Error('refresh did not finish')); }, 120000);
        check();
      });
+     const whenIdle = () => new Promise((resolve) => {
+       const check = () => (button().disabled ? setTimeout(check, 20) : resolve());
+       check();
+     });
+     // A refresh asked for before the hook was in place is waited out: its answer is not seen.
+     await whenIdle();
      const times = [];
      for (let i = 0; i < count; i++) {
        const answers = window.__answers.length;
@@ -267,9 +283,9 @@ function changingRefreshes(session, count) {
          channel.port1.onmessage = () => resolve(performance.now());
          channel.port2.postMessage(null);
        }));
+       if (document.querySelector('.banner.error')) throw new Error(document.querySelector('.banner.error').textContent);
        // The 30 s timer may have refreshed meanwhile too: the latest answer is the one drawn.
        if (window.__answers.length === answers) throw new Error('the answer of a refresh was not seen');
-       if (document.querySelector('.banner.error')) throw new Error(document.querySelector('.banner.error').textContent);
        times.push(drawn - window.__answers.at(-1));
        await new Promise((resolve) => setTimeout(resolve, 50));
      }
@@ -279,8 +295,11 @@ function changingRefreshes(session, count) {
 }
 
 /** The series: refreshes up to each of `readings`, memory after each. */
-export async function measureChangingRefreshes(driver, readings) {
-  const { session, appPid, rows } = await quietSession(driver);
+export function measureChangingRefreshes(driver, readings) {
+  return withQuietSession(driver, ({ session, appPid, rows }) => refreshSeries(session, appPid, rows, readings));
+}
+
+async function refreshSeries(session, appPid, rows, readings) {
   const answerToDrawnMs = [];
   const memory = [];
   for (let done = 0; done < readings.at(-1); ) {
@@ -293,8 +312,6 @@ export async function measureChangingRefreshes(driver, readings) {
     const { pss, data } = await treeMemoryMb(appPid);
     memory.push({ refreshes: done, pssMb: pss, dataMb: data });
   }
-  await session.close();
-  await stopTree(appPid);
   return { rows, answerToDrawnMs, memory };
 }
 

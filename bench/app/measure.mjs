@@ -292,7 +292,18 @@ const shapeName = (account) => {
 const worst = (values) => Math.max(...values);
 
 /** The large accounts' parts: rows of the table and lines of details. */
-async function measureLargeAccounts(rows, details) {
+async function measureLargeAccounts(tableRows, details) {
+  // Each row is logged as it is measured too, so a part that fails later loses nothing.
+  const rows = { push: (...added) => added.forEach((row) => (tableRows.push(row), log(row.filter(Boolean).join(" | ")))) };
+  const part = async (name, measure) => {
+    if (!parts.has(name)) return;
+    try {
+      await measure();
+    } catch (error) {
+      log(`${name} failed: ${error.message}`);
+      details.push(`${name}: failed (${error.message})`);
+    }
+  };
   const useAccount = async (account, options = {}) => {
     const api = await startMockApi({ token: LARGE_TOKEN, generate: account, ...options });
     writeCredentials(api.url, LARGE_TOKEN);
@@ -301,7 +312,7 @@ async function measureLargeAccounts(rows, details) {
   };
   const msOrNot = (ms) => (ms === null ? "not quiet" : `${fixed(ms)} ms`);
 
-  if (parts.has("shapes")) {
+  await part("shapes", async () => {
     for (const account of LARGE_SHAPES) {
       const api = await useAccount(account);
       try {
@@ -328,12 +339,12 @@ async function measureLargeAccounts(rows, details) {
         api.stop();
       }
     }
-  }
+  });
 
   if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing")) return;
   const driver = await Driver.start();
   try {
-    if (parts.has("typing")) {
+    await part("typing", async () => {
       const api = await useAccount(LARGE_ACCOUNT);
       try {
         const typing = await measureTyping(driver, TYPED_WORD);
@@ -350,8 +361,8 @@ async function measureLargeAccounts(rows, details) {
       } finally {
         api.stop();
       }
-    }
-    if (parts.has("scroll")) {
+    });
+    await part("scroll", async () => {
       const api = await useAccount(LARGE_ACCOUNT);
       try {
         const scroll = await measureScroll(driver, { limitMs: SCROLL_LIMIT_MS });
@@ -362,8 +373,8 @@ async function measureLargeAccounts(rows, details) {
       } finally {
         api.stop();
       }
-    }
-    if (parts.has("changing")) {
+    });
+    await part("changing", async () => {
       const api = await useAccount(LARGE_ACCOUNT, { vary: CHANGING_PERCENT, seed: 1 });
       try {
         const series = await measureChangingRefreshes(driver, CHANGING_READINGS);
@@ -381,7 +392,7 @@ async function measureLargeAccounts(rows, details) {
       } finally {
         api.stop();
       }
-    }
+    });
   } finally {
     await driver.stop();
   }
