@@ -17,9 +17,10 @@ const log = (...parts) => console.error("#", ...parts);
 // ---- starts to quiet ---------------------------------------------------------
 
 /**
- * Signs the application in to `apiUrl` once without measuring it: the first
- * start moves the token from the settings file into the keyring, which no
- * measured start should pay for. The server fails meanwhile, so no list is drawn.
+ * Starts the application once on settings that hold a new token for `api`,
+ * unmeasured: a start with such settings moves the token into the keyring,
+ * which no measured start should pay for. The server fails meanwhile, so no
+ * list is drawn.
  */
 export async function moveTokenToKeyring({ appBinary, settingsFile, api }) {
   api.failing(true);
@@ -235,7 +236,7 @@ async function scrollToEnd(session, rows, limitMs) {
  * Clicks Refresh `count` times, each after the one before has finished, and
  * returns for each the ms from the moment the answer reached the page (the
  * bridge's reply to "fetch_peers") to the end of the first frame drawn after
- * the refresh button came back.
+ * the refresh button came back, and how many refreshes had no answer seen.
  */
 function changingRefreshes(session, count) {
   return session.evaluate(
@@ -270,10 +271,11 @@ function changingRefreshes(session, count) {
        const check = () => (button().disabled ? setTimeout(check, 20) : resolve());
        check();
      });
-     // A refresh asked for before the hook was in place is waited out: its answer is not seen.
-     await whenIdle();
      const times = [];
+     let unseen = 0;
      for (let i = 0; i < count; i++) {
+       // A refresh of the 30 s timer still running would swallow the click (the button is disabled).
+       await whenIdle();
        const answers = window.__answers.length;
        const done = settled();
        button().click();
@@ -285,11 +287,12 @@ function changingRefreshes(session, count) {
        }));
        if (document.querySelector('.banner.error')) throw new Error(document.querySelector('.banner.error').textContent);
        // The 30 s timer may have refreshed meanwhile too: the latest answer is the one drawn.
-       if (window.__answers.length === answers) throw new Error('the answer of a refresh was not seen');
-       times.push(drawn - window.__answers.at(-1));
+       // One asked for before the hook was in place has no answer seen; it is left out.
+       if (window.__answers.length === answers) unseen++;
+       else times.push(drawn - window.__answers.at(-1));
        await new Promise((resolve) => setTimeout(resolve, 50));
      }
-     return times;`,
+     return { times, unseen };`,
     count,
   );
 }
@@ -301,18 +304,24 @@ export function measureChangingRefreshes(driver, readings) {
 
 async function refreshSeries(session, appPid, rows, readings) {
   const answerToDrawnMs = [];
+  let unseen = 0;
   const memory = [];
   for (let done = 0; done < readings.at(-1); ) {
     const next = readings.find((r) => r > done);
     const started = Date.now();
-    answerToDrawnMs.push(...(await changingRefreshes(session, next - done)));
+    // One refresh a call: a driver request may take at most a minute.
+    for (let i = done; i < next; i++) {
+      const one = await changingRefreshes(session, 1);
+      answerToDrawnMs.push(...one.times);
+      unseen += one.unseen;
+    }
     log(`changing refreshes ${done + 1}-${next}: ${((Date.now() - started) / (next - done)).toFixed(0)} ms each`);
     done = next;
     await untilQuiet(appPid, { timeoutMs: QUIET_TIMEOUT_MS });
     const { pss, data } = await treeMemoryMb(appPid);
     memory.push({ refreshes: done, pssMb: pss, dataMb: data });
   }
-  return { rows, answerToDrawnMs, memory };
+  return { rows, answerToDrawnMs, unseen, memory };
 }
 
 export const settingsFileIn = (dataHome) => path.join(dataHome, "com.quendal.velmora-clients", "settings.json");

@@ -386,7 +386,7 @@ async function measureLargeAccounts(tableRows, details) {
           [`  PSS after refresh ${first.refreshes} and ${last.refreshes}`, `${fixed(first.pssMb)} / ${fixed(last.pssMb)} MB`, "", `${growth >= 0 ? "+" : ""}${fixed(growth, 1)} %`],
         );
         details.push(
-          `changing refreshes (ms answer → drawn): ${times.map((t) => fixed(t)).join(" ")}; ` +
+          `changing refreshes (ms answer → drawn${series.unseen ? `; ${series.unseen} without their answer seen` : ""}): ${times.map((t) => fixed(t)).join(" ")}; ` +
             `memory (MB PSS/without library code): ${series.memory.map((m) => `${m.refreshes}: ${fixed(m.pssMb)}/${fixed(m.dataMb)}`).join(", ")}`,
         );
       } finally {
