@@ -3,17 +3,29 @@
 // window showing the same page, bench/app/floor) measured in the same run.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import path from "node:path";
 import { Driver } from "../../tests/e2e/lib/webdriver.mjs";
-import { appBinary, automationBinary, buildDir, screenshot, visibleWindows } from "../../tests/e2e/lib/desktop.mjs";
+import { appBinary, buildDir, screenshot, visibleWindows } from "../../tests/e2e/lib/desktop.mjs";
 import { startMockApi } from "../../tests/e2e/lib/mock_api.mjs";
+import { launchAutomation } from "./automation.mjs";
+import {
+  measureChangingRefreshes,
+  measureQuietStart,
+  measureScroll,
+  measureTyping,
+  moveTokenToKeyring,
+  settingsFileIn,
+} from "./large_accounts.mjs";
+import { clockTicksPerSecond, median, processTree, stopTree, treeCpuTicks, treeMemoryMb } from "./processes.mjs";
 
 const quick = process.argv.includes("--quick");
-// --only=start,refresh,keys,idle runs a part of the measurements.
+// --only=start,refresh,keys,idle,shapes,typing,scroll,changing runs a part of the measurements.
 const only = process.argv.find((arg) => arg.startsWith("--only="));
-const parts = new Set(only ? only.slice("--only=".length).split(",") : ["start", "refresh", "keys", "idle"]);
+const allParts = ["start", "refresh", "keys", "idle", "shapes", "typing", "scroll", "changing"];
+const parts = new Set(only ? only.slice("--only=".length).split(",") : allParts);
+for (const part of parts) if (!allParts.includes(part)) throw new Error(`no part "${part}"; the parts: ${allParts.join(",")}`);
 const shotDir = process.env.VELMORA_BENCH_SHOTS;
 
 const STARTS = quick ? 3 : 7;
@@ -23,6 +35,16 @@ const MEMORY_ACCOUNT = "1000:10:3";
 const SMALL_LIST_ACCOUNT = "1000:10:1";
 const KEYSTROKE_ACCOUNT = "5000:50:3";
 const TYPED_WORD = "server-4";
+// Large accounts: peers:groups:groups each. Each is started to quiet against the floor.
+const LARGE_SHAPES = ["1000:10:3", "20000:100:2", "50000:100:1"];
+const LARGE_STARTS = quick ? 1 : 3;
+// Typing, scrolling and changing refreshes use the middle one.
+const LARGE_ACCOUNT = "20000:100:2";
+const SCROLL_LIMIT_MS = (quick ? 4 : 15) * 60000;
+// Refreshes after which memory is read, at 5 % of the peers changing on each.
+const CHANGING_READINGS = quick ? [20, 60] : [20, 200];
+const CHANGING_PERCENT = 5;
+const LARGE_TOKEN = "bench-token-large";
 // Time for late work of a start (deferred layout, GC timers) before memory is read.
 const SETTLE_MS = 3000;
 const SERVER_TITLE = "127.0.0.1";
@@ -30,101 +52,9 @@ const FLOOR_TITLE = "floor ready";
 
 const titleWatch = path.join(buildDir, "bench/app/title_watch/title-watch");
 const floorBinary = path.join(buildDir, "bench/app/floor/app-bench-floor");
-const pageDir = path.join(buildDir, "manifest/page-dist");
-const clockTicksPerSecond = 100;
+const pageDir = path.join(buildDir, "manifest/data/page-dist");
 
 const log = (...parts) => console.error("#", ...parts);
-
-// ---- the process tree, from /proc ------------------------------------------
-
-/** pid → { ppid, comm, cpuTicks } for every process. */
-function processTable() {
-  const table = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const close = stat.lastIndexOf(")");
-      const comm = stat.slice(stat.indexOf("(") + 1, close);
-      // Fields after the name start with the state (field 3); utime and stime are fields 14 and 15.
-      const fields = stat.slice(close + 2).split(" ");
-      table.set(Number(entry), { ppid: Number(fields[1]), comm, cpuTicks: Number(fields[11]) + Number(fields[12]) });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return table;
-}
-
-/** The process and all of its descendants (the WebKit processes of an app). */
-function processTree(pid) {
-  const table = processTable();
-  const tree = [pid];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [child, info] of table) if (info.ppid === tree[i]) tree.push(child);
-  }
-  return tree.filter((p) => table.has(p));
-}
-
-/**
- * Memory of the processes in kB: PSS, and its part outside mapped files
- * (anonymous and shared memory). The library code counted in PSS shrinks
- * whenever other programs on the machine map the same libraries, so the
- * second figure is the steadier one on a shared machine.
- */
-function memoryKb(pids) {
-  const total = { pss: 0, data: 0 };
-  for (const pid of pids) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)[1]);
-      total.pss += field("Pss");
-      total.data += field("Pss_Anon") + field("Pss_Shmem");
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
-}
-
-/** Memory of the tree in MB: the median of five readings a second apart. */
-async function treeMemoryMb(pid) {
-  const readings = [];
-  for (let i = 0; i < 5; i++) {
-    if (i) await sleep(1000);
-    readings.push(memoryKb(processTree(pid)));
-  }
-  return { pss: median(readings.map((r) => r.pss)) / 1024, data: median(readings.map((r) => r.data)) / 1024 };
-}
-
-function treeCpuTicks(pids) {
-  const table = processTable();
-  return pids.reduce((sum, pid) => sum + (table.get(pid)?.cpuTicks ?? 0), 0);
-}
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** Ends the process and its descendants, by their ids, and waits until they are gone. */
-async function stopTree(pid) {
-  const tree = processTree(pid);
-  for (const p of tree) {
-    try {
-      process.kill(p, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  }
-  for (let i = 0; i < 100 && tree.some(alive); i++) await sleep(50);
-  for (const p of tree.filter(alive)) process.kill(p, "SIGKILL");
-  await sleep(300);
-}
 
 // ---- starts ----------------------------------------------------------------
 
@@ -214,21 +144,6 @@ async function measureIdle() {
 }
 
 // ---- refreshes, through WebDriver ------------------------------------------
-
-async function launchAutomation(driver) {
-  const session = await driver.launch(automationBinary);
-  await session.request("POST", "/timeouts", { script: 600000 });
-  const appPid = processTree(driver.child.pid).find(
-    (pid) => pid !== driver.child.pid && processTable().get(pid)?.comm.startsWith("velmora-clients"),
-  );
-  if (!appPid) throw new Error("the automation build's process was not found");
-  await session.waitFor(
-    `const button = document.querySelector('button[title=Refresh]');
-     return !!button && !button.disabled && !!document.querySelector('main.list button[aria-expanded]');`,
-    { timeout: 30000, message: "the first refresh" },
-  );
-  return { session, appPid };
-}
 
 /** Clicks Refresh `count` times, each time waiting until the button is enabled again and a frame is drawn. */
 function refreshTimes(session, count) {
@@ -356,12 +271,6 @@ async function measureKeystrokes(driver) {
 
 // ---- report ----------------------------------------------------------------
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
-
 function table(rows) {
   const widths = rows[0].map((_, c) => Math.max(...rows.map((r) => r[c].length)));
   const line = (r) => `| ${r.map((cell, c) => (c ? cell.padStart(widths[c]) : cell.padEnd(widths[c]))).join(" | ")} |`;
@@ -375,6 +284,119 @@ const describe = (account) => {
   return `${peers} peers in ${groups} groups, ${each} each`;
 };
 const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
+const count = (number) => number.toLocaleString("en");
+const shapeName = (account) => {
+  const [peers, , each] = account.split(":").map(Number);
+  return `${count(peers)} × ${each} (${count(peers * each)} rows)`;
+};
+const worst = (values) => Math.max(...values);
+
+/** The large accounts' parts: rows of the table and lines of details. */
+async function measureLargeAccounts(tableRows, details) {
+  // Each row is logged as it is measured too, so a part that fails later loses nothing.
+  const rows = { push: (...added) => added.forEach((row) => (tableRows.push(row), log(row.filter(Boolean).join(" | ")))) };
+  const part = async (name, measure) => {
+    if (!parts.has(name)) return;
+    try {
+      await measure();
+    } catch (error) {
+      log(`${name} failed: ${error.message}`);
+      details.push(`${name}: failed (${error.message})`);
+    }
+  };
+  const useAccount = async (account, options = {}) => {
+    const api = await startMockApi({ token: LARGE_TOKEN, generate: account, ...options });
+    writeCredentials(api.url, LARGE_TOKEN);
+    await moveTokenToKeyring({ appBinary, settingsFile: settingsFileIn(process.env.XDG_DATA_HOME), api });
+    return api;
+  };
+  const msOrNot = (ms) => (ms === null ? "not quiet" : `${fixed(ms)} ms`);
+
+  await part("shapes", async () => {
+    for (const account of LARGE_SHAPES) {
+      const api = await useAccount(account);
+      try {
+        const starts = { app: [], floor: [] };
+        for (let i = 0; i < LARGE_STARTS; i++) {
+          for (const name of i % 2 ? ["floor", "app"] : ["app", "floor"]) {
+            const result = await measureQuietStart(titleWatch, subjects[name]);
+            starts[name].push(result);
+            log(`${account} ${name}: title ${fixed(result.titleMs)} ms, quiet ${msOrNot(result.quietMs)}, ${fixed(result.pssMb)} MB`);
+          }
+        }
+        const quietMs = (name) => (starts[name].some((s) => s.quietMs === null) ? null : median(starts[name].map((s) => s.quietMs)));
+        const pss = (name) => median(starts[name].map((s) => s.pssMb));
+        const of = LARGE_STARTS > 1 ? `, median of ${LARGE_STARTS}` : "";
+        rows.push(
+          [`${shapeName(account)}: exec → quiet${of}`, msOrNot(quietMs("app")), msOrNot(quietMs("floor")), quietMs("app") === null ? "" : ratio(quietMs("app"), quietMs("floor"))],
+          [`${shapeName(account)}: PSS when quiet${of}`, `${fixed(pss("app"))} MB`, `${fixed(pss("floor"))} MB`, ratio(pss("app"), pss("floor"))],
+        );
+        details.push(
+          `${shapeName(account)} (ms to title/quiet, MB PSS/without library code): ` +
+            ["app", "floor"].map((name) => `${name} ${starts[name].map((s) => `${fixed(s.titleMs)}/${s.quietMs === null ? "-" : fixed(s.quietMs)} ${fixed(s.pssMb)}/${fixed(s.dataMb)}`).join(", ")}`).join("; "),
+        );
+      } finally {
+        api.stop();
+      }
+    }
+  });
+
+  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing")) return;
+  const driver = await Driver.start();
+  try {
+    await part("typing", async () => {
+      const api = await useAccount(LARGE_ACCOUNT);
+      try {
+        const typing = await measureTyping(driver, TYPED_WORD);
+        const keys = typing.perKey;
+        rows.push(
+          [`typing "${TYPED_WORD}" at ${shapeName(LARGE_ACCOUNT)}: script, style and layout of a letter, worst`, `${fixed(worst(keys.map((k) => k.scriptMs + k.styleLayoutMs)), 1)} ms`, "", ""],
+          ["  keydown → painted, worst (median)", `${fixed(worst(keys.map((k) => k.paintedMs)), 1)} ms (${fixed(median(keys.map((k) => k.paintedMs)), 1)} ms)`, "", ""],
+          ["  letters painted by the next frame (frame wait under 17 ms)", `${keys.filter((k) => k.frameWaitMs < 17).length} of ${keys.length}`, "", ""],
+        );
+        details.push(
+          `typing at ${count(typing.rows)} rows (ms from the ${typing.clock}: script/style and layout/frame wait/painted, rows): ` +
+            keys.map((k) => `"${k.key}" ${fixed(k.scriptMs, 1)}/${fixed(k.styleLayoutMs, 1)}/${fixed(k.frameWaitMs, 1)}/${fixed(k.paintedMs, 1)} ${k.rows}`).join(", "),
+        );
+      } finally {
+        api.stop();
+      }
+    });
+    await part("scroll", async () => {
+      const api = await useAccount(LARGE_ACCOUNT);
+      try {
+        const scroll = await measureScroll(driver, { limitMs: SCROLL_LIMIT_MS });
+        const how = scroll.byKey ? "Page Down" : "scrollTop by the client height (Page Down did not move the list)";
+        const reach = scroll.reachedEnd ? "the whole list" : `${fixed((scroll.scrolledPx / scroll.heightPx) * 100)} % of the list (time limit)`;
+        rows.push([`scroll through ${reach} at ${shapeName(LARGE_ACCOUNT)}, ${how}: longest frame`, `${fixed(scroll.longestFrameMs, 1)} ms`, "", `${scroll.framesOver33} of ${scroll.frames} frames over 33 ms`]);
+        details.push(`scroll: ${scroll.steps} steps by ${how}, ${fixed(scroll.scrolledPx)} of ${fixed(scroll.heightPx)} px, ${scroll.frames} frames in ${fixed(scroll.seconds)} s`);
+      } finally {
+        api.stop();
+      }
+    });
+    await part("changing", async () => {
+      const api = await useAccount(LARGE_ACCOUNT, { vary: CHANGING_PERCENT, seed: 1 });
+      try {
+        const series = await measureChangingRefreshes(driver, CHANGING_READINGS);
+        const times = series.answerToDrawnMs;
+        const [first, last] = [series.memory[0], series.memory.at(-1)];
+        const growth = ((last.pssMb - first.pssMb) / first.pssMb) * 100;
+        rows.push(
+          [`refreshes at ${shapeName(LARGE_ACCOUNT)}, ${CHANGING_PERCENT} % of peers changing: answer → frame drawn, median (worst)`, `${fixed(median(times), 1)} ms (${fixed(worst(times), 1)} ms)`, "", ""],
+          [`  PSS after refresh ${first.refreshes} and ${last.refreshes}`, `${fixed(first.pssMb)} / ${fixed(last.pssMb)} MB`, "", `${growth >= 0 ? "+" : ""}${fixed(growth, 1)} %`],
+        );
+        details.push(
+          `changing refreshes (ms answer → drawn${series.unseen ? `; ${series.unseen} without their answer seen` : ""}): ${times.map((t) => fixed(t)).join(" ")}; ` +
+            `memory (MB PSS/without library code): ${series.memory.map((m) => `${m.refreshes}: ${fixed(m.pssMb)}/${fixed(m.dataMb)}`).join(", ")}`,
+        );
+      } finally {
+        api.stop();
+      }
+    });
+  } finally {
+    await driver.stop();
+  }
+}
 
 async function main() {
   const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
@@ -477,6 +499,7 @@ async function main() {
         ["idle CPU, 60 s holding two refreshes", `${fixed(idle.window60.app, 3)} %`, `${fixed(idle.window60.floor, 3)} %`, ""],
       );
     }
+    await measureLargeAccounts(rows, details);
   } finally {
     memoryApi.stop();
     keystrokeApi.stop();

@@ -82,13 +82,16 @@ AgedPeerList generate_account(const AccountShape& shape) {
             out += ",\"ip\":null";
         }
         out += ",\"ipv6\":null,\"connected\":";
+        const std::size_t connected_offset = out.size();
         out += connected ? "true" : "false";
+        const std::size_t connected_length = out.size() - connected_offset;
         // Three draws, as many as fixed times once took, so that every later field stays as it was.
         std::uint64_t age_draw = 0;
         for (int draw = 0; draw < 3; ++draw) age_draw = age_draw * 31 + random.next();
         out += ",\"last_seen\":\"";
         const std::string placeholder = api_time({});
-        stamps.push_back({out.size(), placeholder.size(), last_seen_age(connected, age_draw)});
+        stamps.push_back({out.size(), placeholder.size(), last_seen_age(connected, age_draw), connected_offset,
+                          connected_length, connected});
         out += placeholder + "\"";
         out += ",\"os\":\"" + std::string(random.pick(systems)) + "\"";
         out += ",\"dns_label\":\"" + host + ".mesh.example\"";

@@ -52,12 +52,23 @@ std::string AgedPeerList::at(system_clock::time_point now) const {
     out.reserve(m_json.size() + m_stamps.size() * 24);
     std::size_t from = 0;
     for (const Stamp& stamp : m_stamps) {
+        if (stamp.connected_length != 0) {
+            out.append(m_json, from, stamp.connected_offset - from);
+            out += stamp.connected ? "true" : "false";
+            from = stamp.connected_offset + stamp.connected_length;
+        }
         out.append(m_json, from, stamp.offset - from);
         out += api_time(served - stamp.age);
         from = stamp.offset + stamp.length;
     }
     out.append(m_json, from);
     return out;
+}
+
+void AgedPeerList::change(std::size_t index, bool connected, milliseconds age) {
+    Stamp& stamp = m_stamps.at(index);
+    if (stamp.connected_length != 0) stamp.connected = connected;
+    stamp.age = age;
 }
 
 AgedPeerList age_last_seen(std::string json) {

@@ -28,6 +28,11 @@ public:
         std::size_t offset;  // of the text's first character, inside the quotes
         std::size_t length;
         std::chrono::milliseconds age;
+        // The peer's "connected" value, when connected_length is not 0: its
+        // place lies before `offset`, and it is written as `connected`.
+        std::size_t connected_offset = 0;
+        std::size_t connected_length = 0;
+        bool connected = false;
     };
 
     /// `stamps` in the order of their offsets, none overlapping.
@@ -38,6 +43,12 @@ public:
     /// equal, as a server's are between its updates, so a client's refresh
     /// that finds nothing changed stays the usual case.
     std::string at(std::chrono::system_clock::time_point now) const;
+
+    const std::vector<Stamp>& stamps() const { return m_stamps; }
+
+    /// Gives the peer of stamp `index` a new age and, if its "connected"
+    /// value has a place, a new state.
+    void change(std::size_t index, bool connected, std::chrono::milliseconds age);
 
 private:
     std::string m_json;

@@ -4,22 +4,31 @@
 // the --fail-file exists. Prints its base URL as the first line on stdout.
 // The peers' "last_seen" times are made recent as each answer is served (see
 // live_times.hpp); every other byte of the file is served as it is.
+// With --vary, each answer after the first has PERCENT of the generated peers
+// changed (see peer_variation.hpp), the same changes for the same --seed, and
+// the times are counted from the server's start, so that only the changed
+// peers differ from one answer to the next.
 //
-//   mock-api [--peers FILE | --generate N:G:K] [--token T] [--port N] [--fail-file PATH]
+//   mock-api [--peers FILE | --generate N:G:K [--vary PERCENT] [--seed N]] [--token T] [--port N]
+//            [--fail-file PATH]
 //   mock-api --generate N:G:K --print      write the generated account to stdout
 
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "mock-api/account_generator.hpp"
+#include "mock-api/peer_variation.hpp"
 
 namespace {
 
@@ -30,12 +39,16 @@ struct Options {
     int port = 0;
     std::string fail_file;
     bool print = false;
+    std::optional<double> vary;
+    std::uint64_t seed = 1;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
-    std::cerr << "mock-api: " << problem << "\n"
-              << "usage: mock-api [--peers FILE | --generate N:G:K] [--token T] [--port N] [--fail-file PATH]\n"
-              << "       mock-api --generate N:G:K --print\n";
+    std::cerr
+        << "mock-api: " << problem << "\n"
+        << "usage: mock-api [--peers FILE | --generate N:G:K [--vary PERCENT] [--seed N]] [--token T] [--port N]\n"
+        << "                [--fail-file PATH]\n"
+        << "       mock-api --generate N:G:K --print\n";
     std::exit(2);
 }
 
@@ -69,6 +82,19 @@ Options parse_options(int argc, char** argv) {
             options.port = std::stoi(value());
         } else if (arg == "--fail-file") {
             options.fail_file = value();
+        } else if (arg == "--vary") {
+            const std::string text = value();
+            std::size_t used = 0;
+            try {
+                options.vary = std::stod(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != text.size() || !(*options.vary >= 0 && *options.vary <= 100)) {
+                usage("--vary takes a percentage from 0 to 100");
+            }
+        } else if (arg == "--seed") {
+            options.seed = std::stoull(value());
         } else if (arg == "--print") {
             options.print = true;
         } else {
@@ -77,6 +103,7 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.peers_file.empty() == !options.generate) usage("give exactly one of --peers and --generate");
     if (options.print && !options.generate) usage("--print needs --generate");
+    if (options.vary && !options.generate) usage("--vary needs --generate");
     return options;
 }
 
@@ -92,12 +119,18 @@ std::optional<std::string> read_file(const std::string& path) {
 
 int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
-    const velmora::mock::AgedPeerList generated =
+    velmora::mock::AgedPeerList generated =
         options.generate ? velmora::mock::generate_account(*options.generate) : velmora::mock::AgedPeerList({}, {});
     if (options.print) {
         std::cout << generated.at(std::chrono::system_clock::now()) << '\n';
         return 0;
     }
+
+    // Requests are served on several threads; the varying list is shared.
+    std::mutex varying_lock;
+    velmora::mock::PeerVariation variation(options.vary.value_or(0), options.seed);
+    bool answered_once = false;
+    const auto started = std::chrono::system_clock::now();
 
     httplib::Server server;
     server.Get("/api/peers", [&](const httplib::Request& request, httplib::Response& response) {
@@ -111,6 +144,13 @@ int main(int argc, char** argv) {
             return;
         }
         const auto now = std::chrono::system_clock::now();
+        if (options.vary) {
+            const std::lock_guard lock(varying_lock);
+            if (answered_once) variation.step(generated);
+            answered_once = true;
+            response.set_content(generated.at(started), "application/json");
+            return;
+        }
         if (options.generate) {
             response.set_content(generated.at(now), "application/json");
             return;

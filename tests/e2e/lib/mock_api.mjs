@@ -8,10 +8,13 @@ import { buildDir } from "./desktop.mjs";
 
 export const demoAccount = new URL("../../../tools/mock-api/demo-account.json", import.meta.url).pathname;
 
-export async function startMockApi({ token, peers = demoAccount, generate } = {}) {
+/** `vary`: the percentage of a generated account's peers that change between answers; `seed` picks them. */
+export async function startMockApi({ token, peers = demoAccount, generate, vary, seed } = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "mock-api-"));
   const failFile = path.join(dir, "fail");
   const args = generate ? ["--generate", generate] : ["--peers", peers];
+  if (vary !== undefined) args.push("--vary", String(vary));
+  if (seed !== undefined) args.push("--seed", String(seed));
   args.push("--token", token, "--fail-file", failFile);
   const child = spawn(path.join(buildDir, "tools/mock-api/mock-api"), args, { stdio: ["ignore", "pipe", "inherit"] });
   const url = await new Promise((resolve, reject) => {
