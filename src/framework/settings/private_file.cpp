@@ -39,7 +39,14 @@ std::string random_suffix() {
 std::expected<std::pair<UniqueFd, std::filesystem::path>, int> create_temporary_next_to(
     const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = target.parent_path() / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+        // Appended piece by piece: GCC 12 warns (-Wrestrict) about the same
+        // name built with operator+ at -O2 and above.
+        std::string name = ".";
+        name += target.filename().string();
+        name += '.';
+        name += random_suffix();
+        name += ".tmp";
+        auto candidate = target.parent_path() / name;
         UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd) return std::pair{std::move(fd), std::move(candidate)};
         if (errno != EEXIST) return std::unexpected(errno);
