@@ -9,13 +9,16 @@ function sameJson(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
-  const aKeys = Object.keys(a);
-  if (aKeys.length !== Object.keys(b).length) return false;
   const aRecord = a as Record<string, unknown>;
   const bRecord = b as Record<string, unknown>;
-  return aKeys.every(
-    (key) => Object.prototype.hasOwnProperty.call(bRecord, key) && sameJson(aRecord[key], bRecord[key]),
-  );
+  // Plain loops: this runs for every record of every refresh.
+  let count = 0;
+  for (const key in aRecord) {
+    if (!Object.prototype.hasOwnProperty.call(bRecord, key) || !sameJson(aRecord[key], bRecord[key])) return false;
+    count++;
+  }
+  for (const _key in bRecord) count--;
+  return count === 0;
 }
 
 /**
@@ -115,13 +118,30 @@ class EarlierRecords {
  */
 export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
   if (last.length === 0) return fetched;
-  const byId = new Map<string, EarlierRecords>();
+  // Most ids carry one record; only repeated ones need the bookkeeping of `EarlierRecords`.
+  const byId = new Map<string, Peer | EarlierRecords>();
   for (const peer of last) {
-    let same = byId.get(peer.id);
-    if (!same) byId.set(peer.id, (same = new EarlierRecords()));
-    same.add(peer);
+    const seen = byId.get(peer.id);
+    if (seen === undefined) {
+      byId.set(peer.id, peer);
+    } else if (seen instanceof EarlierRecords) {
+      seen.add(peer);
+    } else {
+      const records = new EarlierRecords();
+      records.add(seen);
+      records.add(peer);
+      byId.set(peer.id, records);
+    }
   }
-  const result = fetched.map((peer) => byId.get(peer.id)?.take(peer) ?? peer);
+  const result = fetched.map((peer) => {
+    const earlier = byId.get(peer.id);
+    if (earlier === undefined) return peer;
+    if (earlier instanceof EarlierRecords) return earlier.take(peer) ?? peer;
+    if (!sameJson(earlier, peer)) return peer;
+    // Each earlier record is handed out once.
+    byId.delete(peer.id);
+    return earlier;
+  });
   const unchanged = result.length === last.length && result.every((peer, i) => peer === last[i]);
   return unchanged ? last : result;
 }
