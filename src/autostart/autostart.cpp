@@ -1,21 +1,17 @@
-#include "lib/quick_menu/autostart.hpp"
+#include "autostart/autostart.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
-namespace quick_menu {
+#include "platform/files.hpp"
+#include "platform/user_folders.hpp"
+
+namespace autostart {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool absolute(const char* path) {
-    return path && path[0] == '/';
-}
 
 /// The Exec value for `program`: "/usr/bin/app" as it is, "/opt/my app/app"
 /// as "\"/opt/my app/app\"" with `"`, `` ` ``, `$` and `\` escaped inside the
@@ -40,16 +36,12 @@ std::string exec_value(const std::string& program) {
     return value;
 }
 
-std::string errno_text(int error) {
-    return std::strerror(error);
-}
-
 }  // namespace
 
-std::expected<fs::path, std::string> autostart_directory(const char* xdg_config_home, const char* home) {
-    if (absolute(xdg_config_home)) return fs::path(xdg_config_home) / "autostart";
-    if (absolute(home)) return fs::path(home) / ".config" / "autostart";
-    return std::unexpected("no autostart folder: neither XDG_CONFIG_HOME nor HOME is an absolute path");
+std::expected<fs::path, std::string> autostart_directory(const platform::EnvironmentLookup& environment) {
+    auto home = platform::config_home(environment);
+    if (!home) return std::unexpected("no autostart folder: " + home.error());
+    return *home / "autostart";
 }
 
 fs::path autostart_file(const fs::path& directory, std::string_view identifier) {
@@ -88,45 +80,18 @@ bool autostart_enabled(const fs::path& file) {
 }
 
 std::expected<void, std::string> enable_autostart(const fs::path& file, std::string_view contents) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (error) return std::unexpected("cannot create " + file.parent_path().string() + ": " + error.message());
-
-    // Written beside the entry and renamed over it, so a session that starts
-    // meanwhile sees the old entry or the new one, never half of one.
-    std::string temporary = file.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return std::unexpected("cannot write " + file.string() + ": " + errno_text(errno));
-    fchmod(fd, 0644);
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int saved = errno;
-            close(fd);
-            unlink(temporary.c_str());
-            return std::unexpected("cannot write " + file.string() + ": " + errno_text(saved));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0) {
-        const int saved = errno;
-        unlink(temporary.c_str());
-        return std::unexpected("cannot write " + file.string() + ": " + errno_text(saved));
-    }
-    if (rename(temporary.c_str(), file.c_str()) != 0) {
-        const int saved = errno;
-        unlink(temporary.c_str());
-        return std::unexpected("cannot write " + file.string() + ": " + errno_text(saved));
-    }
+    // Replaced atomically, so a session that starts meanwhile sees the old
+    // entry or the new one, never half of one. The folder is shared with
+    // other programs' entries: its mode stays as it is.
+    if (auto replaced = platform::replace_file(file, contents, 0644, platform::FolderAccess::as_found); !replaced)
+        return std::unexpected("cannot write " + file.string() + ": " + replaced.error());
     return {};
 }
 
 std::expected<void, std::string> disable_autostart(const fs::path& file) {
     if (unlink(file.c_str()) != 0 && errno != ENOENT)
-        return std::unexpected("cannot remove " + file.string() + ": " + errno_text(errno));
+        return std::unexpected("cannot remove " + file.string() + ": " + platform::errno_text(errno));
     return {};
 }
 
-}  // namespace quick_menu
+}  // namespace autostart

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
-namespace quick_menu {
+#include "platform/environment.hpp"
 
-/// "$XDG_CONFIG_HOME/autostart" when that variable is an absolute path, else
-/// "$HOME/.config/autostart"; fails when neither gives an absolute path.
-/// Either argument may be null (unset).
-std::expected<std::filesystem::path, std::string> autostart_directory(const char* xdg_config_home, const char* home);
+namespace autostart {
+
+/// "<config home>/autostart": "$XDG_CONFIG_HOME/autostart" when that variable
+/// is an absolute path, else "$HOME/.config/autostart"; fails when neither
+/// gives an absolute path.
+std::expected<std::filesystem::path, std::string> autostart_directory(const platform::EnvironmentLookup& environment);
 
 /// The entry's file in `directory`: "<identifier>.desktop".
 std::filesystem::path autostart_file(const std::filesystem::path& directory, std::string_view identifier);
@@ -35,4 +37,4 @@ std::expected<void, std::string> enable_autostart(const std::filesystem::path& f
 /// Removes `file`; one that is not there is fine.
 std::expected<void, std::string> disable_autostart(const std::filesystem::path& file);
 
-}  // namespace quick_menu
+}  // namespace autostart

@@ -1,36 +1,39 @@
-#include "peer_cache/peer_cache.hpp"
+#include "kept_list/kept_list.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-#include "framework/settings/private_file.hpp"
+#include "platform/files.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 
-namespace peer_cache {
+namespace kept_list {
 namespace {
 
-using nlohmann::json;
-
-std::string json_text(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+/// The file's bytes up to the peers: the URL first, so that a reader can tell
+/// a file kept for another URL (a hash collision, a copied file) from its own.
+std::string file_head(std::string_view api_url) {
+    return "{\"apiUrl\":" + nlohmann::json(api_url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           ",\"peers\":";
 }
 
-/// The file's bytes for a list: the URL first, so that a reader can tell a
-/// file kept for another URL (a hash collision, a copied file) from its own.
-std::string file_bytes(std::string_view api_url, std::string_view peers_json) {
-    std::string bytes = "{\"apiUrl\":" + json_text(api_url) + ",\"peers\":";
-    bytes.append(peers_json);
-    bytes += '}';
-    return bytes;
-}
-
-bool is_json_array(std::string_view text) {
-    const auto start = text.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && text[start] == '[' && json::accept(text);
+/// Why `peers_json` is no list to keep, or nullopt when it is one: the peer
+/// list reader's rules and limits, and an id and a name on every peer and
+/// group, as the page's records have.
+std::optional<std::string> problem_with(std::string_view peers_json) {
+    const auto reading = velmora::read_peer_list(peers_json);
+    if (reading.error) return *reading.error;
+    for (const auto& peer : reading.peers) {
+        if (peer.id.empty() || peer.name.empty()) return std::string("a peer without an id or a name");
+        for (const auto& group : peer.groups) {
+            if (group.id.empty() || group.name.empty()) return std::string("a group without an id or a name");
+        }
+    }
+    return std::nullopt;
 }
 
 std::int64_t modified_ms(const struct stat& status) {
@@ -39,40 +42,53 @@ std::int64_t modified_ms(const struct stat& status) {
 
 }  // namespace
 
-std::optional<std::string> load_peer_list(const std::filesystem::path& file, std::string_view api_url) {
+std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url) {
+    auto fd = platform::open_regular_file(file, max_file_bytes);
+    if (!fd) return std::nullopt;
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    auto text = framework::read_whole_file(file);
-    if (!text) return std::nullopt;
-    auto kept = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!kept.is_object()) return std::nullopt;
-    const auto url = kept.find("apiUrl");
-    const auto peers = kept.find("peers");
-    if (url == kept.end() || !url->is_string() || url->get_ref<const std::string&>() != api_url) return std::nullopt;
-    if (peers == kept.end() || !peers->is_array()) return std::nullopt;
-    return json_text(json{{"peers", std::move(*peers)}, {"savedAt", modified_ms(status)}});
+    if (::fstat(fd->get(), &status) != 0) return std::nullopt;
+    const auto bytes = platform::read_open_file(fd->get(), max_file_bytes);
+    if (!bytes) return std::nullopt;
+
+    // The file is ours only in the exact form save_kept_list writes.
+    const std::string head = file_head(api_url);
+    const std::string_view text = *bytes;
+    if (!text.starts_with(head) || !text.ends_with('}') || text.size() < head.size() + 1) return std::nullopt;
+    const std::string_view peers = text.substr(head.size(), text.size() - head.size() - 1);
+    if (problem_with(peers)) return std::nullopt;
+
+    std::string answer = "{\"peers\":";
+    answer.reserve(answer.size() + peers.size() + 32);
+    answer.append(peers);
+    answer += ",\"savedAt\":";
+    answer += std::to_string(modified_ms(status));
+    answer += '}';
+    return answer;
 }
 
-std::expected<void, std::string> save_peer_list(const std::filesystem::path& file, std::string_view api_url,
+std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
                                                 std::string_view peers_json) {
-    if (!is_json_array(peers_json)) return std::unexpected(std::string("The peer list to keep is not a JSON array"));
-    const std::string bytes = file_bytes(api_url, peers_json);
-    if (framework::read_whole_file(file) == bytes) {
+    if (auto problem = problem_with(peers_json)) return std::unexpected("The peer list to keep is not one: " + *problem);
+    std::string bytes = file_head(api_url);
+    bytes.append(peers_json);
+    bytes += '}';
+    if (auto fd = platform::open_regular_file(file, max_file_bytes)) {
         // The same list: its time moves on, its bytes stay where they are.
-        if (::utimensat(AT_FDCWD, file.c_str(), nullptr, 0) == 0) return {};
+        if (platform::read_open_file(fd->get(), max_file_bytes) == bytes && ::futimens(fd->get(), nullptr) == 0)
+            return {};
     }
-    if (auto replaced = framework::replace_private_file(file, bytes); !replaced) {
+    if (auto replaced = platform::replace_file(file, bytes, 0600, platform::FolderAccess::owner_only); !replaced) {
         return std::unexpected("Could not keep the peer list in " + file.string() + ": " + replaced.error());
     }
     return {};
 }
 
-std::expected<void, std::string> delete_peer_list(const std::filesystem::path& file) {
+std::expected<void, std::string> delete_kept_list(const std::filesystem::path& file) {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
         return std::unexpected("Could not remove the kept peer list " + file.string() + ": " +
-                               framework::errno_text(errno));
+                               platform::errno_text(errno));
     }
     return {};
 }
 
-}  // namespace peer_cache
+}  // namespace kept_list

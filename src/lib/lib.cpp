@@ -10,14 +10,15 @@
 
 #include <glib.h>
 
+#include "autostart/autostart.hpp"
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/clipboard.hpp"
 #include "framework/settings/settings_store_facility.hpp"
 #include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
-#include "lib/quick_menu/autostart.hpp"
-#include "lib/tray_quick_menu.hpp"
+#include "lib/tray_menu_controller.hpp"
 #include "manifest/app_manifest.hpp"
+#include "platform/environment.hpp"
 #include "velmora/api/http_engine.hpp"
 
 namespace shell {
@@ -74,10 +75,10 @@ manifest::AppManifest build_manifest_on_startup_thread() {
 
     auto clipboard = std::make_unique<framework::ClipboardFacility>();
     std::optional<std::filesystem::path> autostart_file;
-    if (auto folder = quick_menu::autostart_directory(std::getenv("XDG_CONFIG_HOME"), g_get_home_dir()))
-        autostart_file = quick_menu::autostart_file(*folder, identity::identifier);
+    if (auto folder = autostart::autostart_directory(platform::process_environment))
+        autostart_file = autostart::autostart_file(*folder, identity::identifier);
     // The facility lives as long as the application, which lives until the process ends.
-    TrayQuickMenu tray_menu(*clipboard, std::move(autostart_file));
+    TrayMenuController tray_menu(*clipboard, std::move(autostart_file));
 
     framework::AppBuilder builder;
     builder.register_facility(std::move(clipboard))

@@ -14,11 +14,11 @@ namespace shell {
 /// The same application, with WebKit automation allowed (test builds only).
 [[noreturn]] void run_for_automation();
 
-class TrayQuickMenu;
+class TrayMenuController;
 
 /// Builds the tray icon with its "Show"/"Quit" menu, which `quick_menu` then
 /// keeps in step with the account; runs once the window "main" exists.
-std::expected<void, std::string> setup_tray(framework::AppHandle& app, TrayQuickMenu& quick_menu);
+std::expected<void, std::string> setup_tray(framework::AppHandle& app, TrayMenuController& quick_menu);
 
 /// "quit" ends the process with status 0, "show" reveals the window.
 void on_tray_menu(framework::AppHandle& app, std::string_view item_id);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "identity/app_identity.hpp"
-#include "lib/tray_quick_menu.hpp"
+#include "lib/tray_menu_controller.hpp"
 
 namespace shell {
 namespace {
@@ -48,7 +48,7 @@ void hide_on_close(framework::AppHandle& app, framework::Window& window, const f
         window.minimize();
 }
 
-std::expected<void, std::string> setup_tray(framework::AppHandle& app, TrayQuickMenu& quick_menu) {
+std::expected<void, std::string> setup_tray(framework::AppHandle& app, TrayMenuController& quick_menu) {
     std::vector<framework::MenuItem> menu{
         framework::MenuItem{.id = "show", .label = "Show", .enabled = true, .accelerator = std::nullopt},
         framework::MenuItem{.id = "quit", .label = "Quit", .enabled = true, .accelerator = std::nullopt},

@@ -1,4 +1,4 @@
-#include "lib/tray_quick_menu.hpp"
+#include "lib/tray_menu_controller.hpp"
 
 #include <string>
 #include <vector>
@@ -7,8 +7,8 @@
 #include "framework/tray/tray.hpp"
 #include "identity/app_identity.hpp"
 #include "identity/desktop_entry.hpp"
-#include "lib/quick_menu/autostart.hpp"
-#include "lib/quick_menu/quick_menu.hpp"
+#include "autostart/autostart.hpp"
+#include "lib/quick_menu/quick_menu_entries.hpp"
 
 namespace shell {
 namespace {
@@ -30,43 +30,43 @@ framework::MenuItem menu_item(quick_menu::QuickMenuEntry entry) {
 /// Writes or removes the entry; returns whether one is there afterwards.
 bool set_autostart(const std::filesystem::path& file, bool enable) {
     if (!enable) {
-        static_cast<void>(quick_menu::disable_autostart(file));
+        static_cast<void>(autostart::disable_autostart(file));
     } else {
         std::error_code error;
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
         if (!error) {
-            if (auto entry = quick_menu::autostart_entry(identity::desktop_entry, program))
-                static_cast<void>(quick_menu::enable_autostart(file, *entry));
+            if (auto entry = autostart::autostart_entry(identity::desktop_entry, program))
+                static_cast<void>(autostart::enable_autostart(file, *entry));
         }
     }
     // The menu shows what is on disk, whatever the outcome.
-    return quick_menu::autostart_enabled(file);
+    return autostart::autostart_enabled(file);
 }
 
 }  // namespace
 
-TrayQuickMenu::TrayQuickMenu(framework::ClipboardFacility& clipboard,
+TrayMenuController::TrayMenuController(framework::ClipboardFacility& clipboard,
                              std::optional<std::filesystem::path> autostart_file)
     : m_clipboard(clipboard), m_autostart_file(std::move(autostart_file)) {}
 
-void TrayQuickMenu::attach(framework::AppHandle app) {
+void TrayMenuController::attach(framework::AppHandle app) {
     m_app.emplace(app);
     if (m_summary) rebuild();
 }
 
-void TrayQuickMenu::post_summary(std::optional<quick_menu::TraySummary> summary) {
-    const bool start_at_login = m_autostart_file && quick_menu::autostart_enabled(*m_autostart_file);
+void TrayMenuController::post_summary(std::optional<quick_menu::TraySummary> summary) {
+    const bool start_at_login = m_autostart_file && autostart::autostart_enabled(*m_autostart_file);
     framework::post_to_main_thread(
         [this, summary = std::move(summary), start_at_login]() mutable { show(std::move(summary), start_at_login); });
 }
 
-void TrayQuickMenu::show(std::optional<quick_menu::TraySummary> summary, bool start_at_login) {
+void TrayMenuController::show(std::optional<quick_menu::TraySummary> summary, bool start_at_login) {
     m_summary = std::move(summary);
     m_start_at_login = start_at_login;
     rebuild();
 }
 
-bool TrayQuickMenu::on_menu(std::string_view item_id) {
+bool TrayMenuController::on_menu(std::string_view item_id) {
     if (!m_summary) return false;
     if (item_id == quick_menu::start_at_login_id) {
         toggle_start_at_login();
@@ -79,7 +79,7 @@ bool TrayQuickMenu::on_menu(std::string_view item_id) {
     return false;
 }
 
-void TrayQuickMenu::toggle_start_at_login() {
+void TrayMenuController::toggle_start_at_login() {
     if (!m_app) return;
     if (!m_autostart_file) {
         // The check mark GTK just set goes again, once this item's handler is done.
@@ -95,7 +95,7 @@ void TrayQuickMenu::toggle_start_at_login() {
     });
 }
 
-void TrayQuickMenu::rebuild() {
+void TrayMenuController::rebuild() {
     if (!m_app) return;
     framework::TrayIcon* tray = m_app->tray_icon();
     if (!tray) return;

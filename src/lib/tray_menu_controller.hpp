@@ -13,11 +13,11 @@
 
 namespace shell {
 
-class TrayQuickMenu {
+class TrayMenuController {
 public:
     /// `autostart_file` is where the autostart entry goes; none when the
     /// environment names no folder for it, and then the item is never checked.
-    TrayQuickMenu(framework::ClipboardFacility& clipboard, std::optional<std::filesystem::path> autostart_file);
+    TrayMenuController(framework::ClipboardFacility& clipboard, std::optional<std::filesystem::path> autostart_file);
 
     /// Main thread, once the tray icon is kept by `app`: shows what arrived so far.
     void attach(framework::AppHandle app);

@@ -1,14 +1,17 @@
-#include "framework/settings/private_file.hpp"
+#include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <system_error>
 
-namespace framework {
+namespace platform {
 namespace {
 
 /// Removes the temporary file unless it has been renamed into place.
@@ -27,6 +30,18 @@ private:
     std::filesystem::path m_path;
 };
 
+/// ".settings.json." : what every temporary file of `target` starts with.
+std::string temporary_prefix(const std::filesystem::path& target) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) about the same
+    // name built with operator+ at -O2 and above.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    return name;
+}
+
+constexpr std::string_view temporary_suffix = ".tmp";
+
 std::string random_suffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::ostringstream text;
@@ -39,15 +54,11 @@ std::string random_suffix() {
 std::expected<std::pair<UniqueFd, std::filesystem::path>, int> create_temporary_next_to(
     const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Appended piece by piece: GCC 12 warns (-Wrestrict) about the same
-        // name built with operator+ at -O2 and above.
-        std::string name = ".";
-        name += target.filename().string();
-        name += '.';
+        std::string name = temporary_prefix(target);
         name += random_suffix();
-        name += ".tmp";
+        name += temporary_suffix;
         auto candidate = target.parent_path() / name;
-        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd) return std::pair{std::move(fd), std::move(candidate)};
         if (errno != EEXIST) return std::unexpected(errno);
     }
@@ -71,12 +82,35 @@ int create_missing_directories(const std::filesystem::path& directory) {
 }
 
 /// Makes the folder accessible to its owner only, also one that an earlier
-/// version or the user made with wider modes.
+/// version or the user made with wider modes. Through a descriptor opened
+/// without following a link: a folder that is a link was put there by the
+/// user, and its target is not ours to change.
 int make_private(const std::filesystem::path& directory) {
+    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return errno == ELOOP || errno == ENOTDIR ? 0 : errno;
     struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0) return errno;
-    if ((status.st_mode & 07777) != 0700 && ::chmod(directory.c_str(), 0700) != 0) return errno;
+    if (::fstat(fd.get(), &status) != 0) return errno;
+    if ((status.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) return errno;
     return 0;
+}
+
+/// Removes the temporary files of `target` that a crash left behind. One
+/// younger than a minute may belong to a save running in another process.
+void remove_stale_temporaries(const std::filesystem::path& directory, const std::filesystem::path& target) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing) return;
+    const std::string prefix = temporary_prefix(target);
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(temporary_suffix)) continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+        if (now - modified < std::chrono::minutes(1)) continue;
+        ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -106,29 +140,50 @@ std::string errno_text(int error) {
     return std::system_category().message(error);
 }
 
-/// The file's bytes, or nullopt when it cannot be read (missing, a directory, ...).
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
+std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        if (errno == ENOENT) return std::unexpected(ReadFailure::missing);
+        // ELOOP: a link at the file itself.
+        return std::unexpected(errno == ELOOP ? ReadFailure::refused : ReadFailure::unreadable);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return std::unexpected(ReadFailure::unreadable);
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_size < 0 ||
+        static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
+        return std::unexpected(ReadFailure::refused);
+    }
+    return fd;
+}
+
+std::expected<std::string, ReadFailure> read_open_file(int fd, std::size_t max_bytes) {
     std::string text;
     char buffer[64 * 1024];
     while (true) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count == 0) return text;
         if (count < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return std::unexpected(ReadFailure::unreadable);
         }
+        if (text.size() + static_cast<std::size_t>(count) > max_bytes) return std::unexpected(ReadFailure::refused);
         text.append(buffer, static_cast<std::size_t>(count));
     }
 }
 
-std::expected<void, std::string> replace_private_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    auto fd = open_regular_file(path, max_bytes);
+    if (!fd) return std::unexpected(fd.error());
+    return read_open_file(fd->get(), max_bytes);
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                              FolderAccess folder) {
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
     if (int e = create_missing_directories(directory)) {
         return std::unexpected("could not create the directory " + directory.string() + ": " + errno_text(e));
     }
-    if (int e = make_private(directory)) {
+    if (int e = folder == FolderAccess::owner_only ? make_private(directory) : 0) {
         return std::unexpected("could not make the directory " + directory.string() + " private: " + errno_text(e));
     }
 
@@ -136,8 +191,8 @@ std::expected<void, std::string> replace_private_file(const std::filesystem::pat
     if (!created) return std::unexpected("could not create a temporary file: " + errno_text(created.error()));
     auto& [fd, temporary_path] = *created;
     TemporaryFile temporary(temporary_path);
-    // Exactly 0600, whatever the umask took away at creation.
-    if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(errno_text(errno));
+    // Exactly `mode`, whatever the umask took away at creation.
+    if (::fchmod(fd.get(), mode) != 0) return std::unexpected(errno_text(errno));
 
     if (int e = write_all(fd.get(), bytes)) return std::unexpected(errno_text(e));
     if (::fsync(fd.get()) != 0) return std::unexpected(errno_text(errno));
@@ -145,7 +200,8 @@ std::expected<void, std::string> replace_private_file(const std::filesystem::pat
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) return std::unexpected(errno_text(errno));
     temporary.release();
     if (int e = sync_directory(directory)) return std::unexpected("could not sync the directory: " + errno_text(e));
+    remove_stale_temporaries(directory, path);
     return {};
 }
 
-}  // namespace framework
+}  // namespace platform

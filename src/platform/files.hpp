@@ -1,17 +1,20 @@
 #pragma once
-// Files only their owner may read: read whole, replaced atomically.
+// Files the app reads and replaces: only regular files of the user's are
+// read, never through a link at the file itself, and every write lands
+// atomically.
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <unistd.h>
-
-namespace framework {
+namespace platform {
 
 /// Owns a file descriptor and closes it once.
 class UniqueFd {
@@ -42,15 +45,40 @@ private:
 /// The text of an errno value.
 std::string errno_text(int error);
 
-/// The file's bytes, or nullopt when it cannot be read (missing, a directory, ...).
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+/// Why a file could not be read. `missing` is the usual first start;
+/// `refused` covers a link at the file, a FIFO, a device, a folder, a file of
+/// another user and one over the size limit.
+enum class ReadFailure { missing, refused, unreadable };
 
-/// Replaces the file at `path` with `bytes`, creating missing directories
-/// (0700). The folder that holds the file is made 0700 and the file 0600, also
-/// when they were there before with wider modes. The bytes go to a temporary
-/// file in the same directory that is synced and renamed over the old file, so
-/// a crash leaves either the old or the new file, never a truncated one. On
-/// failure the old file is left as it was and the error says which step failed.
-std::expected<void, std::string> replace_private_file(const std::filesystem::path& path, std::string_view bytes);
+/// Opens `path` for reading without following a link at the file itself and
+/// without waiting on a FIFO; takes only a regular file owned by this user of
+/// at most `max_bytes`. Links in the folders above are followed as usual.
+std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-}  // namespace framework
+/// The rest of the open file's bytes, at most `max_bytes` of them (a file
+/// that grew past that since it was opened is refused).
+std::expected<std::string, ReadFailure> read_open_file(int fd, std::size_t max_bytes);
+
+/// open_regular_file and read_open_file in one.
+std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+/// What a replaced file's folder gets.
+enum class FolderAccess {
+    /// Made 0700 when it is not (a file the user's alone lives there).
+    owner_only,
+    /// Left as it is (a shared folder such as ~/.config/autostart).
+    as_found,
+};
+
+/// Replaces the file at `path` with `bytes`, creating missing folders (0700).
+/// The bytes go to a temporary file (created with O_EXCL, never through a
+/// link) in the same folder, which gets `mode`, is synced and renamed over the
+/// old file, and then the folder is synced: a crash leaves either the old or
+/// the new file, never a truncated one. A link at `path` is replaced, its
+/// target left alone; a folder that is a link is never chmodded. Temporary
+/// files of this name that an earlier crash left are removed. On failure the
+/// old file is left as it was and the error says which step failed.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                              FolderAccess folder);
+
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include "host.hpp"
 #include "percent_encoding.hpp"
 #include "scheme.hpp"
-#include "utf8.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8/utf8.hpp"
+
 namespace url {
 
 inline char ascii_lower(char c)
@@ -24,6 +26,9 @@ std::string percent_decode(std::string_view input);
 
 // Returns input with every ill-formed UTF-8 sequence replaced by U+FFFD, one per maximal
 // invalid subpart, as the Encoding Standard's UTF-8 decoder does.
-std::string to_scalar_values(std::string_view input);
+inline std::string to_scalar_values(std::string_view input)
+{
+    return utf8::repaired(input);
+}
 
 } // namespace url

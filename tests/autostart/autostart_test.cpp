@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "identity/app_identity.hpp"
 #include "identity/desktop_entry.hpp"
-#include "lib/quick_menu/autostart.hpp"
+#include "autostart/autostart.hpp"
 
 namespace {
 
@@ -56,18 +58,22 @@ TEST(Autostart, TheFolderFollowsXdgConfigHomeElseTheHome) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto folder = quick_menu::autostart_directory(row.xdg_config_home, row.home);
+        auto folder = autostart::autostart_directory([&row](std::string_view name) -> std::optional<std::string> {
+            const char* value = name == "XDG_CONFIG_HOME" ? row.xdg_config_home : name == "HOME" ? row.home : nullptr;
+            if (value == nullptr) return std::nullopt;
+            return std::string(value);
+        });
         if (row.folder.empty())
             EXPECT_FALSE(folder.has_value());
         else
             EXPECT_EQ(folder.value_or("(none)"), row.folder);
     }
-    EXPECT_EQ(quick_menu::autostart_file("/cfg/autostart", identity::identifier),
+    EXPECT_EQ(autostart::autostart_file("/cfg/autostart", identity::identifier),
               fs::path("/cfg/autostart") / (std::string(identity::identifier) + ".desktop"));
 }
 
 TEST(Autostart, TheEntryIsTheDesktopEntryStartingThisProgram) {
-    auto entry = quick_menu::autostart_entry(identity::desktop_entry, "/opt/velmora/bin/velmora-clients");
+    auto entry = autostart::autostart_entry(identity::desktop_entry, "/opt/velmora/bin/velmora-clients");
     ASSERT_TRUE(entry.has_value()) << entry.error();
     std::string expected(identity::desktop_entry);
     const auto exec = expected.find("\nExec=");
@@ -95,7 +101,7 @@ TEST(Autostart, TheProgramPathIsQuotedAsTheFormatRequires) {
     const std::string desktop_entry = "[Desktop Entry]\nName=X\nExec=x\n\n[Desktop Action New]\nExec=x --new\n";
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto entry = quick_menu::autostart_entry(desktop_entry, row.program);
+        auto entry = autostart::autostart_entry(desktop_entry, row.program);
         if (row.exec.empty()) {
             EXPECT_FALSE(entry.has_value());
             continue;
@@ -110,40 +116,40 @@ TEST(Autostart, WritesAndRemovesTheEntry) {
     TempDir temp;
     // The folder is made on the way, as a fresh account has none.
     const fs::path file = temp.path() / "config" / "autostart" / "app.desktop";
-    EXPECT_FALSE(quick_menu::autostart_enabled(file));
-    EXPECT_TRUE(quick_menu::disable_autostart(file).has_value()) << "removing an absent entry is fine";
+    EXPECT_FALSE(autostart::autostart_enabled(file));
+    EXPECT_TRUE(autostart::disable_autostart(file).has_value()) << "removing an absent entry is fine";
 
-    ASSERT_TRUE(quick_menu::enable_autostart(file, "[Desktop Entry]\nExec=a\n").has_value());
-    EXPECT_TRUE(quick_menu::autostart_enabled(file));
+    ASSERT_TRUE(autostart::enable_autostart(file, "[Desktop Entry]\nExec=a\n").has_value());
+    EXPECT_TRUE(autostart::autostart_enabled(file));
     EXPECT_EQ(read_file(file), "[Desktop Entry]\nExec=a\n");
-    ASSERT_TRUE(quick_menu::enable_autostart(file, "[Desktop Entry]\nExec=b\n").has_value());
+    ASSERT_TRUE(autostart::enable_autostart(file, "[Desktop Entry]\nExec=b\n").has_value());
     EXPECT_EQ(read_file(file), "[Desktop Entry]\nExec=b\n") << "a second write replaces the first";
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file is left beside the entry";
 
-    ASSERT_TRUE(quick_menu::disable_autostart(file).has_value());
-    EXPECT_FALSE(quick_menu::autostart_enabled(file));
+    ASSERT_TRUE(autostart::disable_autostart(file).has_value());
+    EXPECT_FALSE(autostart::autostart_enabled(file));
 }
 
 TEST(Autostart, AFolderInTheWayIsNeitherAnEntryNorRemoved) {
     TempDir temp;
     const fs::path file = temp.path() / "app.desktop";
     fs::create_directory(file);
-    EXPECT_FALSE(quick_menu::autostart_enabled(file));
-    auto removed = quick_menu::disable_autostart(file);
+    EXPECT_FALSE(autostart::autostart_enabled(file));
+    auto removed = autostart::disable_autostart(file);
     ASSERT_FALSE(removed.has_value());
     EXPECT_NE(removed.error().find(file.string()), std::string::npos) << removed.error();
-    EXPECT_FALSE(quick_menu::enable_autostart(file, "x").has_value());
+    EXPECT_FALSE(autostart::enable_autostart(file, "x").has_value());
     EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST(Autostart, AFolderThatCannotBeMadeIsAnError) {
     TempDir temp;
     std::ofstream(temp.path() / "config") << "a file where the folder should be";
-    auto written = quick_menu::enable_autostart(temp.path() / "config" / "autostart" / "app.desktop", "x");
+    auto written = autostart::enable_autostart(temp.path() / "config" / "autostart" / "app.desktop", "x");
     ASSERT_FALSE(written.has_value());
-    EXPECT_NE(written.error().find("cannot create"), std::string::npos) << written.error();
+    EXPECT_NE(written.error().find("could not create the directory"), std::string::npos) << written.error();
 }
 
 }  // namespace

@@ -191,16 +191,16 @@ TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
     EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
                                                "load_token", "delete_token", "update_tray", "clear_tray",
-                                               "load_peer_cache", "save_peer_cache", "delete_peer_cache",
+                                               "load_kept_list", "save_kept_list", "delete_kept_list",
                                                "show_notification"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
     const std::pair<const char*, nlohmann::json> cases[] = {
-        {"save_peer_cache", {{"apiUrl", "https://x.example"}, {"peers", nlohmann::json::array()}}},
-        {"save_peer_cache", {{"apiUrl", "https://x.example"}}},
-        {"load_peer_cache", {{"apiUrl", 1}}},
-        {"delete_peer_cache", nlohmann::json::object()},
+        {"save_kept_list", {{"apiUrl", "https://x.example"}, {"peers", nlohmann::json::array()}}},
+        {"save_kept_list", {{"apiUrl", "https://x.example"}}},
+        {"load_kept_list", {{"apiUrl", 1}}},
+        {"delete_kept_list", nlohmann::json::object()},
         {"show_notification", {{"summary", "web-1 disconnected"}}},
     };
     for (const auto& [name, args] : cases) {

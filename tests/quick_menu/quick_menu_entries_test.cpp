@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/quick_menu/quick_menu.hpp"
+#include "lib/quick_menu/quick_menu_entries.hpp"
 
 namespace {
 

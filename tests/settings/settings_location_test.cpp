@@ -9,7 +9,7 @@ namespace {
 
 using Environment = std::map<std::string, std::string, std::less<>>;
 
-EnvironmentLookup lookup_in(Environment environment) {
+platform::EnvironmentLookup lookup_in(Environment environment) {
     return [environment = std::move(environment)](std::string_view name) -> std::optional<std::string> {
         if (auto found = environment.find(name); found != environment.end()) return found->second;
         return std::nullopt;

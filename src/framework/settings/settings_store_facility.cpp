@@ -20,7 +20,7 @@ struct SettingsStoreFacility::State : std::enable_shared_from_this<State> {
 
     Runtime& runtime;
     const std::string application_identifier;
-    const EnvironmentLookup environment;
+    const platform::EnvironmentLookup environment;
     SettingsStoreRegistry registry;
 
     /// Runs `task` on the runtime after every task posted before it.

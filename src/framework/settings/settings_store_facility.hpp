@@ -29,7 +29,7 @@ namespace framework {
 class SettingsStoreFacility final : public Facility {
 public:
     struct Options {
-        EnvironmentLookup environment = process_environment;
+        platform::EnvironmentLookup environment = platform::process_environment;
         std::ostream* errors = &std::cerr;  // where a failed save at exit is reported
         std::chrono::milliseconds save_delay = SettingsStore::default_save_delay;
     };

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 
-#include "framework/settings/private_file.hpp"
+#include "platform/files.hpp"
 
 namespace framework {
 
 SettingsFile read_settings_file(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = platform::read_regular_file(path, max_settings_file_bytes);
     if (!text) return {nlohmann::json::object()};
     auto contents = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (!contents.is_object()) return {nlohmann::json::object(), true};  // also a parse failure (discarded)
@@ -22,9 +22,9 @@ std::expected<void, std::string> keep_unusable_settings_file(const std::filesyst
     kept += ".corrupt";
     const auto fail = [&](int error) {
         return std::unexpected("Could not set the unusable settings file aside as " + kept.string() + ": " +
-                               errno_text(error));
+                               platform::errno_text(error));
     };
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         // Gone meanwhile, or a link (whose target the save leaves alone): nothing to lose.
         if (errno == ENOENT || errno == ELOOP) return {};
@@ -50,7 +50,7 @@ std::expected<void, std::string> write_settings_file(const std::filesystem::path
                                                      const nlohmann::json& contents) {
     auto bytes = serialise_settings(contents);
     if (!bytes) return std::unexpected(bytes.error());
-    if (auto replaced = replace_private_file(path, *bytes); !replaced) {
+    if (auto replaced = platform::replace_file(path, *bytes, 0600, platform::FolderAccess::owner_only); !replaced) {
         return std::unexpected("Could not save the settings to " + path.string() + ": " + replaced.error());
     }
     return {};

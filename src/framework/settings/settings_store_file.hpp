@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the settings file: a pretty-printed JSON object.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 namespace framework {
+
+/// Past this size a settings file is not read: it cannot be one of ours.
+inline constexpr std::size_t max_settings_file_bytes = 16 << 20;
 
 struct SettingsFile {
     nlohmann::json contents;  // always an object
@@ -17,7 +21,9 @@ struct SettingsFile {
 
 /// The members of the file at `path`. A file that is missing, unreadable, not
 /// JSON or not a JSON object gives an empty object: the settings then start
-/// afresh and the next save replaces the file. Never creates anything.
+/// afresh and the next save replaces the file. Only a regular file of the
+/// user's, no larger than max_settings_file_bytes, is read: a link at the
+/// file, a FIFO or a device counts as no file. Never creates anything.
 SettingsFile read_settings_file(const std::filesystem::path& path);
 
 /// Moves the file at `path` aside as "<name>.corrupt", readable by its owner

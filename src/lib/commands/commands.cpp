@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "desktop_notifications/desktop_notifications.hpp"
-#include "framework/settings/settings_store_location.hpp"
 #include "identity/app_identity.hpp"
-#include "peer_cache/peer_cache.hpp"
-#include "peer_cache/peer_cache_location.hpp"
+#include "kept_list/kept_list.hpp"
+#include "kept_list/kept_list_location.hpp"
+#include "platform/environment.hpp"
 #include "token_store/token_store.hpp"
 #include "velmora/api/http_engine.hpp"
 #include "velmora/api/management_commands.hpp"
@@ -95,27 +95,27 @@ void answer_null_or_reject(std::expected<void, std::string> done, framework::Rep
         reply.reject(done.error());
 }
 
-std::filesystem::path peer_cache_file_of(const std::string& api_url) {
-    auto file = peer_cache::peer_cache_file(framework::process_environment, identity::identifier, api_url);
+std::filesystem::path kept_list_file_of(const std::string& api_url) {
+    auto file = kept_list::kept_list_file(platform::process_environment, identity::identifier, api_url);
     if (!file) throw std::runtime_error(file.error());
     return *file;
 }
 
-// The kept peer list: its calls come from the page one at a time (the page
+// The kept list: its calls come from the page one at a time (the page
 // waits for each answer before the next call), so a save sent before a
 // sign-out cannot overtake the deletion that follows it.
-void load_peer_cache_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto kept = peer_cache::load_peer_list(peer_cache_file_of(arguments[0]), arguments[0]);
+void load_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    auto kept = kept_list::load_kept_list(kept_list_file_of(arguments[0]), arguments[0]);
     reply.resolve(kept ? std::move(*kept) : std::string("null"));
 }
 
-void save_peer_cache_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    answer_null_or_reject(peer_cache::save_peer_list(peer_cache_file_of(arguments[0]), arguments[0], arguments[1]),
+void save_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    answer_null_or_reject(kept_list::save_kept_list(kept_list_file_of(arguments[0]), arguments[0], arguments[1]),
                           reply);
 }
 
-void delete_peer_cache_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    answer_null_or_reject(peer_cache::delete_peer_list(peer_cache_file_of(arguments[0])), reply);
+void delete_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0])), reply);
 }
 
 void show_notification_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -138,10 +138,10 @@ constexpr std::array commands{
     // menu follows the page's account.
     Command{"update_tray", tray_summary, update_tray_body},
     Command{"clear_tray", no_arguments, clear_tray_body},
-    // The kept peer list and the watched peers' notifications.
-    Command{"load_peer_cache", url_only, load_peer_cache_body},
-    Command{"save_peer_cache", url_and_peers, save_peer_cache_body},
-    Command{"delete_peer_cache", url_only, delete_peer_cache_body},
+    // The kept list and the watched peers' notifications.
+    Command{"load_kept_list", url_only, load_kept_list_body},
+    Command{"save_kept_list", url_and_peers, save_kept_list_body},
+    Command{"delete_kept_list", url_only, delete_kept_list_body},
     Command{"show_notification", summary_and_body, show_notification_body},
 };
 

@@ -1,4 +1,4 @@
-#include "lib/quick_menu/quick_menu.hpp"
+#include "lib/quick_menu/quick_menu_entries.hpp"
 
 #include <algorithm>
 #include <charconv>

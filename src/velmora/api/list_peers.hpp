@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "velmora/api/velmora_error.hpp"
+#include "velmora/api/api_error.hpp"
 #include "velmora/peer_list/peer.hpp"
 
 namespace velmora {

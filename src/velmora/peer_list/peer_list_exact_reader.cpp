@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <simdjson.h>
-
 #include "velmora/peer_list/detail/json_string.hpp"
 #include "velmora/peer_list/detail/peer_fields.hpp"
+#include "utf8/utf8.hpp"
 #include "velmora/text/unicode_text.hpp"
 
 namespace velmora::detail {
@@ -24,31 +23,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::size_t utf8_sequence_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 struct NumberToken {
@@ -123,9 +97,9 @@ private:
             }
             if (c < 0x20) return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
             if (c >= 0x80) {
-                const std::size_t length = utf8_sequence_length(c);
-                if (length == 0 || m_pos + length > m_json.size() ||
-                    !simdjson::validate_utf8(m_json.data() + m_pos, length)) {
+                // Checked, never repaired: a list with a broken text fails whole.
+                const std::size_t length = utf8::valid_sequence_length(m_json, m_pos);
+                if (length == 0) {
                     return fail_here("invalid unicode code point");
                 }
                 if (out) out->append(m_json.substr(m_pos, length));
@@ -173,7 +147,7 @@ private:
             if (low < 0xDC00 || low > 0xDFFF) return fail(m_pos, "lone leading surrogate in hex escape");
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        if (out) append_utf8(*out, unit);
+        if (out) utf8::append(*out, unit);
         return true;
     }
 
