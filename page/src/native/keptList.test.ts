@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { peer } from "../testing/peers";
 import type { Call } from "./commands";
-import { createPeerCache } from "./peerCache";
+import { createPeerCache } from "./keptList";
 
 interface Pending {
   command: string;

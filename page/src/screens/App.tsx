@@ -3,12 +3,11 @@ import { useCallback, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { GENERIC_SERVER_NAME, serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
 import type { Credentials } from "../model/types";
-import type { PeerCache } from "../native/peerCache";
 import { errorText } from "../native/bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
 import { PRODUCT_NAME } from "../native/identity";
+import type { PeerCache } from "../native/keptList";
 import { pageSettings, type Settings } from "../native/settings";
-import { useTrayQuickMenu } from "../native/tray";
 import {
   createRefreshSequence,
   EMPTY_SIGN_IN_FORM,
@@ -19,11 +18,12 @@ import {
   useConnectedOnly,
   useFavorites,
   useRecordState,
-} from "./appState";
-import { useKeptList } from "./keptList";
+} from "../state/appState";
+import { useKeptList } from "../state/keptList";
+import { useTrayQuickMenu } from "../state/trayQuickMenu";
+import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
-import { useWatchedPeers, WatchProvider } from "./watchedPeers";
 
 export const REFRESH_INTERVAL_MS = 30000;
 

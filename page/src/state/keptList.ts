@@ -3,7 +3,7 @@
 
 import { useMemo, useRef } from "preact/hooks";
 import type { Credentials, Peer } from "../model/types";
-import { createPeerCache, type KeptList, type PeerCache } from "../native/peerCache";
+import { createPeerCache, type KeptList, type PeerCache } from "../native/keptList";
 
 /** Over `cache`, or over a cache of its own through the real bridge. */
 export function useKeptList(given?: PeerCache) {
