@@ -34,7 +34,7 @@ describe("createKeptListStore", () => {
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
   });
 
-  it("sends a list once while it stays the same, and again after a sign-out", async () => {
+  it("skips only the very array last sent for the URL, until a sign-out or a failure", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     const answerAll = async () => {
@@ -42,19 +42,24 @@ describe("createKeptListStore", () => {
       native.calls.forEach((c) => c.answer(null));
       await flush();
     };
-    store.save("https://m", [web]);
+    const list = [web];
+    store.save("https://m", list);
     await answerAll();
+    store.save("https://m", list);
+    await answerAll();
+    // An equal list in a new array goes out: the native side compares it with the file.
     store.save("https://m", [{ ...web }]);
     await answerAll();
-    store.save("https://other", [web]);
+    store.save("https://other", list);
     await answerAll();
-    store.save("https://m", [{ ...web, connected: false }]);
+    store.save("https://m", list);
     await answerAll();
     store.forget("https://m");
     await answerAll();
-    store.save("https://m", [{ ...web, connected: false }]);
+    store.save("https://m", list);
     await answerAll();
     expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl}`)).toEqual([
+      "save_kept_list https://m",
       "save_kept_list https://m",
       "save_kept_list https://other",
       "save_kept_list https://m",
@@ -64,14 +69,32 @@ describe("createKeptListStore", () => {
     expect(JSON.parse(native.calls[0].args.peers as string)).toEqual([web]);
   });
 
-  it("sends a list again after its save failed", async () => {
+  it("sends the same array again after its save failed", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save("https://m", [web]);
+    const list = [web];
+    store.save("https://m", list);
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    store.save("https://m", [web]);
+    store.save("https://m", list);
+    await flush();
+    expect(native.calls).toHaveLength(2);
+  });
+
+  it("keeps a failed save from undoing the skip of a newer one", async () => {
+    const native = fakeNative();
+    const store = createKeptListStore(native.invoke);
+    const older = [web];
+    const newer = [{ ...web, connected: false }];
+    store.save("https://m", older);
+    store.save("https://m", newer);
+    await flush();
+    native.calls[0].fail("disk full");
+    await flush();
+    native.calls[1].answer(null);
+    await flush();
+    store.save("https://m", newer);
     await flush();
     expect(native.calls).toHaveLength(2);
   });

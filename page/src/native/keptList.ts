@@ -12,7 +12,7 @@ export interface KeptList {
 }
 
 export interface KeptListStore {
-  /** Keeps the list for the URL; a list equal to the one last kept from this page is not sent again. */
+  /** Keeps the list for the URL; the very array last sent for it is not sent again. */
   save(apiUrl: string, peers: readonly Peer[]): void;
   /** The kept list of the URL, or null when there is none usable. Never rejects. */
   load(apiUrl: string): Promise<KeptList | null>;
@@ -53,16 +53,20 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
     tail = run.catch(() => undefined);
     return run;
   }
-  let lastKept: { apiUrl: string; text: string } | null = null;
+  // The list last sent and its URL, to skip sending the very same array again.
+  // Equal lists in new arrays are sent: the native side compares them with
+  // the file, which costs the page no copy of the text.
+  let lastSent: { apiUrl: string; peers: readonly Peer[] } | null = null;
 
   return {
     save(apiUrl, peers) {
+      if (lastSent?.apiUrl === apiUrl && lastSent.peers === peers) return;
+      const sent = { apiUrl, peers };
+      lastSent = sent;
       const text = JSON.stringify(peers);
-      if (lastKept?.apiUrl === apiUrl && lastKept.text === text) return;
-      lastKept = { apiUrl, text };
       // The list on screen is what counts; a list that cannot be kept is no news.
       inTurn(() => invoke("save_kept_list", { apiUrl, peers: text })).catch(() => {
-        if (lastKept?.text === text) lastKept = null;
+        if (lastSent === sent) lastSent = null;
       });
     },
 
@@ -75,7 +79,7 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
       }).catch(() => null),
 
     forget(apiUrl) {
-      lastKept = null;
+      lastSent = null;
       inTurn(() => invoke("delete_kept_list", { apiUrl })).catch(() => undefined);
     },
   };
