@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { peer } from "../testing/peers";
-import { traySummary } from "./traySummary";
+import { sameTraySummary, traySummary, type TraySummary } from "./traySummary";
 
 const web = peer("p1", { name: "web_1", ip: "100.64.0.11", connected: true });
 const db = peer("p2", { name: "db", ip: null, connected: false });
@@ -33,5 +33,38 @@ describe("traySummary", () => {
     ["astral characters counted as one", "😀".repeat(81), "😀".repeat(79) + "…"],
   ])("makes a name fit one menu line: %s", (_, name, shown) => {
     expect(traySummary([peer("p", { name })], ["p"]).favorites[0].name).toBe(shown);
+  });
+});
+
+describe("sameTraySummary", () => {
+  const base: TraySummary = {
+    connected: 1,
+    total: 2,
+    favorites: [
+      { name: "web_1", ip: "100.64.0.11", connected: true },
+      { name: "db", ip: "", connected: false },
+    ],
+  };
+  const [first, second] = base.favorites;
+
+  it.each<[string, TraySummary | null, TraySummary | null, boolean]>([
+    ["both plain", null, null, true],
+    ["plain and a summary", null, base, false],
+    ["a summary and plain", base, null, false],
+    ["an equal summary in new objects", base, { ...base, favorites: base.favorites.map((f) => ({ ...f })) }, true],
+    ["another connected count", base, { ...base, connected: 2 }, false],
+    ["another total", base, { ...base, total: 3 }, false],
+    ["one favourite fewer", base, { ...base, favorites: [first] }, false],
+    ["the favourites in another order", base, { ...base, favorites: [second, first] }, false],
+    ["a favourite renamed", base, { ...base, favorites: [{ ...first, name: "web_2" }, second] }, false],
+    [
+      "a favourite with another address",
+      base,
+      { ...base, favorites: [first, { ...second, ip: "100.64.0.12" }] },
+      false,
+    ],
+    ["a favourite connected", base, { ...base, favorites: [first, { ...second, connected: true }] }, false],
+  ])("%s", (_, a, b, same) => {
+    expect(sameTraySummary(a, b)).toBe(same);
   });
 });

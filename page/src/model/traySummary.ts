@@ -43,3 +43,14 @@ export function traySummary(peers: readonly Peer[], favoriteIds: readonly string
   }
   return { connected: peers.filter((peer) => peer.connected).length, total: peers.length, favorites };
 }
+
+/** Whether two summaries (null: the plain menu) show the same menu. */
+export function sameTraySummary(a: TraySummary | null, b: TraySummary | null): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  if (a.connected !== b.connected || a.total !== b.total || a.favorites.length !== b.favorites.length) return false;
+  return a.favorites.every((favorite, i) => {
+    const other = b.favorites[i];
+    return favorite.name === other.name && favorite.ip === other.ip && favorite.connected === other.connected;
+  });
+}

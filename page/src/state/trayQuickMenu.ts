@@ -4,7 +4,7 @@
 // plain "Show" / "Quit".
 
 import { useEffect, useMemo, useRef } from "preact/hooks";
-import { traySummary, type TraySummary } from "../model/traySummary";
+import { sameTraySummary, traySummary, type TraySummary } from "../model/traySummary";
 import type { Credentials, Peer } from "../model/types";
 import { sendTray, type SendTray } from "../native/tray";
 
@@ -58,9 +58,12 @@ export function useTrayQuickMenu(
   });
   if (signIn.current.credentials !== credentials) signIn.current = { credentials, answeredAt };
   const answered = credentials !== null && answeredAt !== signIn.current.answeredAt;
-  const text = useMemo(
-    () => JSON.stringify(answered ? traySummary(peers, favoriteIds) : null),
-    [answered, peers, favoriteIds],
-  );
-  useEffect(() => sync.show(JSON.parse(text) as TraySummary | null), [text]);
+  const summary = useMemo(() => (answered ? traySummary(peers, favoriteIds) : null), [answered, peers, favoriteIds]);
+  // What was last handed to the sync; the tray starts with the plain menu.
+  const shown = useRef<TraySummary | null>(null);
+  useEffect(() => {
+    if (sameTraySummary(shown.current, summary)) return;
+    shown.current = summary;
+    sync.show(summary);
+  }, [summary]);
 }
