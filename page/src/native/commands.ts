@@ -14,7 +14,7 @@ export type Commands = {
   store_token: { args: ApiArgs; result: null };
   load_token: { args: { apiUrl: string }; result: string | null };
   delete_token: { args: { apiUrl: string }; result: null };
-  /** The counts as decimal texts, the favourites as a JSON text (see native/tray.ts). */
+  /** The counts as decimal texts, the favourites as a JSON text (see tray.ts). */
   update_tray: { args: { connected: string; total: string; favorites: string }; result: null };
   clear_tray: { args: Record<string, never>; result: null };
   /** `peers` is the list as JSON text; the answer's `savedAt` is in milliseconds since the epoch. */
