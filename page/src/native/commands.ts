@@ -18,9 +18,9 @@ export type Commands = {
   update_tray: { args: { connected: string; total: string; favorites: string }; result: null };
   clear_tray: { args: Record<string, never>; result: null };
   /** `peers` is the list as JSON text; the answer's `savedAt` is in milliseconds since the epoch. */
-  load_peer_cache: { args: { apiUrl: string }; result: { peers: unknown; savedAt: number } | null };
-  save_peer_cache: { args: { apiUrl: string; peers: string }; result: null };
-  delete_peer_cache: { args: { apiUrl: string }; result: null };
+  load_kept_list: { args: { apiUrl: string }; result: { peers: unknown; savedAt: number } | null };
+  save_kept_list: { args: { apiUrl: string; peers: string }; result: null };
+  delete_kept_list: { args: { apiUrl: string }; result: null };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */

@@ -1,9 +1,9 @@
 import type { JSX } from "preact";
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
+import { ToggleWatchContext, WatchedIdsContext } from "../state/watchContext";
 import { focusForKeyboard } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
-import { ToggleWatchContext, WatchedIdsContext } from "./watchContext";
 
 export interface CopyMenuItem {
   label: string;

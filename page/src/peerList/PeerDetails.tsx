@@ -2,9 +2,9 @@ import type { JSX } from "preact";
 import { useContext, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
+import { WatchedIdsContext } from "../state/watchContext";
 import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
-import { WatchedIdsContext } from "./watchContext";
 
 /** How long the pointer rests on a row before its details appear. */
 export const HOVER_DELAY_MS = 400;

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { buildSections } from "../model/sections";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
-import { toggledId } from "../screens/appState";
+import { toggledId } from "../state/appState";
 import { copyingWithFakeTimers, elapse, press } from "../testing/interaction";
 import { listProps as emptyListProps, rowNamed, sectionHeader as header } from "../testing/list";
 import { group, peer, section } from "../testing/peers";

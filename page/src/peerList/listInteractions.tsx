@@ -4,12 +4,12 @@
 import type { JSX } from "preact";
 import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { Peer } from "../model/types";
+import { ToggleWatchContext } from "../state/watchContext";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { type ListLayout, targetItem } from "./listLayout";
 import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowOf } from "./listMarkup";
 import { createDetailsController } from "./PeerDetails";
-import { ToggleWatchContext } from "./watchContext";
 
 export interface PeerListInteractionsOptions {
   onToggleCollapsed(sectionId: string): void;

@@ -3,12 +3,11 @@ import { useCallback, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { GENERIC_SERVER_NAME, serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
 import type { Credentials } from "../model/types";
-import type { PeerCache } from "../native/peerCache";
 import { errorText } from "../native/bridge";
 import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
 import { PRODUCT_NAME } from "../native/identity";
+import type { KeptListStore } from "../native/keptList";
 import { pageSettings, type Settings } from "../native/settings";
-import { useTrayQuickMenu } from "../native/tray";
 import {
   createRefreshSequence,
   EMPTY_SIGN_IN_FORM,
@@ -19,23 +18,24 @@ import {
   useConnectedOnly,
   useFavorites,
   useRecordState,
-} from "./appState";
-import { useKeptList } from "./keptList";
+} from "../state/appState";
+import { useKeptList } from "../state/keptList";
+import { useTrayQuickMenu } from "../state/trayQuickMenu";
+import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
-import { useWatchedPeers, WatchProvider } from "./watchedPeers";
 
 export const REFRESH_INTERVAL_MS = 30000;
 
 export interface AppProps {
   /** Where credentials, favourites and "Connected only" are kept; the real settings file by default. */
   settings?: Settings;
-  /** Where the last list is kept; by default the native side's cache. */
-  peerCache?: PeerCache;
+  /** Where the last list is kept; by default the native side's store. */
+  keptListStore?: KeptListStore;
 }
 
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
-export function App({ settings = pageSettings, peerCache }: AppProps) {
+export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const [ready, setReady] = useState(false);
   const { credentials: activeCredentials, activate, isActive } = useActiveCredentials();
   const [form, updateForm] = useRecordState(EMPTY_SIGN_IN_FORM);
@@ -44,7 +44,7 @@ export function App({ settings = pageSettings, peerCache }: AppProps) {
   const favorites = useFavorites(settings);
   const connectedOnly = useConnectedOnly(settings);
   const watched = useWatchedPeers(settings);
-  const keptList = useKeptList(peerCache);
+  const keptList = useKeptList(keptListStore);
 
   // Start: read the stored values together, once. This and the refresh
   // below are layout effects only to run right after the render: a plain

@@ -1,7 +1,7 @@
 import type { JSX } from "preact";
 import { HOSTED_API_HOST, TOKEN_PREFIX } from "../model/serverName";
 import { PRODUCT_NAME } from "../native/identity";
-import type { SignInForm } from "./appState";
+import type { SignInForm } from "../state/appState";
 
 export interface SignInScreenProps extends SignInForm {
   onApiUrlInput(value: string): void;

@@ -46,7 +46,7 @@ function backend(answers: (Peer[] | Error)[], kept: { peers: Peer[]; savedAt: nu
         return last instanceof Error ? Promise.reject(last.message) : Promise.resolve(last);
       case "get_server_name":
         return Promise.resolve("Mesh");
-      case "load_peer_cache":
+      case "load_kept_list":
         return Promise.resolve(kept);
       default:
         return Promise.resolve(null);
@@ -164,7 +164,7 @@ describe("the kept list", () => {
       savedAt,
     });
     await start();
-    expect(native.of("load_peer_cache")).toEqual([{ apiUrl: API_URL }]);
+    expect(native.of("load_kept_list")).toEqual([{ apiUrl: API_URL }]);
     expect(banner()).toBe("connection refused");
     expect(rows()).toEqual(["p-web"]);
     expect(keptLine()).toBe(age());
@@ -172,13 +172,13 @@ describe("the kept list", () => {
     await refreshNow();
     expect(banner()).toBe("timed out");
     expect(keptLine()).toBe(age());
-    expect(native.of("load_peer_cache")).toHaveLength(1);
+    expect(native.of("load_kept_list")).toHaveLength(1);
 
     await refreshNow();
     expect(banner()).toBeNull();
     expect(keptLine()).toBeNull();
     expect(rows()).toEqual(["p-db"]);
-    expect(native.of("save_peer_cache")).toEqual([{ apiUrl: API_URL, peers: JSON.stringify([db(true)]) }]);
+    expect(native.of("save_kept_list")).toEqual([{ apiUrl: API_URL, peers: JSON.stringify([db(true)]) }]);
   });
 
   it("is not looked at while the server answers, nor after this run has a list", async () => {
@@ -188,7 +188,7 @@ describe("the kept list", () => {
     expect(banner()).toBe("connection refused");
     expect(rows()).toEqual(["p-web"]);
     expect(keptLine()).toBeNull();
-    expect(native.of("load_peer_cache")).toEqual([]);
+    expect(native.of("load_kept_list")).toEqual([]);
   });
 
   it("shows nothing more when none is kept", async () => {
@@ -204,10 +204,10 @@ describe("the kept list", () => {
     fireEvent.click(screen.getByTitle("Sign out"));
     await elapse(0);
     await elapse(0);
-    expect(native.calls.map((c) => c.command).filter((c) => c.includes("peer_cache"))).toEqual([
-      "save_peer_cache",
-      "delete_peer_cache",
+    expect(native.calls.map((c) => c.command).filter((c) => c.includes("kept_list"))).toEqual([
+      "save_kept_list",
+      "delete_kept_list",
     ]);
-    expect(native.of("delete_peer_cache")).toEqual([{ apiUrl: API_URL }]);
+    expect(native.of("delete_kept_list")).toEqual([{ apiUrl: API_URL }]);
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { peer } from "../testing/peers";
 import type { Call } from "./commands";
-import { createPeerCache } from "./peerCache";
+import { createKeptListStore } from "./keptList";
 
 interface Pending {
   command: string;
@@ -21,57 +21,80 @@ function fakeNative() {
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 const web = peer("p1", { name: "web-1", connected: true });
 
-describe("createPeerCache", () => {
+describe("createKeptListStore", () => {
   it("sends a deletion only after the saves before it were answered", async () => {
     const native = fakeNative();
-    const cache = createPeerCache(native.invoke);
-    cache.save("https://m", [web]);
-    cache.forget("https://m");
+    const store = createKeptListStore(native.invoke);
+    store.save("https://m", [web]);
+    store.forget("https://m");
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_peer_cache"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list"]);
     native.calls[0].answer(null);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_peer_cache", "delete_peer_cache"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
   });
 
-  it("sends a list once while it stays the same, and again after a sign-out", async () => {
+  it("skips only the very array last sent for the URL, until a sign-out or a failure", async () => {
     const native = fakeNative();
-    const cache = createPeerCache(native.invoke);
+    const store = createKeptListStore(native.invoke);
     const answerAll = async () => {
       await flush();
       native.calls.forEach((c) => c.answer(null));
       await flush();
     };
-    cache.save("https://m", [web]);
+    const list = [web];
+    store.save("https://m", list);
     await answerAll();
-    cache.save("https://m", [{ ...web }]);
+    store.save("https://m", list);
     await answerAll();
-    cache.save("https://other", [web]);
+    // An equal list in a new array goes out: the native side compares it with the file.
+    store.save("https://m", [{ ...web }]);
     await answerAll();
-    cache.save("https://m", [{ ...web, connected: false }]);
+    store.save("https://other", list);
     await answerAll();
-    cache.forget("https://m");
+    store.save("https://m", list);
     await answerAll();
-    cache.save("https://m", [{ ...web, connected: false }]);
+    store.forget("https://m");
+    await answerAll();
+    store.save("https://m", list);
     await answerAll();
     expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl}`)).toEqual([
-      "save_peer_cache https://m",
-      "save_peer_cache https://other",
-      "save_peer_cache https://m",
-      "delete_peer_cache https://m",
-      "save_peer_cache https://m",
+      "save_kept_list https://m",
+      "save_kept_list https://m",
+      "save_kept_list https://other",
+      "save_kept_list https://m",
+      "delete_kept_list https://m",
+      "save_kept_list https://m",
     ]);
     expect(JSON.parse(native.calls[0].args.peers as string)).toEqual([web]);
   });
 
-  it("sends a list again after its save failed", async () => {
+  it("sends the same array again after its save failed", async () => {
     const native = fakeNative();
-    const cache = createPeerCache(native.invoke);
-    cache.save("https://m", [web]);
+    const store = createKeptListStore(native.invoke);
+    const list = [web];
+    store.save("https://m", list);
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    cache.save("https://m", [web]);
+    store.save("https://m", list);
+    await flush();
+    expect(native.calls).toHaveLength(2);
+  });
+
+  it("keeps a failed save from undoing the skip of a newer one", async () => {
+    const native = fakeNative();
+    const store = createKeptListStore(native.invoke);
+    const older = [web];
+    const newer = [{ ...web, connected: false }];
+    store.save("https://m", older);
+    store.save("https://m", newer);
+    await flush();
+    native.calls[0].fail("disk full");
+    await flush();
+    native.calls[1].answer(null);
+    await flush();
+    store.save("https://m", newer);
     await flush();
     expect(native.calls).toHaveLength(2);
   });
@@ -89,7 +112,7 @@ describe("createPeerCache", () => {
     { name: "no time", answer: { peers: [web] }, peers: null },
   ])("load with $name", async ({ answer, peers }) => {
     const native = fakeNative();
-    const loading = createPeerCache(native.invoke).load("https://m");
+    const loading = createKeptListStore(native.invoke).load("https://m");
     await flush();
     native.calls[0].answer(answer);
     const kept = await loading;
@@ -99,7 +122,7 @@ describe("createPeerCache", () => {
 
   it("loads nothing when the native side fails", async () => {
     const native = fakeNative();
-    const loading = createPeerCache(native.invoke).load("https://m");
+    const loading = createKeptListStore(native.invoke).load("https://m");
     await flush();
     native.calls[0].fail("Could not find the cache directory");
     await expect(loading).resolves.toBeNull();

@@ -11,8 +11,8 @@ export interface KeptList {
   savedAt: Date;
 }
 
-export interface PeerCache {
-  /** Keeps the list for the URL; a list equal to the one last kept from this page is not sent again. */
+export interface KeptListStore {
+  /** Keeps the list for the URL; the very array last sent for it is not sent again. */
   save(apiUrl: string, peers: readonly Peer[]): void;
   /** The kept list of the URL, or null when there is none usable. Never rejects. */
   load(apiUrl: string): Promise<KeptList | null>;
@@ -41,42 +41,46 @@ function isPeer(value: unknown): value is Peer {
 }
 
 /**
- * The cache over the given bridge call. The native side runs each call on a
+ * The store over the given bridge call. The native side runs each call on a
  * pool of workers, where a later call may overtake an earlier one; so each
  * call here waits for the answer to the one before, and a deletion at sign-out
  * comes after every save sent before it.
  */
-export function createPeerCache(invoke: Call = call): PeerCache {
+export function createKeptListStore(invoke: Call = call): KeptListStore {
   let tail: Promise<unknown> = Promise.resolve();
   function inTurn<T>(operation: () => Promise<T>): Promise<T> {
     const run = tail.then(operation);
     tail = run.catch(() => undefined);
     return run;
   }
-  let lastKept: { apiUrl: string; text: string } | null = null;
+  // The list last sent and its URL, to skip sending the very same array again.
+  // Equal lists in new arrays are sent: the native side compares them with
+  // the file, which costs the page no copy of the text.
+  let lastSent: { apiUrl: string; peers: readonly Peer[] } | null = null;
 
   return {
     save(apiUrl, peers) {
+      if (lastSent?.apiUrl === apiUrl && lastSent.peers === peers) return;
+      const sent = { apiUrl, peers };
+      lastSent = sent;
       const text = JSON.stringify(peers);
-      if (lastKept?.apiUrl === apiUrl && lastKept.text === text) return;
-      lastKept = { apiUrl, text };
-      // The list on screen is what counts; a cache that cannot be written is no news.
-      inTurn(() => invoke("save_peer_cache", { apiUrl, peers: text })).catch(() => {
-        if (lastKept?.text === text) lastKept = null;
+      // The list on screen is what counts; a list that cannot be kept is no news.
+      inTurn(() => invoke("save_kept_list", { apiUrl, peers: text })).catch(() => {
+        if (lastSent === sent) lastSent = null;
       });
     },
 
     load: (apiUrl) =>
       inTurn(async () => {
-        const kept = await invoke("load_peer_cache", { apiUrl });
+        const kept = await invoke("load_kept_list", { apiUrl });
         if (!kept || !Array.isArray(kept.peers) || !kept.peers.every(isPeer)) return null;
         if (typeof kept.savedAt !== "number" || !Number.isFinite(kept.savedAt)) return null;
         return { peers: kept.peers, savedAt: new Date(kept.savedAt) };
       }).catch(() => null),
 
     forget(apiUrl) {
-      lastKept = null;
-      inTurn(() => invoke("delete_peer_cache", { apiUrl })).catch(() => undefined);
+      lastSent = null;
+      inTurn(() => invoke("delete_kept_list", { apiUrl })).catch(() => undefined);
     },
   };
 }

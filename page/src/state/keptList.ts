@@ -3,11 +3,11 @@
 
 import { useMemo, useRef } from "preact/hooks";
 import type { Credentials, Peer } from "../model/types";
-import { createPeerCache, type KeptList, type PeerCache } from "../native/peerCache";
+import { createKeptListStore, type KeptList, type KeptListStore } from "../native/keptList";
 
-/** Over `cache`, or over a cache of its own through the real bridge. */
-export function useKeptList(given?: PeerCache) {
-  const cache = useMemo(() => given ?? createPeerCache(), []);
+/** Over `given`, or over a store of its own through the real bridge. */
+export function useKeptList(given?: KeptListStore) {
+  const store = useMemo(() => given ?? createKeptListStore(), []);
   // The credentials whose list from the server is on screen, and those whose
   // kept list was already looked for: it is looked for once.
   const live = useRef<Credentials | null>(null);
@@ -17,7 +17,7 @@ export function useKeptList(given?: PeerCache) {
       /** An answer of the server was applied: it is the list to keep. */
       applied(credentials: Credentials, peers: readonly Peer[]) {
         live.current = credentials;
-        cache.save(credentials.apiUrl, peers);
+        store.save(credentials.apiUrl, peers);
       },
       /**
        * A refresh failed: the kept list to show in its place, or null when
@@ -27,16 +27,16 @@ export function useKeptList(given?: PeerCache) {
       async failed(credentials: Credentials, stillActive: () => boolean): Promise<KeptList | null> {
         if (live.current === credentials || looked.current === credentials) return null;
         looked.current = credentials;
-        const kept = await cache.load(credentials.apiUrl);
+        const kept = await store.load(credentials.apiUrl);
         return kept && stillActive() && live.current !== credentials ? kept : null;
       },
       /** The user signed out: the kept list goes with the credentials. */
       signedOut(credentials: Credentials) {
         live.current = null;
         looked.current = null;
-        cache.forget(credentials.apiUrl);
+        store.forget(credentials.apiUrl);
       },
     }),
-    [cache],
+    [store],
   );
 }

@@ -7,7 +7,7 @@ import type { Credentials, Peer } from "../model/types";
 import { watchedChanges, watchNotification } from "../model/watch";
 import { showNotification } from "../native/commands";
 import type { Settings } from "../native/settings";
-import { ToggleWatchContext, WatchedIdsContext } from "../peerList/watchContext";
+import { ToggleWatchContext, WatchedIdsContext } from "./watchContext";
 import { useSavedIds } from "./appState";
 
 /**

@@ -1,45 +1,15 @@
 import { render } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { TraySummary } from "../model/traySummary";
 import type { Credentials, Peer } from "../model/types";
+import { call } from "../native/commands";
 import { peer } from "../testing/peers";
-import { call } from "./commands";
-import { createTraySync, traySummary, useTrayQuickMenu, type TraySummary } from "./tray";
+import { createTraySync, useTrayQuickMenu } from "./trayQuickMenu";
 
-vi.mock("./commands", () => ({ call: vi.fn() }));
+vi.mock("../native/commands", () => ({ call: vi.fn() }));
 
 const web = peer("p1", { name: "web_1", ip: "100.64.0.11", connected: true });
 const db = peer("p2", { name: "db", ip: null, connected: false });
-const cache = peer("p3", { name: "cache", ip: "100.64.0.13", connected: true });
-
-describe("traySummary", () => {
-  it("counts all peers and lists the starred ones of the account in star order", () => {
-    expect(traySummary([web, db, cache], ["p3", "gone", "p2", "p3", "p1"])).toEqual({
-      connected: 2,
-      total: 3,
-      favorites: [
-        { name: "cache", ip: "100.64.0.13", connected: true },
-        { name: "db", ip: "", connected: false },
-        { name: "web_1", ip: "100.64.0.11", connected: true },
-      ],
-    });
-  });
-
-  it("keeps the first ten favourites", () => {
-    const peers = Array.from({ length: 12 }, (_, i) => peer(`p${i}`));
-    const ids = peers.map((p) => p.id).reverse();
-    expect(traySummary(peers, ids).favorites.map((f) => f.name)).toEqual(ids.slice(0, 10));
-  });
-
-  it.each([
-    ["a line break", "a\nb", "a b"],
-    ["a tab and DEL", "a\tb\u007f", "a b "],
-    ["80 characters", "x".repeat(80), "x".repeat(80)],
-    ["81 characters", "x".repeat(81), "x".repeat(79) + "…"],
-    ["astral characters counted as one", "😀".repeat(81), "😀".repeat(79) + "…"],
-  ])("makes a name fit one menu line: %s", (_, name, shown) => {
-    expect(traySummary([peer("p", { name })], ["p"]).favorites[0].name).toBe(shown);
-  });
-});
 
 describe("createTraySync", () => {
   const summary = (connected: number): TraySummary => ({ connected, total: 9, favorites: [] });

@@ -1,0 +1,70 @@
+import { describe, expect, it } from "vitest";
+import { peer } from "../testing/peers";
+import { sameTraySummary, traySummary, type TraySummary } from "./traySummary";
+
+const web = peer("p1", { name: "web_1", ip: "100.64.0.11", connected: true });
+const db = peer("p2", { name: "db", ip: null, connected: false });
+const cache = peer("p3", { name: "cache", ip: "100.64.0.13", connected: true });
+
+describe("traySummary", () => {
+  it("counts all peers and lists the starred ones of the account in star order", () => {
+    expect(traySummary([web, db, cache], ["p3", "gone", "p2", "p3", "p1"])).toEqual({
+      connected: 2,
+      total: 3,
+      favorites: [
+        { name: "cache", ip: "100.64.0.13", connected: true },
+        { name: "db", ip: "", connected: false },
+        { name: "web_1", ip: "100.64.0.11", connected: true },
+      ],
+    });
+  });
+
+  it("keeps the first ten favourites", () => {
+    const peers = Array.from({ length: 12 }, (_, i) => peer(`p${i}`));
+    const ids = peers.map((p) => p.id).reverse();
+    expect(traySummary(peers, ids).favorites.map((f) => f.name)).toEqual(ids.slice(0, 10));
+  });
+
+  it.each([
+    ["a line break", "a\nb", "a b"],
+    ["a tab and DEL", "a\tb\u007f", "a b "],
+    ["80 characters", "x".repeat(80), "x".repeat(80)],
+    ["81 characters", "x".repeat(81), "x".repeat(79) + "…"],
+    ["astral characters counted as one", "😀".repeat(81), "😀".repeat(79) + "…"],
+  ])("makes a name fit one menu line: %s", (_, name, shown) => {
+    expect(traySummary([peer("p", { name })], ["p"]).favorites[0].name).toBe(shown);
+  });
+});
+
+describe("sameTraySummary", () => {
+  const base: TraySummary = {
+    connected: 1,
+    total: 2,
+    favorites: [
+      { name: "web_1", ip: "100.64.0.11", connected: true },
+      { name: "db", ip: "", connected: false },
+    ],
+  };
+  const [first, second] = base.favorites;
+
+  it.each<[string, TraySummary | null, TraySummary | null, boolean]>([
+    ["both plain", null, null, true],
+    ["plain and a summary", null, base, false],
+    ["a summary and plain", base, null, false],
+    ["an equal summary in new objects", base, { ...base, favorites: base.favorites.map((f) => ({ ...f })) }, true],
+    ["another connected count", base, { ...base, connected: 2 }, false],
+    ["another total", base, { ...base, total: 3 }, false],
+    ["one favourite fewer", base, { ...base, favorites: [first] }, false],
+    ["the favourites in another order", base, { ...base, favorites: [second, first] }, false],
+    ["a favourite renamed", base, { ...base, favorites: [{ ...first, name: "web_2" }, second] }, false],
+    [
+      "a favourite with another address",
+      base,
+      { ...base, favorites: [first, { ...second, ip: "100.64.0.12" }] },
+      false,
+    ],
+    ["a favourite connected", base, { ...base, favorites: [first, { ...second, connected: true }] }, false],
+  ])("%s", (_, a, b, same) => {
+    expect(sameTraySummary(a, b)).toBe(same);
+  });
+});

@@ -1,0 +1,56 @@
+// What the tray's quick menu shows of the account: the connected count and
+// the favourites, cut to fit menu lines.
+
+import type { Peer } from "./types";
+
+/** The tray lists at most this many favourites, in star order. */
+export const TRAY_FAVORITES_MAX = 10;
+/** Longer names are cut, with "…": a menu line is no place for a paragraph. */
+export const TRAY_NAME_MAX = 80;
+
+export interface TrayFavorite {
+  name: string;
+  /** What the row's copy button copies; empty when the peer has none. */
+  ip: string;
+  connected: boolean;
+}
+
+export interface TraySummary {
+  connected: number;
+  total: number;
+  favorites: TrayFavorite[];
+}
+
+// A line break or another control character would split the menu line; the
+// native side refuses them.
+const CONTROL = /[\u0000-\u001f\u007f]/g;
+
+export function menuText(text: string): string {
+  const clean = text.replace(CONTROL, " ");
+  const chars = Array.from(clean);
+  return chars.length > TRAY_NAME_MAX ? chars.slice(0, TRAY_NAME_MAX - 1).join("") + "…" : clean;
+}
+
+/** The count over all peers, and the starred peers of the account in star order, at most `TRAY_FAVORITES_MAX`. */
+export function traySummary(peers: readonly Peer[], favoriteIds: readonly string[]): TraySummary {
+  const byId = new Map(peers.map((peer) => [peer.id, peer]));
+  const favorites: TrayFavorite[] = [];
+  for (const id of new Set(favoriteIds)) {
+    const peer = byId.get(id);
+    if (!peer) continue;
+    favorites.push({ name: menuText(peer.name), ip: menuText(peer.ip ?? ""), connected: peer.connected });
+    if (favorites.length === TRAY_FAVORITES_MAX) break;
+  }
+  return { connected: peers.filter((peer) => peer.connected).length, total: peers.length, favorites };
+}
+
+/** Whether two summaries (null: the plain menu) show the same menu. */
+export function sameTraySummary(a: TraySummary | null, b: TraySummary | null): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  if (a.connected !== b.connected || a.total !== b.total || a.favorites.length !== b.favorites.length) return false;
+  return a.favorites.every((favorite, i) => {
+    const other = b.favorites[i];
+    return favorite.name === other.name && favorite.ip === other.ip && favorite.connected === other.connected;
+  });
+}

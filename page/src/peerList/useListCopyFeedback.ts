@@ -1,0 +1,36 @@
+// The list's copy feedback, by row identity: a row the window takes away and
+// brings back shows the check mark it had; a row whose identity has gone
+// loses it.
+
+import { useEffect, useMemo } from "preact/hooks";
+import { createCopyFeedback } from "./copyFeedback";
+import type { ListWindow } from "./useListWindow";
+
+/** The copy feedback's key of a row: the section id's length keeps ids with hyphens apart. */
+export function feedbackKey(sectionId: string, rowKey: string): string {
+  return `${sectionId.length}:${rowKey}`;
+}
+
+/** The feedback to hand to the rows, and `copyInRow` to copy with a row's own feedback. */
+export function useListCopyFeedback(list: ListWindow) {
+  const presentKey = (key: string) => {
+    const colon = key.indexOf(":");
+    const rowKey = key.slice(colon + 1);
+    return list.indexOfId({ sectionId: rowKey.slice(0, Number(key.slice(0, colon))), rowKey }) >= 0;
+  };
+  const copy = useMemo(() => {
+    const feedback = createCopyFeedback(presentKey);
+    return {
+      feedback,
+      copyInRow(row: HTMLElement, text: string) {
+        const block = row.closest<HTMLElement>("[data-section-id]");
+        const rowKey = row.dataset.rowKey;
+        if (block?.dataset.sectionId === undefined || rowKey === undefined) return;
+        void feedback.copy(feedbackKey(block.dataset.sectionId, rowKey), text);
+      },
+    };
+  }, []);
+  // A row whose identity has gone loses its feedback; rows merely outside the window keep it.
+  useEffect(() => copy.feedback.keepOnly(presentKey), [list.layout]);
+  return copy;
+}
