@@ -17,6 +17,10 @@ struct Identity {
     std::string_view version;
     std::string_view package_name;
     std::string_view description;
+    /// The page is served as "<uri_scheme>://localhost/...".
+    std::string_view uri_scheme;
+    /// The page's script message handler for the bridge.
+    std::string_view bridge_handler;
 };
 
 struct Size {

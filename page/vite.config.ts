@@ -2,7 +2,7 @@ import { defineConfig, type Plugin } from "vite";
 import preact from "@preact/preset-vite";
 
 export default defineConfig({
-  plugins: [preact(), requireProductName()],
+  plugins: [preact(), requireIdentity()],
   // The page is served from the app's own origin by absolute paths.
   base: "/",
   build: {
@@ -18,24 +18,27 @@ export default defineConfig({
     // The list's styles are rules of imported style sheets, which its tests read back.
     css: true,
     // The tests pin the name the app is built with.
-    env: { VITE_PRODUCT_NAME: "Velmora Clients" },
+    env: { VITE_PRODUCT_NAME: "Velmora Clients", VITE_BRIDGE_HANDLER: "velmora" },
   },
 });
 
 /**
- * Stops `vite build` when the app's name is not given: the page would show
- * "undefined" where the name belongs.
+ * Stops `vite build` when the app's name or the bridge's handler is not given:
+ * the page would show "undefined" where the name belongs, or reach no bridge.
  */
-function requireProductName(): Plugin {
+function requireIdentity(): Plugin {
   return {
-    name: "require-product-name",
+    name: "require-identity",
     configResolved(config) {
-      const name: unknown = config.env.VITE_PRODUCT_NAME;
-      if (config.command === "build" && (typeof name !== "string" || name.trim() === "")) {
-        throw new Error(
-          "VITE_PRODUCT_NAME is not set. The page takes the app's name from the build; the CMake " +
-            'build passes it, and a build by hand needs it too: VITE_PRODUCT_NAME="<app name>" npm run build',
-        );
+      if (config.command !== "build") return;
+      for (const variable of ["VITE_PRODUCT_NAME", "VITE_BRIDGE_HANDLER"]) {
+        const value: unknown = config.env[variable];
+        if (typeof value !== "string" || value.trim() === "") {
+          throw new Error(
+            `${variable} is not set. The page takes the app's identity from the build; the CMake build ` +
+              `passes it, and a build by hand needs it too: ${variable}="<value>" npm run build`,
+          );
+        }
       }
     },
   };

@@ -13,6 +13,8 @@ constexpr Identity identity{
     .version = identity::version,
     .package_name = identity::package_name,
     .description = identity::description,
+    .uri_scheme = identity::uri_scheme,
+    .bridge_handler = identity::bridge_handler,
 };
 
 constexpr WindowDefinition main_window{

@@ -8,6 +8,7 @@
 #include "framework/core/glib_handle.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/tray/tray.hpp"
+#include "framework/scheme.hpp"
 #include "framework/web_window.hpp"
 
 namespace framework {
@@ -111,6 +112,8 @@ void activate_cb(GApplication*, gpointer data) {
                 .command_handler = &state.parts.command_handler,
                 .runtime = state.runtime.get(),
                 .window = nullptr,
+                .handler_name = std::string(manifest.identity.bridge_handler),
+                .app_origin = app_origin_for(manifest.identity.uri_scheme),
             },
         .on_event =
             [&state](Window& window, WindowEventKind kind) {

@@ -46,14 +46,15 @@ const Facility* find_facility(std::span<const std::unique_ptr<Facility>> facilit
 
 Bridge::Bridge(WebKitWebView* view, WebKitUserContentManager* content_manager, Targets targets)
     : m_view(view), m_content_manager(content_manager), m_targets(std::move(targets)) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager, handler_name, nullptr);
-    const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager,
+                                                                           m_targets.handler_name.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + m_targets.handler_name;
     m_handler_id = g_signal_connect(m_content_manager, signal.c_str(), G_CALLBACK(message_cb), this);
 }
 
 Bridge::~Bridge() {
     g_signal_handler_disconnect(m_content_manager, m_handler_id);
-    webkit_user_content_manager_unregister_script_message_handler(m_content_manager, handler_name);
+    webkit_user_content_manager_unregister_script_message_handler(m_content_manager, m_targets.handler_name.c_str());
 }
 
 gboolean Bridge::message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -65,7 +66,7 @@ gboolean Bridge::message_cb(WebKitUserContentManager*, JSCValue* message, WebKit
 void Bridge::handle(JSCValue* message, Reply reply) {
     // Only the app's own page may call: the access token is handed out here.
     const char* uri = webkit_web_view_get_uri(m_view);
-    if (!uri || !is_app_uri(uri)) {
+    if (!uri || origin_of(uri) != m_targets.app_origin) {
         reply.reject("calls are accepted only from the application's own page");
         return;
     }
@@ -78,7 +79,7 @@ void Bridge::handle(JSCValue* message, Reply reply) {
     }
 
     if (auto target = facility_operation(call->name)) {
-        if (!manifest::is_operation_allowed(m_targets.permissions, m_targets.window_label, origin_of(uri), app_origin,
+        if (!manifest::is_operation_allowed(m_targets.permissions, m_targets.window_label, origin_of(uri), m_targets.app_origin,
                                             target->facility, target->operation)) {
             reply.reject(call->name + " is not allowed");
             return;

@@ -22,6 +22,10 @@ public:
         CommandHandler* command_handler;
         Runtime* runtime;
         Window* window;  // the window whose page this bridge serves
+        /// The script message handler's name, as the page calls it.
+        std::string handler_name;
+        /// The only origin whose page may call.
+        std::string app_origin;
     };
 
     /// Registers the message handler on `content_manager`; `view` is the only
@@ -30,8 +34,6 @@ public:
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
-
-    static constexpr const char* handler_name = "velmora";
 
 private:
     static gboolean message_cb(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -32,8 +32,12 @@ void handle_request_cb(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const manifest::AssetTable& assets) {
-    const std::string scheme(app_scheme);
+std::string app_origin_for(std::string_view scheme) {
+    return std::string(scheme) + "://localhost";
+}
+
+void register_app_scheme(WebKitWebContext* context, std::string_view scheme_name, const manifest::AssetTable& assets) {
+    const std::string scheme(scheme_name);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), handle_request_cb,
                                            const_cast<manifest::AssetTable*>(&assets), nullptr);
     // A secure context, so the page's own clipboard interface works as a fallback.
@@ -46,10 +50,6 @@ std::string_view origin_of(std::string_view uri) {
     if (scheme_end == std::string_view::npos) return {};
     const auto path_start = uri.find_first_of("/?#", scheme_end + 3);
     return uri.substr(0, path_start);
-}
-
-bool is_app_uri(std::string_view uri) {
-    return origin_of(uri) == app_origin;
 }
 
 }  // namespace framework

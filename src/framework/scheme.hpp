@@ -1,6 +1,8 @@
 #pragma once
-// Serves the app's own origin from the compiled-in asset table.
+// Serves the app's own origin from the compiled-in asset table. The scheme is
+// the application's (its manifest names it); the framework names none.
 
+#include <string>
 #include <string_view>
 
 #include <webkit2/webkit2.h>
@@ -9,18 +11,15 @@
 
 namespace framework {
 
-inline constexpr std::string_view app_scheme = "velmora";
-/// The origin the page is served from; the bridge answers only pages from it.
-inline constexpr std::string_view app_origin = "velmora://localhost";
+/// The origin the page is served from under `scheme`, "scheme://localhost";
+/// the bridge answers only pages from it.
+std::string app_origin_for(std::string_view scheme);
 
-/// Registers the scheme on `context`: every request is answered from `assets`,
+/// Registers `scheme` on `context`: every request is answered from `assets`,
 /// which must outlive the context.
-void register_app_scheme(WebKitWebContext* context, const manifest::AssetTable& assets);
+void register_app_scheme(WebKitWebContext* context, std::string_view scheme, const manifest::AssetTable& assets);
 
 /// "scheme://host[:port]" of an absolute URI, or empty text.
 std::string_view origin_of(std::string_view uri);
-
-/// Whether `uri` belongs to the app's own origin.
-bool is_app_uri(std::string_view uri);
 
 }  // namespace framework

@@ -38,6 +38,7 @@ WebWindow::WebWindow(Setup setup)
     : m_label(setup.definition.label),
       m_product_name(setup.identity.product_name),
       m_version(setup.identity.version),
+      m_app_origin(app_origin_for(setup.identity.uri_scheme)),
       m_on_event(std::move(setup.on_event)),
       m_reloads(automatic_reloads, automatic_reload_window) {
     const auto& definition = setup.definition;
@@ -47,7 +48,7 @@ WebWindow::WebWindow(Setup setup)
     // folders of its own, which would land in the settings folder, named like
     // the program.
     m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
-    register_app_scheme(m_context.get(), setup.assets);
+    register_app_scheme(m_context.get(), setup.identity.uri_scheme, setup.assets);
     if (setup.automation_allowed) {
         webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
         g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(automation_started_cb), this);
@@ -100,7 +101,7 @@ WebWindow::WebWindow(Setup setup)
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(focus_change_cb), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(focus_change_cb), this);
 
-    m_page_uri = std::string(app_origin) + "/" + std::string(definition.page);
+    m_page_uri = m_app_origin + "/" + std::string(definition.page);
     if (definition.visible) gtk_widget_show_all(m_window);
     load_page();
 }
@@ -217,14 +218,14 @@ gboolean WebWindow::focus_change_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
 }
 
 gboolean WebWindow::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+                                     gpointer self) {
     switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         // The page never leaves the app's own origin: the bridge trusts it.
         auto* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri && is_app_uri(uri))
+        if (uri && origin_of(uri) == static_cast<WebWindow*>(self)->m_app_origin)
             webkit_policy_decision_use(decision);
         else
             webkit_policy_decision_ignore(decision);

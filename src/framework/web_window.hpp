@@ -59,6 +59,7 @@ private:
     std::string m_label;
     std::string m_product_name;
     std::string m_version;
+    std::string m_app_origin;
     std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
     GObjectPtr<WebKitWebContext> m_context;
     GtkWidget* m_window = nullptr;    // owned by GTK's toplevel list until destroyed

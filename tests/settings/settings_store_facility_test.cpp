@@ -18,7 +18,7 @@ using settings_test::read_bytes;
 using settings_test::TemporaryDirectory;
 using settings_test::write_bytes;
 
-const manifest::Identity identity{"com.quendal.velmora-clients", "Velmora Clients", "0.1.0", "velmora-clients", ""};
+const manifest::Identity identity{"com.quendal.velmora-clients", "Velmora Clients", "0.1.0", "velmora-clients", "", "velmora", "velmora"};
 
 class SettingsStoreFacilityTest : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 // arguments, answered by a promise that resolves with a JSON value or rejects
 // with an error text. The native side answers with the value's JSON text.
 
+import { BRIDGE_HANDLER } from "./identity";
+
 interface ReplyingHandler {
   postMessage(message: unknown): Promise<string>;
 }
@@ -12,10 +14,9 @@ declare global {
   }
 }
 
-const HANDLER = "velmora";
 
 export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.[HANDLER];
+  const handler = window.webkit?.messageHandlers?.[BRIDGE_HANDLER];
   if (!handler) {
     return Promise.reject("the native bridge is not available");
   }

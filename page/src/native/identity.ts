@@ -3,3 +3,6 @@
 
 /** The app's name, as the sign-in card and the window title show it. */
 export const PRODUCT_NAME: string = import.meta.env.VITE_PRODUCT_NAME;
+
+/** The script message handler the native side registered for the bridge. */
+export const BRIDGE_HANDLER: string = import.meta.env.VITE_BRIDGE_HANDLER;
