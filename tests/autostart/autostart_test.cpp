@@ -6,40 +6,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "autostart/autostart.hpp"
 #include "identity/app_identity.hpp"
 #include "identity/desktop_entry.hpp"
-#include "autostart/autostart.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "velmora-autostart-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using test_support::TemporaryDirectory;
+using test_support::read_bytes;
 
 TEST(Autostart, TheFolderFollowsXdgConfigHomeElseTheHome) {
     struct Case {
@@ -113,7 +96,7 @@ TEST(Autostart, TheProgramPathIsQuotedAsTheFormatRequires) {
 }
 
 TEST(Autostart, WritesAndRemovesTheEntry) {
-    TempDir temp;
+    TemporaryDirectory temp;
     // The folder is made on the way, as a fresh account has none.
     const fs::path file = temp.path() / "config" / "autostart" / "app.desktop";
     EXPECT_FALSE(autostart::autostart_enabled(file));
@@ -121,9 +104,9 @@ TEST(Autostart, WritesAndRemovesTheEntry) {
 
     ASSERT_TRUE(autostart::enable_autostart(file, "[Desktop Entry]\nExec=a\n").has_value());
     EXPECT_TRUE(autostart::autostart_enabled(file));
-    EXPECT_EQ(read_file(file), "[Desktop Entry]\nExec=a\n");
+    EXPECT_EQ(read_bytes(file), "[Desktop Entry]\nExec=a\n");
     ASSERT_TRUE(autostart::enable_autostart(file, "[Desktop Entry]\nExec=b\n").has_value());
-    EXPECT_EQ(read_file(file), "[Desktop Entry]\nExec=b\n") << "a second write replaces the first";
+    EXPECT_EQ(read_bytes(file), "[Desktop Entry]\nExec=b\n") << "a second write replaces the first";
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file is left beside the entry";
@@ -133,7 +116,7 @@ TEST(Autostart, WritesAndRemovesTheEntry) {
 }
 
 TEST(Autostart, AFolderInTheWayIsNeitherAnEntryNorRemoved) {
-    TempDir temp;
+    TemporaryDirectory temp;
     const fs::path file = temp.path() / "app.desktop";
     fs::create_directory(file);
     EXPECT_FALSE(autostart::autostart_enabled(file));
@@ -145,7 +128,7 @@ TEST(Autostart, AFolderInTheWayIsNeitherAnEntryNorRemoved) {
 }
 
 TEST(Autostart, AFolderThatCannotBeMadeIsAnError) {
-    TempDir temp;
+    TemporaryDirectory temp;
     std::ofstream(temp.path() / "config") << "a file where the folder should be";
     auto written = autostart::enable_autostart(temp.path() / "config" / "autostart" / "app.desktop", "x");
     ASSERT_FALSE(written.has_value());

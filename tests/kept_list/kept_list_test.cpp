@@ -12,16 +12,16 @@
 #include <nlohmann/json.hpp>
 
 #include "kept_list/kept_list_location.hpp"
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace kept_list {
 namespace {
 
 using nlohmann::json;
-using settings_test::permissions_of;
-using settings_test::read_bytes;
-using settings_test::TemporaryDirectory;
-using settings_test::write_bytes;
+using test_support::permissions_of;
+using test_support::read_bytes;
+using test_support::TemporaryDirectory;
+using test_support::write_bytes;
 
 constexpr std::string_view api_url = "https://mesh.example.com";
 constexpr std::string_view identifier = "com.example.app";

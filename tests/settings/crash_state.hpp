@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace settings_test {
+namespace test_support {
 
 inline std::size_t padding_length(std::uint64_t counter) {
     return 2000 + (counter % 17) * 150;
@@ -13,4 +13,4 @@ inline std::size_t padding_length(std::uint64_t counter) {
 
 inline constexpr const char* padding_element = "0123456789abcdef0123456789abcdef";
 
-}  // namespace settings_test
+}  // namespace test_support

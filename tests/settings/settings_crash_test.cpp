@@ -15,15 +15,15 @@
 #include <nlohmann/json.hpp>
 
 #include "crash_state.hpp"
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
-using settings_test::read_bytes;
-using settings_test::TemporaryDirectory;
+using test_support::read_bytes;
+using test_support::TemporaryDirectory;
 
 class CrashingWriter {
 public:
@@ -56,7 +56,7 @@ std::uint64_t counter_in(const std::filesystem::path& path) {
     EXPECT_TRUE(state.is_object()) << "the file is not a complete JSON object";
     if (!state.is_object()) return 0;
     const auto counter = state.at("counter").get<std::uint64_t>();
-    EXPECT_EQ(state.at("padding").size(), settings_test::padding_length(counter)) << "a mixture of two states";
+    EXPECT_EQ(state.at("padding").size(), test_support::padding_length(counter)) << "a mixture of two states";
     return counter;
 }
 

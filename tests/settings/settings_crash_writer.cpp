@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         ++counter;
         store->set("counter", counter);
         store->set("padding",
-                   nlohmann::json::array_t(settings_test::padding_length(counter), settings_test::padding_element));
+                   nlohmann::json::array_t(test_support::padding_length(counter), test_support::padding_element));
         if (auto saved = store->save(); !saved) {
             std::fprintf(stderr, "%s\n", saved.error().c_str());
             return 1;

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace framework {
 namespace {
 
 using nlohmann::json;
-using settings_test::permissions_of;
-using settings_test::read_bytes;
-using settings_test::TemporaryDirectory;
-using settings_test::write_bytes;
+using test_support::permissions_of;
+using test_support::read_bytes;
+using test_support::TemporaryDirectory;
+using test_support::write_bytes;
 
 std::vector<std::string> names_in(const std::filesystem::path& directory) {
     std::vector<std::string> names;

@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "manifest/app_manifest.hpp"
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace framework {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using settings_test::read_bytes;
-using settings_test::TemporaryDirectory;
-using settings_test::write_bytes;
+using test_support::read_bytes;
+using test_support::TemporaryDirectory;
+using test_support::write_bytes;
 
 const manifest::Identity identity{"com.quendal.velmora-clients", "Velmora Clients", "0.1.0", "velmora-clients", "", "velmora", "velmora"};
 

@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "temporary_directory.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace framework {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using settings_test::permissions_of;
-using settings_test::read_bytes;
-using settings_test::TemporaryDirectory;
-using settings_test::write_bytes;
+using test_support::permissions_of;
+using test_support::read_bytes;
+using test_support::TemporaryDirectory;
+using test_support::write_bytes;
 using Clock = std::chrono::steady_clock;
 
 class SettingsStoreTest : public ::testing::Test {

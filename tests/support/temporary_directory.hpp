@@ -7,12 +7,12 @@
 #include <iterator>
 #include <string>
 
-namespace settings_test {
+namespace test_support {
 
 class TemporaryDirectory {
 public:
     TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-settings-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         m_path = pattern;
     }
@@ -44,4 +44,4 @@ inline unsigned permissions_of(const std::filesystem::path& path) {
     return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
 }
 
-}  // namespace settings_test
+}  // namespace test_support
