@@ -16,9 +16,13 @@ namespace {
 
 /// The file's bytes up to the peers: the URL first, so that a reader can tell
 /// a file kept for another URL (a hash collision, a copied file) from its own.
-std::string file_head(std::string_view api_url) {
-    return "{\"apiUrl\":" + nlohmann::json(api_url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-           ",\"peers\":";
+std::string file_head(std::string_view api_url, std::string_view account) {
+    const auto json_text = [](std::string_view text) {
+        return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::string head = "{\"apiUrl\":" + json_text(api_url);
+    if (!account.empty()) head += ",\"account\":" + json_text(account);
+    return head + ",\"peers\":";
 }
 
 /// Why `peers_json` is no list to keep, or nullopt when it is one: the peer
@@ -42,7 +46,8 @@ std::int64_t modified_ms(const struct stat& status) {
 
 }  // namespace
 
-std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url) {
+std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url,
+                                          std::string_view account) {
     auto fd = platform::open_regular_file(file, max_file_bytes);
     if (!fd) return std::nullopt;
     struct stat status {};
@@ -51,7 +56,7 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
     if (!bytes) return std::nullopt;
 
     // The file is ours only in the exact form save_kept_list writes.
-    const std::string head = file_head(api_url);
+    const std::string head = file_head(api_url, account);
     const std::string_view text = *bytes;
     if (!text.starts_with(head) || !text.ends_with('}') || text.size() < head.size() + 1) return std::nullopt;
     const std::string_view peers = text.substr(head.size(), text.size() - head.size() - 1);
@@ -67,9 +72,9 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
 }
 
 std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
-                                                std::string_view peers_json) {
+                                                std::string_view account, std::string_view peers_json) {
     if (auto problem = problem_with(peers_json)) return std::unexpected("The peer list to keep is not one: " + *problem);
-    std::string bytes = file_head(api_url);
+    std::string bytes = file_head(api_url, account);
     bytes.append(peers_json);
     bytes += '}';
     if (auto fd = platform::open_regular_file(file, max_file_bytes)) {

@@ -18,9 +18,13 @@ export type Commands = {
   update_tray: { args: { connected: string; total: string; favorites: string }; result: null };
   clear_tray: { args: Record<string, never>; result: null };
   /** `peers` is the list as JSON text; the answer's `savedAt` is in milliseconds since the epoch. */
-  load_kept_list: { args: { apiUrl: string }; result: { peers: unknown; savedAt: number } | null };
-  save_kept_list: { args: { apiUrl: string; peers: string }; result: null };
-  delete_kept_list: { args: { apiUrl: string }; result: null };
+  /** `account` is "" for the first account at a URL, else the account's id. */
+  load_kept_list: { args: { apiUrl: string; account: string }; result: { peers: unknown; savedAt: number } | null };
+  save_kept_list: { args: { apiUrl: string; account: string; peers: string }; result: null };
+  delete_kept_list: { args: { apiUrl: string; account: string }; result: null };
+  store_account_token: { args: { apiUrl: string; account: string; token: string }; result: null };
+  load_account_token: { args: { apiUrl: string; account: string }; result: string | null };
+  delete_account_token: { args: { apiUrl: string; account: string }; result: null };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */

@@ -65,14 +65,14 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
       lastSent = sent;
       const text = JSON.stringify(peers);
       // The list on screen is what counts; a list that cannot be kept is no news.
-      inTurn(() => invoke("save_kept_list", { apiUrl, peers: text })).catch(() => {
+      inTurn(() => invoke("save_kept_list", { apiUrl, account: "", peers: text })).catch(() => {
         if (lastSent === sent) lastSent = null;
       });
     },
 
     load: (apiUrl) =>
       inTurn(async () => {
-        const kept = await invoke("load_kept_list", { apiUrl });
+        const kept = await invoke("load_kept_list", { apiUrl, account: "" });
         if (!kept || !Array.isArray(kept.peers) || !kept.peers.every(isPeer)) return null;
         if (typeof kept.savedAt !== "number" || !Number.isFinite(kept.savedAt)) return null;
         return { peers: kept.peers, savedAt: new Date(kept.savedAt) };
@@ -80,7 +80,7 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
 
     forget(apiUrl) {
       lastSent = null;
-      inTurn(() => invoke("delete_kept_list", { apiUrl })).catch(() => undefined);
+      inTurn(() => invoke("delete_kept_list", { apiUrl, account: "" })).catch(() => undefined);
     },
   };
 }

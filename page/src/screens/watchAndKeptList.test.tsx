@@ -164,7 +164,7 @@ describe("the kept list", () => {
       savedAt,
     });
     await start();
-    expect(native.of("load_kept_list")).toEqual([{ apiUrl: API_URL }]);
+    expect(native.of("load_kept_list")).toEqual([{ apiUrl: API_URL, account: "" }]);
     expect(banner()).toBe("connection refused");
     expect(rows()).toEqual(["p-web"]);
     expect(keptLine()).toBe(age());
@@ -178,7 +178,7 @@ describe("the kept list", () => {
     expect(banner()).toBeNull();
     expect(keptLine()).toBeNull();
     expect(rows()).toEqual(["p-db"]);
-    expect(native.of("save_kept_list")).toEqual([{ apiUrl: API_URL, peers: JSON.stringify([db(true)]) }]);
+    expect(native.of("save_kept_list")).toEqual([{ apiUrl: API_URL, account: "", peers: JSON.stringify([db(true)]) }]);
   });
 
   it("is not looked at while the server answers, nor after this run has a list", async () => {
@@ -208,6 +208,6 @@ describe("the kept list", () => {
       "save_kept_list",
       "delete_kept_list",
     ]);
-    expect(native.of("delete_kept_list")).toEqual([{ apiUrl: API_URL }]);
+    expect(native.of("delete_kept_list")).toEqual([{ apiUrl: API_URL, account: "" }]);
   });
 });
