@@ -9,10 +9,13 @@
 #include <string>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include "autostart/autostart.hpp"
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/clipboard.hpp"
+#include "framework/core/glib_handle.hpp"
+#include "framework/main_thread.hpp"
 #include "framework/settings/settings_store_facility.hpp"
 #include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
@@ -60,6 +63,17 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     return job.manifest;
 }
 
+/// Hands `uri` to the desktop's handler for its scheme, as a link is opened.
+void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
+    framework::post_to_main_thread([uri = std::move(uri), reply = std::move(reply)]() mutable {
+        framework::GErrorSlot error;
+        if (gtk_show_uri_on_window(nullptr, uri.c_str(), GDK_CURRENT_TIME, error.out()))
+            reply.resolve("null");
+        else
+            reply.reject("Could not open " + uri + ": " + error.message());
+    });
+}
+
 [[noreturn]] void start(framework::BuildOptions options) {
     // Before GTK starts: GTK names the window after the program (the X11
     // WM_CLASS, the Wayland app id), and the desktop matches that name to the
@@ -100,7 +114,8 @@ manifest::AppManifest build_manifest_on_startup_thread() {
                                          [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
                                              tray_menu.post_summary(std::move(summary));
                                          },
-                                     .notifications = &notifications});
+                                     .notifications = &notifications,
+                                     .open_uri = open_uri_on_main_thread});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

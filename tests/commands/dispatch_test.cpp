@@ -193,7 +193,8 @@ TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
                                                "load_token", "delete_token", "update_tray", "clear_tray",
                                                "load_kept_list", "save_kept_list", "delete_kept_list",
                                                "show_notification", "store_account_token", "load_account_token",
-                                               "delete_account_token"}));
+                                               "delete_account_token", "find_terminal", "open_ssh_in_terminal",
+                                               "open_in_browser"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
@@ -219,6 +220,15 @@ TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {
         auto answer = call(shell::command_table(), "delete_kept_list", {{"apiUrl", "https://x.example"}, {"account", account}});
         ASSERT_TRUE(answer && !answer->has_value()) << account;
         EXPECT_EQ(answer->error(), "The account id must be 1 to 64 letters, digits, '_' or '-'");
+    }
+}
+
+TEST_F(Dispatch, PeerActionsRefuseAHostileHostWhateverThePageChecked) {
+    for (const char* command : {"open_ssh_in_terminal", "open_in_browser"}) {
+        auto answer = call(shell::command_table(), command, {{"host", "-oProxyCommand=touch /tmp/x"}});
+        ASSERT_TRUE(answer && !answer->has_value()) << command;
+        EXPECT_TRUE(answer->error() == "The peer's DNS name starts with '-'" || answer->error() == "No terminal found")
+            << answer->error();
     }
 }
 

@@ -8,6 +8,8 @@
 #include "identity/app_identity.hpp"
 #include "kept_list/kept_list.hpp"
 #include "kept_list/kept_list_location.hpp"
+#include "peer_actions/peer_host.hpp"
+#include "peer_actions/terminal.hpp"
 #include "platform/environment.hpp"
 #include "token_store/token_store.hpp"
 #include "velmora/api/http_engine.hpp"
@@ -24,6 +26,7 @@ constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
+constexpr std::array<std::string_view, 1> host_only{"host"};
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -144,6 +147,39 @@ void delete_kept_list_body(const CommandServices&, std::vector<std::string> argu
     answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0], arguments[1])), reply);
 }
 
+// Peer actions: the host is the server's text, checked again here whatever
+// the page checked, and it reaches ssh and the terminal as one argument.
+void find_terminal_body(const CommandServices& services, std::vector<std::string>, framework::Reply& reply) {
+    auto terminal =
+        peer_actions::terminal_command(services.environment, peer_actions::path_lookup(services.environment));
+    reply.resolve(terminal ? json_string(terminal->front()) : std::string("null"));
+}
+
+void open_ssh_in_terminal_body(const CommandServices& services, std::vector<std::string> arguments,
+                               framework::Reply& reply) {
+    auto terminal =
+        peer_actions::terminal_command(services.environment, peer_actions::path_lookup(services.environment));
+    if (!terminal) {
+        reply.reject("No terminal found");
+        return;
+    }
+    auto argv = peer_actions::ssh_in_terminal(std::move(*terminal), arguments[0]);
+    if (!argv) {
+        reply.reject(argv.error());
+        return;
+    }
+    answer_null_or_reject(peer_actions::start_detached(*argv), reply);
+}
+
+void open_in_browser_body(const CommandServices& services, std::vector<std::string> arguments,
+                          framework::Reply& reply) {
+    if (auto problem = peer_actions::host_problem(arguments[0])) {
+        reply.reject(*problem);
+        return;
+    }
+    services.open_uri("http://" + arguments[0] + "/", std::move(reply));
+}
+
 void show_notification_body(const CommandServices& services, std::vector<std::string> arguments,
                             framework::Reply& reply) {
     if (!services.notifications) {
@@ -173,6 +209,10 @@ constexpr std::array commands{
     Command{"store_account_token", url_account_and_token, store_account_token_body},
     Command{"load_account_token", url_and_account, load_account_token_body},
     Command{"delete_account_token", url_and_account, delete_account_token_body},
+    // Peer actions.
+    Command{"find_terminal", no_arguments, find_terminal_body},
+    Command{"open_ssh_in_terminal", host_only, open_ssh_in_terminal_body},
+    Command{"open_in_browser", host_only, open_in_browser_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {

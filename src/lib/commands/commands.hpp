@@ -12,6 +12,7 @@
 #include "framework/core/invocation.hpp"
 #include "framework/core/runtime.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
+#include "platform/environment.hpp"
 
 namespace velmora {
 class HttpEngine;
@@ -30,6 +31,13 @@ struct CommandServices {
     std::function<void(std::optional<quick_menu::TraySummary>)> show_tray_summary = [](auto) {};
     /// Null where nothing shows notifications: `show_notification` then rejects.
     const desktop_notifications::DesktopNotifications* notifications = nullptr;
+    /// Opens `uri` with the desktop's handler for its scheme (on the main
+    /// thread) and answers `reply`. Rejects where there is no desktop.
+    std::function<void(std::string uri, framework::Reply reply)> open_uri = [](std::string, framework::Reply reply) {
+        reply.reject("Opening addresses is not available");
+    };
+    /// The environment the terminal is looked up in.
+    platform::EnvironmentLookup environment = platform::process_environment;
 };
 
 /// Runs on a runtime worker with the argument texts in table order. Answers

@@ -1,0 +1,74 @@
+#include "peer_actions/terminal.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include "framework/core/glib_handle.hpp"
+#include "peer_actions/peer_host.hpp"
+
+namespace peer_actions {
+namespace {
+
+bool is_executable_file(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+ProgramLookup path_lookup(platform::EnvironmentLookup environment) {
+    return [environment = std::move(environment)](std::string_view name) -> std::optional<std::string> {
+        if (name.empty()) return std::nullopt;
+        if (name.find('/') != std::string_view::npos) {
+            std::string path(name);
+            return is_executable_file(path) ? std::optional(path) : std::nullopt;
+        }
+        const std::string path_list = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+        std::size_t start = 0;
+        while (start <= path_list.size()) {
+            const std::size_t end = std::min(path_list.find(':', start), path_list.size());
+            const std::string folder = path_list.substr(start, end - start);
+            // An empty entry means the working folder, which is no place to take a program from.
+            if (!folder.empty() && folder.front() == '/') {
+                const std::string candidate = folder + "/" + std::string(name);
+                if (is_executable_file(candidate)) return candidate;
+            }
+            start = end + 1;
+        }
+        return std::nullopt;
+    };
+}
+
+std::optional<std::vector<std::string>> terminal_command(const platform::EnvironmentLookup& environment,
+                                                         const ProgramLookup& find_program) {
+    if (auto program = find_program("xdg-terminal-exec")) return std::vector<std::string>{*program};
+    if (auto program = find_program("x-terminal-emulator")) return std::vector<std::string>{*program, "-e"};
+    if (auto named = environment("TERMINAL"); named && !named->empty()) {
+        if (auto program = find_program(*named)) return std::vector<std::string>{*program, "-e"};
+    }
+    return std::nullopt;
+}
+
+std::expected<std::vector<std::string>, std::string> ssh_in_terminal(std::vector<std::string> terminal,
+                                                                     std::string_view host) {
+    if (auto problem = host_problem(host)) return std::unexpected(*problem);
+    terminal.emplace_back("ssh");
+    terminal.emplace_back(host);
+    return terminal;
+}
+
+std::expected<void, std::string> start_detached(const std::vector<std::string>& argv) {
+    std::vector<char*> arguments;
+    for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    framework::GErrorSlot error;
+    // argv[0] is a path already: no search. Without DO_NOT_REAP_CHILD GLib leaves no zombie behind.
+    const auto flags = G_SPAWN_STDIN_FROM_DEV_NULL;
+    if (!g_spawn_async(nullptr, arguments.data(), nullptr, flags, nullptr, nullptr, nullptr, error.out()))
+        return std::unexpected("Could not start " + argv.front() + ": " + error.message());
+    return {};
+}
+
+}  // namespace peer_actions

@@ -1,0 +1,37 @@
+#pragma once
+// The desktop's terminal, and the argument vector that runs a program in it.
+// Never a shell: every argument stays one argument.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/environment.hpp"
+
+namespace peer_actions {
+
+/// Finds an executable by name on PATH (or takes a path as it is); nullopt
+/// when there is none. Injected so that tests choose what is installed.
+using ProgramLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+/// Looks through the PATH of `environment`.
+ProgramLookup path_lookup(platform::EnvironmentLookup environment);
+
+/// The start of the command line that runs a program in a terminal, in order
+/// of preference: `xdg-terminal-exec`; Debian's `x-terminal-emulator -e`;
+/// `$TERMINAL -e`. Nullopt when none of them is there.
+std::optional<std::vector<std::string>> terminal_command(const platform::EnvironmentLookup& environment,
+                                                         const ProgramLookup& find_program);
+
+/// `terminal` followed by "ssh" and `host`, once `host` passes host_problem.
+std::expected<std::vector<std::string>, std::string> ssh_in_terminal(std::vector<std::string> terminal,
+                                                                     std::string_view host);
+
+/// Starts `argv` as a process of its own (no shell), detached; the error says
+/// why it could not start.
+std::expected<void, std::string> start_detached(const std::vector<std::string>& argv);
+
+}  // namespace peer_actions

@@ -1,0 +1,149 @@
+// Peer actions: which hosts may reach ssh, a terminal or a browser, which
+// terminal is found, and what it is started with.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "peer_actions/peer_host.hpp"
+#include "peer_actions/terminal.hpp"
+#include "support/temporary_directory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_bytes;
+using test_support::TemporaryDirectory;
+
+TEST(PeerHost, OnlyPlainNamesAndIpv4AddressesPass) {
+    const struct {
+        const char* name;
+        std::string host;
+        bool passes;
+    } cases[] = {
+        {"a DNS label", "web-1.velmora.test", true},
+        {"a single label", "web-1", true},
+        {"upper case", "Web-1.Example", true},
+        {"an IPv4 address", "100.64.0.11", true},
+        {"253 characters", std::string(253, 'a'), true},
+        {"254 characters", std::string(254, 'a'), false},
+        {"a leading '-', an ssh option", "-oProxyCommand=touch /tmp/x", false},
+        {"a leading '-' alone", "-web", false},
+        {"a space", "web 1", false},
+        {"a line break", "web\n1", false},
+        {"a NUL", std::string("web\0x", 5), false},
+        {"Unicode",
+         "w\xC3\xA9"
+         "b",
+         false},
+        {"a slash", "web/1", false},
+        {"a colon", "web:22", false},
+        {"a user part", "root@web", false},
+        {"empty", "", false},
+        {"an IPv6 address", "fd00::1", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(!peer_actions::host_problem(row.host).has_value(), row.passes);
+        EXPECT_EQ(peer_actions::ssh_in_terminal({"term"}, row.host).has_value(), row.passes);
+    }
+}
+
+/// A folder on PATH with stand-in programs that write their arguments, one a
+/// line, to "<name>.argv" beside them.
+class StandInPrograms {
+public:
+    void add(const std::string& name) {
+        const fs::path program = m_folder.path() / name;
+        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.argv\"\n";
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    std::string path_of(const std::string& name) const { return (m_folder.path() / name).string(); }
+    /// The arguments `name` was started with, once it has written them.
+    std::optional<std::string> arguments_of(const std::string& name) const {
+        const fs::path file = m_folder.path() / (name + ".argv");
+        for (int i = 0; i < 100 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(file)) return std::nullopt;
+        return read_bytes(file);
+    }
+    platform::EnvironmentLookup environment(std::map<std::string, std::string> extra = {}) const {
+        extra["PATH"] = m_folder.path().string() + ":/usr/bin:/bin";
+        return [extra](std::string_view name) -> std::optional<std::string> {
+            auto found = extra.find(std::string(name));
+            if (found == extra.end()) return std::nullopt;
+            return found->second;
+        };
+    }
+
+private:
+    TemporaryDirectory m_folder;
+};
+
+TEST(Terminal, IsFoundInOrderAndGetsSshAndTheHostAsArguments) {
+    const struct {
+        const char* name;
+        std::vector<std::string> installed;
+        std::map<std::string, std::string> environment;
+        std::string started;  // empty: none is found
+        std::string arguments;
+    } cases[] = {
+        {"xdg-terminal-exec first",
+         {"xdg-terminal-exec", "x-terminal-emulator", "my-term"},
+         {{"TERMINAL", "my-term"}},
+         "xdg-terminal-exec",
+         "ssh\nweb-1.velmora.test\n"},
+        {"then Debian's alternative",
+         {"x-terminal-emulator", "my-term"},
+         {{"TERMINAL", "my-term"}},
+         "x-terminal-emulator",
+         "-e\nssh\nweb-1.velmora.test\n"},
+        {"then $TERMINAL", {"my-term"}, {{"TERMINAL", "my-term"}}, "my-term", "-e\nssh\nweb-1.velmora.test\n"},
+        {"a $TERMINAL that is not there", {}, {{"TERMINAL", "my-term"}}, "", ""},
+        {"none at all", {}, {}, "", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        StandInPrograms programs;
+        for (const auto& name : row.installed) programs.add(name);
+        const auto environment = programs.environment(row.environment);
+        // Only the stand-ins' folder counts: a real terminal on this machine must not answer.
+        const auto lookup = [&](std::string_view name) -> std::optional<std::string> {
+            const std::string path = programs.path_of(std::string(name));
+            return fs::exists(path) ? std::optional(path) : std::nullopt;
+        };
+        const auto terminal = peer_actions::terminal_command(environment, lookup);
+        if (row.started.empty()) {
+            EXPECT_FALSE(terminal.has_value());
+            continue;
+        }
+        ASSERT_TRUE(terminal.has_value());
+        EXPECT_EQ(terminal->front(), programs.path_of(row.started));
+        const auto argv = peer_actions::ssh_in_terminal(*terminal, "web-1.velmora.test");
+        ASSERT_TRUE(argv.has_value()) << argv.error();
+        ASSERT_TRUE(peer_actions::start_detached(*argv).has_value());
+        EXPECT_EQ(programs.arguments_of(row.started), row.arguments);
+    }
+}
+
+TEST(Terminal, ThePathLookupTakesOnlyExecutableFilesFromAbsoluteFolders) {
+    StandInPrograms programs;
+    programs.add("my-term");
+    const auto lookup = peer_actions::path_lookup(programs.environment());
+    EXPECT_EQ(lookup("my-term"), programs.path_of("my-term"));
+    EXPECT_EQ(lookup(programs.path_of("my-term")), programs.path_of("my-term"));
+    EXPECT_EQ(lookup("no-such-term"), std::nullopt);
+    EXPECT_EQ(lookup(""), std::nullopt);
+    fs::permissions(programs.path_of("my-term"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(lookup("my-term"), std::nullopt) << "not executable";
+}
+
+}  // namespace
