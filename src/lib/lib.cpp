@@ -88,6 +88,10 @@ manifest::AppManifest build_manifest_on_startup_thread() {
         })
         .setup([&tray_menu](framework::AppHandle& app) { return setup_tray(app, tray_menu); })
         .add_window_event_hook(hide_on_close)
+        .add_window_event_hook(
+            [&tray_menu](framework::AppHandle&, framework::Window&, const framework::WindowEvent& event) {
+                if (event.kind() == framework::WindowEventKind::page_lost) tray_menu.forget_page();
+            })
         .options(options);
 
     auto app = std::move(builder).build(build_manifest_on_startup_thread());

@@ -66,6 +66,12 @@ void TrayMenuController::show(std::optional<quick_menu::TraySummary> summary, bo
     rebuild();
 }
 
+void TrayMenuController::forget_page() {
+    if (!m_summary) return;
+    m_summary.reset();
+    rebuild();
+}
+
 bool TrayMenuController::on_menu(std::string_view item_id) {
     if (!m_summary) return false;
     if (item_id == quick_menu::start_at_login_id) {

@@ -26,6 +26,11 @@ public:
     /// autostart entry is there, read here since it touches the disk.
     void post_summary(std::optional<quick_menu::TraySummary> summary);
 
+    /// Main thread: the page is gone (its web process ended), and with it what
+    /// it said: the menu goes back to "Show" and "Quit" until the page that
+    /// replaces it sends a summary. The dead page cannot be relied on to.
+    void forget_page();
+
     /// Main thread: acts on the quick menu's own items; false for any other item.
     bool on_menu(std::string_view item_id);
 
