@@ -78,7 +78,7 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     if (auto folder = autostart::autostart_directory(platform::process_environment))
         autostart_file = autostart::autostart_file(*folder, identity::identifier);
     // The facility lives as long as the application, which lives until the process ends.
-    TrayMenuController tray_menu(*clipboard, std::move(autostart_file));
+    TrayMenuController tray_menu(*clipboard, notifications, std::move(autostart_file));
 
     framework::AppBuilder builder;
     builder.register_facility(std::move(clipboard))

@@ -6,7 +6,7 @@ import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -23,8 +23,10 @@ import {
 import { click, fill, signIn } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 import { TrayWatcher } from "./lib/tray_watcher.mjs";
+import { NotificationService } from "./lib/notification_service.mjs";
 
 let watcher;
+let notifications;
 
 async function until(check, message, timeout = 10000) {
   const deadline = Date.now() + timeout;
@@ -63,10 +65,12 @@ function freshDataHome() {
 describe("the tray and the window's life", () => {
   before(async () => {
     watcher = await TrayWatcher.start();
+    notifications = await NotificationService.start();
   });
 
   after(async () => {
     await watcher?.quit();
+    notifications?.stop();
   });
 
   test("the indicator registers with its menu: Show, then Quit", async () => {
@@ -248,6 +252,18 @@ describe("the tray and the window's life", () => {
       assert.equal(realpathSync(exec), realpathSync(automationBinary));
       await watcher.send(`click ${item} Start at login`);
       await until(async () => (await layout())[6]["toggle-state"] === 0, "the check mark gone");
+      assert.equal(existsSync(autostartFile), false);
+
+      // A file where the autostart folder should be: the entry cannot be
+      // written, the desktop is told why, and the check mark stays off.
+      rmSync(path.dirname(autostartFile), { recursive: true });
+      writeFileSync(path.dirname(autostartFile), "in the way");
+      const before = notifications.received.length;
+      await watcher.send(`click ${item} Start at login`);
+      const [failure] = (await notifications.waitFor(before + 1)).slice(before);
+      assert.equal(failure.summary, "Could not turn on Start at login");
+      assert.match(failure.body, /^cannot write .*com\.quendal\.velmora-clients\.desktop: .*directory/);
+      await until(async () => (await layout())[6]["toggle-state"] === 0, "the check mark still off");
       assert.equal(existsSync(autostartFile), false);
 
       // A star made in the window reaches the tray: "other" comes last.
