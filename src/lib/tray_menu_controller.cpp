@@ -98,7 +98,12 @@ void TrayMenuController::toggle_start_at_login() {
         framework::post_to_main_thread([this] { rebuild(); });
         return;
     }
-    m_app->runtime().spawn([this, file = *m_autostart_file, enable = !m_start_at_login] {
+    const bool enable = !m_start_at_login;
+    // Taken as done at once, as the host's own check mark shows it: a click
+    // that comes before the file work reports back turns this one around,
+    // not the state before it.
+    m_start_at_login = enable;
+    m_app->runtime().spawn([this, file = *m_autostart_file, enable] {
         if (auto done = set_autostart(file, enable); !done)
             report_autostart_failure(m_notifications, enable, done.error());
         // The menu shows what is on disk, whatever the outcome.

@@ -243,16 +243,17 @@ describe("the tray and the window's life", () => {
       await until(() => readClipboard() === "100.64.0.15", "the address of the favourite with the override");
 
       // Start at login writes the desktop entry, starting this very program.
+      // The host ticks the item as it is clicked, before the entry is written.
       await watcher.send(`click ${item} Start at login`);
-      await until(async () => (await layout())[6]["toggle-state"] === 1, "the check mark");
+      await until(async () => existsSync(autostartFile) && (await layout())[6]["toggle-state"] === 1, "the check mark",
+      ).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(notifications.received)}`));
       const entry = readFileSync(autostartFile, "utf8");
       assert.match(entry, /^\[Desktop Entry\]\n/);
       assert.match(entry, /\nName=Velmora Clients\n/);
       const exec = entry.match(/\nExec=(.*)\n/)[1];
       assert.equal(realpathSync(exec), realpathSync(automationBinary));
       await watcher.send(`click ${item} Start at login`);
-      await until(async () => (await layout())[6]["toggle-state"] === 0, "the check mark gone");
-      assert.equal(existsSync(autostartFile), false);
+      await until(async () => !existsSync(autostartFile) && (await layout())[6]["toggle-state"] === 0, "the check mark gone");
 
       // A file where the autostart folder should be: the entry cannot be
       // written, the desktop is told why, and the check mark stays off.
