@@ -1,5 +1,6 @@
 #include "autostart/autostart.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 
 #include "platform/files.hpp"
 #include "platform/user_folders.hpp"
+#include "utf8/utf8.hpp"
 
 namespace autostart {
 namespace {
@@ -36,6 +38,11 @@ std::string exec_value(const std::string& program) {
     return value;
 }
 
+bool is_executable_file(const fs::path& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
 
 std::expected<fs::path, std::string> autostart_directory(const platform::EnvironmentLookup& environment) {
@@ -48,9 +55,33 @@ fs::path autostart_file(const fs::path& directory, std::string_view identifier) 
     return directory / (std::string(identifier) + ".desktop");
 }
 
+std::expected<fs::path, std::string> running_program() {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::unexpected("cannot read the running program's path: " + error.message());
+    return program;
+}
+
+std::expected<fs::path, std::string> program_to_start(const fs::path& running) {
+    const std::string path = running.string();
+    if (!running.is_absolute()) return std::unexpected("the program's path is not absolute: " + path);
+    // Checked first: a program may be named so.
+    if (is_executable_file(running)) return running;
+    // What the kernel appends to the link of a program that was removed or
+    // replaced while it ran: an upgrade puts the new program at the old path.
+    constexpr std::string_view deleted = " (deleted)";
+    if (!path.ends_with(deleted)) return std::unexpected(path + " is not an executable file");
+    const fs::path installed = path.substr(0, path.size() - deleted.size());
+    if (is_executable_file(installed)) return installed;
+    return std::unexpected("the running program was replaced or removed, and " + installed.string() +
+                           " is not an executable file now");
+}
+
 std::expected<std::string, std::string> autostart_entry(std::string_view desktop_entry, const fs::path& program) {
     const std::string path = program.string();
     if (!program.is_absolute()) return std::unexpected("the program's path is not absolute: " + path);
+    if (!utf8::is_valid(path))
+        return std::unexpected("the program's path is not UTF-8, which a desktop entry cannot hold");
     for (char c : path) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return std::unexpected("the program's path holds a control character");
@@ -86,6 +117,15 @@ std::expected<void, std::string> enable_autostart(const fs::path& file, std::str
     if (auto replaced = platform::replace_file(file, contents, 0644, platform::FolderAccess::as_found); !replaced)
         return std::unexpected("cannot write " + file.string() + ": " + replaced.error());
     return {};
+}
+
+std::expected<void, std::string> enable_autostart_for(const fs::path& file, std::string_view desktop_entry,
+                                                      const fs::path& running) {
+    auto program = program_to_start(running);
+    if (!program) return std::unexpected(program.error());
+    auto entry = autostart_entry(desktop_entry, *program);
+    if (!entry) return std::unexpected(entry.error());
+    return enable_autostart(file, *entry);
 }
 
 std::expected<void, std::string> disable_autostart(const fs::path& file) {

@@ -20,10 +20,21 @@ std::expected<std::filesystem::path, std::string> autostart_directory(const plat
 /// The entry's file in `directory`: "<identifier>.desktop".
 std::filesystem::path autostart_file(const std::filesystem::path& directory, std::string_view identifier);
 
+/// The running program's path, as /proc/self/exe reads it: once an upgrade
+/// has replaced or removed the program, "<path> (deleted)".
+std::expected<std::filesystem::path, std::string> running_program();
+
+/// The program an autostart entry may start, for `running` as
+/// `running_program` reads it: `running` itself while it is an executable
+/// regular file; else, for "<path> (deleted)", the program installed at
+/// <path> now, if that is an executable regular file. Fails, with the reason,
+/// when neither can run, and for a path that is not absolute.
+std::expected<std::filesystem::path, std::string> program_to_start(const std::filesystem::path& running);
+
 /// `desktop_entry` with each "Exec=" line of its [Desktop Entry] group
 /// replaced by one that starts `program`, quoted as the desktop entry format
-/// requires. Fails for a program path that is not absolute or holds a
-/// control character.
+/// requires. Fails for a program path that is not absolute, is not UTF-8 (a
+/// desktop entry is UTF-8 throughout) or holds a control character.
 std::expected<std::string, std::string> autostart_entry(std::string_view desktop_entry,
                                                         const std::filesystem::path& program);
 
@@ -33,6 +44,12 @@ bool autostart_enabled(const std::filesystem::path& file);
 /// Writes `contents` to `file` (replacing it atomically), creating its folder
 /// as needed.
 std::expected<void, std::string> enable_autostart(const std::filesystem::path& file, std::string_view contents);
+
+/// Writes to `file` the entry (`desktop_entry` made by `autostart_entry`) that
+/// starts the program `program_to_start` chooses for `running`. Fails with
+/// the reason, writing nothing, when there is no such program.
+std::expected<void, std::string> enable_autostart_for(const std::filesystem::path& file, std::string_view desktop_entry,
+                                                      const std::filesystem::path& running);
 
 /// Removes `file`; one that is not there is fine.
 std::expected<void, std::string> disable_autostart(const std::filesystem::path& file);

@@ -22,7 +22,18 @@ class Window;
 class AppHandle;
 class TrayIcon;
 
-enum class WindowEventKind { close_requested, resized, moved, focus_changed, scale_changed, theme_changed, file_drop };
+enum class WindowEventKind {
+    close_requested,
+    resized,
+    moved,
+    focus_changed,
+    scale_changed,
+    theme_changed,
+    file_drop,
+    /// The page's web process ended (crashed, or ended on request): whatever
+    /// the page told the native side no longer holds. A reload may follow.
+    page_lost,
+};
 
 class WindowEvent {
 public:

@@ -133,6 +133,7 @@ void WebWindow::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTermin
     auto& window = *static_cast<WebWindow*>(self);
     // The title was the page's; the page is gone.
     gtk_window_set_title(GTK_WINDOW(window.m_window), window.m_title.c_str());
+    window.run_event_hooks(WindowEventKind::page_lost);
     // A page that ended on request (a WebDriver session closing it) is not a crash.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     std::fprintf(stderr, "the page's web process ended (%s)\n",

@@ -92,7 +92,7 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
     if (auto folder = autostart::autostart_directory(platform::process_environment))
         autostart_file = autostart::autostart_file(*folder, identity::identifier);
     // The facility lives as long as the application, which lives until the process ends.
-    TrayMenuController tray_menu(*clipboard, std::move(autostart_file));
+    TrayMenuController tray_menu(*clipboard, notifications, std::move(autostart_file));
 
     framework::AppBuilder builder;
     builder.register_facility(std::move(clipboard))
@@ -102,6 +102,10 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
         })
         .setup([&tray_menu](framework::AppHandle& app) { return setup_tray(app, tray_menu); })
         .add_window_event_hook(hide_on_close)
+        .add_window_event_hook(
+            [&tray_menu](framework::AppHandle&, framework::Window&, const framework::WindowEvent& event) {
+                if (event.kind() == framework::WindowEventKind::page_lost) tray_menu.forget_page();
+            })
         .options(options);
 
     auto app = std::move(builder).build(build_manifest_on_startup_thread());

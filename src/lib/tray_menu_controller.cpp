@@ -1,14 +1,17 @@
 #include "lib/tray_menu_controller.hpp"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "autostart/autostart.hpp"
+#include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/tray/tray.hpp"
 #include "identity/app_identity.hpp"
 #include "identity/desktop_entry.hpp"
-#include "autostart/autostart.hpp"
 #include "lib/quick_menu/quick_menu_entries.hpp"
+#include "utf8/utf8.hpp"
 
 namespace shell {
 namespace {
@@ -27,27 +30,30 @@ framework::MenuItem menu_item(quick_menu::QuickMenuEntry entry) {
                                .checked = entry.checked};
 }
 
-/// Writes or removes the entry; returns whether one is there afterwards.
-bool set_autostart(const std::filesystem::path& file, bool enable) {
-    if (!enable) {
-        static_cast<void>(autostart::disable_autostart(file));
-    } else {
-        std::error_code error;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error) {
-            if (auto entry = autostart::autostart_entry(identity::desktop_entry, program))
-                static_cast<void>(autostart::enable_autostart(file, *entry));
-        }
-    }
-    // The menu shows what is on disk, whatever the outcome.
-    return autostart::autostart_enabled(file);
+/// Writes the entry for the running program, or removes it.
+std::expected<void, std::string> set_autostart(const std::filesystem::path& file, bool enable) {
+    if (!enable) return autostart::disable_autostart(file);
+    auto running = autostart::running_program();
+    if (!running) return std::unexpected(running.error());
+    return autostart::enable_autostart_for(file, identity::desktop_entry, *running);
+}
+
+/// Worker thread: a check mark that stays as it was would only look like a lost click.
+void report_autostart_failure(const desktop_notifications::DesktopNotifications& notifications, bool enable,
+                              const std::string& reason) {
+    const std::string summary = enable ? "Could not turn on Start at login" : "Could not turn off Start at login";
+    // The reason may name a path that is not UTF-8; the notification must be.
+    const std::string body = utf8::repaired(reason);
+    if (auto shown = notifications.show(summary, body); !shown)
+        std::fprintf(stderr, "%s: %s (%s)\n", summary.c_str(), body.c_str(), shown.error().c_str());
 }
 
 }  // namespace
 
 TrayMenuController::TrayMenuController(framework::ClipboardFacility& clipboard,
-                             std::optional<std::filesystem::path> autostart_file)
-    : m_clipboard(clipboard), m_autostart_file(std::move(autostart_file)) {}
+                                       const desktop_notifications::DesktopNotifications& notifications,
+                                       std::optional<std::filesystem::path> autostart_file)
+    : m_clipboard(clipboard), m_notifications(notifications), m_autostart_file(std::move(autostart_file)) {}
 
 void TrayMenuController::attach(framework::AppHandle app) {
     m_app.emplace(app);
@@ -63,6 +69,12 @@ void TrayMenuController::post_summary(std::optional<quick_menu::TraySummary> sum
 void TrayMenuController::show(std::optional<quick_menu::TraySummary> summary, bool start_at_login) {
     m_summary = std::move(summary);
     m_start_at_login = start_at_login;
+    rebuild();
+}
+
+void TrayMenuController::forget_page() {
+    if (!m_summary) return;
+    m_summary.reset();
     rebuild();
 }
 
@@ -86,8 +98,16 @@ void TrayMenuController::toggle_start_at_login() {
         framework::post_to_main_thread([this] { rebuild(); });
         return;
     }
-    m_app->runtime().spawn([this, file = *m_autostart_file, enable = !m_start_at_login] {
-        const bool there = set_autostart(file, enable);
+    const bool enable = !m_start_at_login;
+    // Taken as done at once, as the host's own check mark shows it: a click
+    // that comes before the file work reports back turns this one around,
+    // not the state before it.
+    m_start_at_login = enable;
+    m_app->runtime().spawn([this, file = *m_autostart_file, enable] {
+        if (auto done = set_autostart(file, enable); !done)
+            report_autostart_failure(m_notifications, enable, done.error());
+        // The menu shows what is on disk, whatever the outcome.
+        const bool there = autostart::autostart_enabled(file);
         framework::post_to_main_thread([this, there] {
             m_start_at_login = there;
             rebuild();

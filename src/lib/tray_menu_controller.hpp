@@ -1,7 +1,7 @@
 #pragma once
 // The tray's quick menu in the running application: it follows the summaries
 // the page sends, copies a favourite's address when one is chosen, and turns
-// "Start at login" on and off.
+// "Start at login" on and off, telling the desktop when that fails.
 
 #include <filesystem>
 #include <optional>
@@ -11,13 +11,20 @@
 #include "framework/clipboard.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 
+namespace desktop_notifications {
+class DesktopNotifications;
+}
+
 namespace shell {
 
 class TrayMenuController {
 public:
     /// `autostart_file` is where the autostart entry goes; none when the
     /// environment names no folder for it, and then the item is never checked.
-    TrayMenuController(framework::ClipboardFacility& clipboard, std::optional<std::filesystem::path> autostart_file);
+    /// `notifications` reports a failure to turn "Start at login" on or off.
+    TrayMenuController(framework::ClipboardFacility& clipboard,
+                       const desktop_notifications::DesktopNotifications& notifications,
+                       std::optional<std::filesystem::path> autostart_file);
 
     /// Main thread, once the tray icon is kept by `app`: shows what arrived so far.
     void attach(framework::AppHandle app);
@@ -25,6 +32,11 @@ public:
     /// Any thread: hands the summary to the main thread with whether the
     /// autostart entry is there, read here since it touches the disk.
     void post_summary(std::optional<quick_menu::TraySummary> summary);
+
+    /// Main thread: the page is gone (its web process ended), and with it what
+    /// it said: the menu goes back to "Show" and "Quit" until the page that
+    /// replaces it sends a summary. The dead page cannot be relied on to.
+    void forget_page();
 
     /// Main thread: acts on the quick menu's own items; false for any other item.
     bool on_menu(std::string_view item_id);
@@ -35,6 +47,7 @@ private:
     void rebuild();
 
     framework::ClipboardFacility& m_clipboard;
+    const desktop_notifications::DesktopNotifications& m_notifications;
     const std::optional<std::filesystem::path> m_autostart_file;
     // Main thread only, from here on.
     std::optional<framework::AppHandle> m_app;

@@ -21,8 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test_support::TemporaryDirectory;
 using test_support::read_bytes;
+using test_support::TemporaryDirectory;
+using test_support::write_bytes;
 
 TEST(Autostart, TheFolderFollowsXdgConfigHomeElseTheHome) {
     struct Case {
@@ -92,6 +93,66 @@ TEST(Autostart, TheProgramPathIsQuotedAsTheFormatRequires) {
         ASSERT_TRUE(entry.has_value()) << entry.error();
         // Only the main group's Exec changes; an action keeps its own.
         EXPECT_EQ(*entry, "[Desktop Entry]\nName=X\n" + row.exec + "\n\n[Desktop Action New]\nExec=x --new\n");
+    }
+}
+
+// An upgrade replaces the running program: /proc/self/exe then reads
+// "<path> (deleted)", which no session could start.
+TEST(Autostart, TheEntryStartsOnlyAProgramThatCanRun) {
+    TemporaryDirectory temp;
+    const fs::path bin = temp.path() / "bin";
+    fs::create_directory(bin);
+    const auto program = [&bin](const std::string& name, fs::perms mode) {
+        write_bytes(bin / name, "#!/bin/sh\n");
+        fs::permissions(bin / name, mode);
+    };
+    constexpr auto executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    program("vc", executable);
+    program("plain", fs::perms::owner_read | fs::perms::owner_write);
+    program("named (deleted)", executable);
+    program(
+        "v\xff"
+        "c",
+        executable);
+    fs::create_directory(bin / "folder");
+
+    struct Case {
+        const char* name;
+        fs::path running;
+        fs::path started;   // the program the entry starts; empty: refused
+        std::string error;  // part of the refusal
+    };
+    const Case cases[] = {
+        {"the running program", bin / "vc", bin / "vc", ""},
+        {"replaced: the program installed at its path now", bin / "vc (deleted)", bin / "vc", ""},
+        {"removed, nothing installed in its place", bin / "gone (deleted)", "",
+         "the running program was replaced or removed, and " + (bin / "gone").string() +
+             " is not an executable file now"},
+        {"replaced by a file that cannot run", bin / "plain (deleted)", "", "plain is not an executable file now"},
+        {"replaced by a folder", bin / "folder (deleted)", "", "folder is not an executable file now"},
+        {"a program whose own name ends so", bin / "named (deleted)", bin / "named (deleted)", ""},
+        {"a path that names nothing", bin / "gone", "", (bin / "gone").string() + " is not an executable file"},
+        {"not executable", bin / "plain", "", "plain is not an executable file"},
+        {"relative", "bin/vc", "", "the program's path is not absolute: bin/vc"},
+        {"not UTF-8",
+         bin / "v\xff"
+               "c",
+         "", "the program's path is not UTF-8, which a desktop entry cannot hold"},
+    };
+    const std::string desktop_entry = "[Desktop Entry]\nName=X\nExec=x\n";
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = temp.path() / "autostart" / "app.desktop";
+        fs::remove(file);
+        auto written = autostart::enable_autostart_for(file, desktop_entry, row.running);
+        if (row.started.empty()) {
+            ASSERT_FALSE(written.has_value());
+            EXPECT_NE(written.error().find(row.error), std::string::npos) << written.error();
+            EXPECT_FALSE(fs::exists(file)) << "nothing is written";
+            continue;
+        }
+        ASSERT_TRUE(written.has_value()) << written.error();
+        EXPECT_EQ(read_bytes(file), autostart::autostart_entry(desktop_entry, row.started).value_or("(refused)"));
     }
 }
 

@@ -1,12 +1,12 @@
 // The tray icon and the window's life: close hides, "Show" reveals, "Quit"
 // ends the process; without a tray a close only minimises. The quick menu
-// follows the account, copies a favourite's address and turns "Start at
-// login" on and off.
+// follows the account, copies a favourite's address, keeps a name from
+// reordering its line and turns "Start at login" on and off.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -23,8 +23,10 @@ import {
 import { click, fill, signIn } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 import { TrayWatcher } from "./lib/tray_watcher.mjs";
+import { NotificationService } from "./lib/notification_service.mjs";
 
 let watcher;
+let notifications;
 
 async function until(check, message, timeout = 10000) {
   const deadline = Date.now() + timeout;
@@ -53,6 +55,9 @@ function isMinimized(pid) {
   return windowsOfProcess(pid).some((id) => /_NET_WM_STATE_HIDDEN|Iconic/.test(windowState(id)));
 }
 
+/** How the tray shows a name or an address: isolated, so that it cannot reorder the line. */
+const iso = (text) => `\u2068${text}\u2069`;
+
 function freshDataHome() {
   return mkdtempSync(path.join(tmpdir(), "velmora-tray-"));
 }
@@ -60,10 +65,12 @@ function freshDataHome() {
 describe("the tray and the window's life", () => {
   before(async () => {
     watcher = await TrayWatcher.start();
+    notifications = await NotificationService.start();
   });
 
   after(async () => {
     await watcher?.quit();
+    notifications?.stop();
   });
 
   test("the indicator registers with its menu: Show, then Quit", async () => {
@@ -187,13 +194,16 @@ describe("the tray and the window's life", () => {
       record("p-db", "db-2", "100.64.0.12", false),
       record("p-nip", "laptop", null, true),
       record("p-other", "other", "100.64.0.14", false),
+      // Its name ends in a right-to-left override, which would show the
+      // address after it reversed: "● web-151.0.46.001 — ".
+      record("p-rtl", "web-1\u202e", "100.64.0.15", true),
     ]));
     const dataHome = path.join(dir, "data");
     const configHome = path.join(dir, "config");
     mkdirSync(path.join(dataHome, "com.quendal.velmora-clients"), { recursive: true });
     // Starred in this order; "p-gone" is no longer in the account.
     writeFileSync(path.join(dataHome, "com.quendal.velmora-clients", "settings.json"),
-      JSON.stringify({ favorites: ["p-nip", "p-gone", "p-web", "p-db"] }));
+      JSON.stringify({ favorites: ["p-nip", "p-gone", "p-web", "p-db", "p-rtl"] }));
     const autostartFile = path.join(configHome, "autostart", "com.quendal.velmora-clients.desktop");
 
     const api = await startMockApi({ token, peers: fixture });
@@ -211,40 +221,57 @@ describe("the tray and the window's life", () => {
 
       await signIn(app, api.url, token);
       // dbusmenu writes a literal underscore as "__": the desktop shows "web_1".
-      const signedIn = ["2 of 4 connected", "● laptop — no ip", "● web__1 — 100.64.0.11", "○ db-2 — 100.64.0.12",
+      // Each name and address is isolated (U+2068 … U+2069); the page made the
+      // override a space, so the address follows the name, in order.
+      const signedIn = ["3 of 5 connected", `● ${iso("laptop")} — no ip`, `● ${iso("web__1")} — ${iso("100.64.0.11")}`,
+        `○ ${iso("db-2")} — ${iso("100.64.0.12")}`, `● ${iso("web-1 ")} — ${iso("100.64.0.15")}`,
         "---", "Start at login", "Show", "Quit"];
       await until(async () => JSON.stringify(await labels()) === JSON.stringify(signedIn), "the quick menu", 15000)
         .catch(async (error) => assert.fail(`${error.message}: ${JSON.stringify(await labels())}`));
-      assert.equal(await title(), "Velmora Clients — 2 of 4 connected");
+      assert.equal(await title(), "Velmora Clients — 3 of 5 connected");
       const entries = await layout();
-      assert.deepEqual(entries.map((entry) => entry.enabled), [false, false, true, true, true, true, true, true]);
-      assert.equal(entries[5]["toggle-type"], "checkmark");
-      assert.equal(entries[5]["toggle-state"], 0);
+      assert.deepEqual(entries.map((entry) => entry.enabled), [false, false, true, true, true, true, true, true, true]);
+      assert.equal(entries[6]["toggle-type"], "checkmark");
+      assert.equal(entries[6]["toggle-state"], 0);
 
       // The item of a favourite copies its address, as the row's copy button does.
       await watcher.send(`click-id ${item} ${entries[3].id}`);
       await until(() => readClipboard() === "100.64.0.12", "the address on the clipboard");
       await watcher.send(`click-id ${item} ${entries[2].id}`);
       await until(() => readClipboard() === "100.64.0.11", "the other address on the clipboard");
+      await watcher.send(`click-id ${item} ${entries[4].id}`);
+      await until(() => readClipboard() === "100.64.0.15", "the address of the favourite with the override");
 
       // Start at login writes the desktop entry, starting this very program.
+      // The host ticks the item as it is clicked, before the entry is written.
       await watcher.send(`click ${item} Start at login`);
-      // GTK sets the check mark as the item is clicked; the entry is written after.
-      await until(async () => (await layout())[5]["toggle-state"] === 1, "the check mark");
-      await until(() => existsSync(autostartFile), "the autostart entry");
+      await until(async () => existsSync(autostartFile) && (await layout())[6]["toggle-state"] === 1, "the check mark",
+      ).catch((error) => assert.fail(`${error.message}: ${JSON.stringify(notifications.received)}`));
       const entry = readFileSync(autostartFile, "utf8");
       assert.match(entry, /^\[Desktop Entry\]\n/);
       assert.match(entry, /\nName=Velmora Clients\n/);
       const exec = entry.match(/\nExec=(.*)\n/)[1];
       assert.equal(realpathSync(exec), realpathSync(automationBinary));
       await watcher.send(`click ${item} Start at login`);
-      await until(async () => (await layout())[5]["toggle-state"] === 0, "the check mark gone");
-      await until(() => !existsSync(autostartFile), "the autostart entry gone");
+      await until(async () => !existsSync(autostartFile) && (await layout())[6]["toggle-state"] === 0, "the check mark gone");
+
+      // A file where the autostart folder should be: the entry cannot be
+      // written, the desktop is told why, and the check mark stays off.
+      rmSync(path.dirname(autostartFile), { recursive: true });
+      writeFileSync(path.dirname(autostartFile), "in the way");
+      const before = notifications.received.length;
+      await watcher.send(`click ${item} Start at login`);
+      const [failure] = (await notifications.waitFor(before + 1)).slice(before);
+      assert.equal(failure.summary, "Could not turn on Start at login");
+      assert.match(failure.body, /^cannot write .*com\.quendal\.velmora-clients\.desktop: .*directory/);
+      await until(async () => (await layout())[6]["toggle-state"] === 0, "the check mark still off");
+      assert.equal(existsSync(autostartFile), false);
 
       // A star made in the window reaches the tray: "other" comes last.
       await app.execute("document.querySelector('[data-peer-id=\"p-other\"] button').click()");
-      await until(async () => (await labels()).includes("○ other — 100.64.0.14"), "the new favourite");
-      assert.equal((await labels()).indexOf("○ other — 100.64.0.14"), 4);
+      const other = `○ ${iso("other")} — ${iso("100.64.0.14")}`;
+      await until(async () => (await labels()).includes(other), "the new favourite");
+      assert.equal((await labels()).indexOf(other), 5);
 
       await click(app, "button[title='Sign out']");
       await app.waitFor("return !!document.querySelector('form.auth-form')");

@@ -16,6 +16,11 @@ using quick_menu::TrayFavorite;
 using quick_menu::TraySummary;
 using Kind = QuickMenuEntry::Kind;
 
+/// What `menu_label` makes of a clean text: the text between U+2068 and U+2069.
+std::string isolated(const std::string& text) {
+    return "\u2068" + text + "\u2069";
+}
+
 std::vector<std::string> labels(const std::vector<QuickMenuEntry>& entries) {
     std::vector<std::string> result;
     for (const auto& entry : entries) result.push_back(entry.kind == Kind::separator ? "---" : entry.label);
@@ -39,13 +44,13 @@ TEST(QuickMenu, ListsTheCountTheFavouritesAndTheFixedItems) {
                                {"laptop", "", true},
                                {"&lt;b&gt;", "fd7a::1", false}}};
     const auto entries = quick_menu::quick_menu_entries(summary, true);
-    // Names go through untouched: the tray shows labels literally.
+    // Names go through untouched but isolated: the tray shows labels literally.
     EXPECT_EQ(labels(entries), (std::vector<std::string>{
                                    "27 of 40 connected",
-                                   "● web-1 — 100.64.0.11",
-                                   "○ db_primary__2 — 100.64.0.12",
-                                   "● laptop — no ip",
-                                   "○ &lt;b&gt; — fd7a::1",
+                                   "● " + isolated("web-1") + " — " + isolated("100.64.0.11"),
+                                   "○ " + isolated("db_primary__2") + " — " + isolated("100.64.0.12"),
+                                   "● " + isolated("laptop") + " — no ip",
+                                   "○ " + isolated("&lt;b&gt;") + " — " + isolated("fd7a::1"),
                                    "---",
                                    "Start at login",
                                    "Show",
@@ -71,12 +76,40 @@ TEST(QuickMenu, ShowsAtMostTenFavouritesWithDistinctIds) {
     for (int i = 0; i < 12; ++i) summary.favorites.push_back({"p" + std::to_string(i), "10.0.0.1", true});
     const auto entries = quick_menu::quick_menu_entries(summary, false);
     ASSERT_EQ(entries.size(), 1u + 10u + 4u);
-    EXPECT_EQ(entries[10].label, "● p9 — 10.0.0.1");
+    EXPECT_EQ(entries[10].label, "● " + isolated("p9") + " — " + isolated("10.0.0.1"));
     std::vector<std::string> ids;
     for (const auto& entry : entries) {
         if (entry.kind == Kind::separator) continue;
         EXPECT_EQ(std::count(ids.begin(), ids.end(), entry.id), 0) << entry.id;
         ids.push_back(entry.id);
+    }
+}
+
+// Neither the page nor the summary's reader lets these through; the menu
+// still keeps each favourite's line whole and its address after its name.
+TEST(QuickMenu, AFavouritesNameCannotBreakOrReorderItsLine) {
+    struct Case {
+        const char* name;
+        std::string favorite_name;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"a right-to-left override at the end", "web-1\u202e",
+         "● " + isolated("web-1 ") + " — " + isolated("100.64.0.11")},
+        {"a line separator", "web\u2028-1", "● " + isolated("web -1") + " — " + isolated("100.64.0.11")},
+        {"an isolate closed early", "web\u2069-1", "● " + isolated("web -1") + " — " + isolated("100.64.0.11")},
+        // Allowed, and kept inside the isolate with whatever direction it has.
+        {"a right-to-left name", "\u05e9\u05e8\u05ea",
+         "● " + isolated("\u05e9\u05e8\u05ea") + " — " + isolated("100.64.0.11")},
+        {"a right-to-left mark at the end", "web-1\u200f",
+         "● " + isolated("web-1\u200f") + " — " + isolated("100.64.0.11")},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto entries =
+            quick_menu::quick_menu_entries(TraySummary{1, 1, {{row.favorite_name, "100.64.0.11", true}}}, false);
+        ASSERT_EQ(entries.size(), 6u) << "one line for the favourite";
+        EXPECT_EQ(entries[1].label, row.label);
     }
 }
 

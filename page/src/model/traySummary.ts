@@ -21,12 +21,15 @@ export interface TraySummary {
   favorites: TrayFavorite[];
 }
 
-// A line break or another control character would split the menu line; the
-// native side refuses them.
-const CONTROL = /[\u0000-\u001f\u007f]/g;
+// What would break a menu line or reorder it: the C0 and C1 controls and DEL
+// (a line break, U+0085), the line and paragraph separators, and the direction
+// embeddings, overrides and isolates (a name ending in U+202E would show its
+// address reversed). The native side refuses them, and isolates each name.
+const NOT_IN_LABEL = /[\u0000-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2069]/g;
 
-export function menuText(text: string): string {
-  const clean = text.replace(CONTROL, " ");
+/** Outside text (a peer's name or address) for a tray label: what would break or reorder the line as a space, cut to `TRAY_NAME_MAX` characters. */
+export function menuLabel(text: string): string {
+  const clean = text.replace(NOT_IN_LABEL, " ");
   const chars = Array.from(clean);
   return chars.length > TRAY_NAME_MAX ? chars.slice(0, TRAY_NAME_MAX - 1).join("") + "…" : clean;
 }
@@ -38,7 +41,7 @@ export function traySummary(peers: readonly Peer[], favoriteIds: readonly string
   for (const id of new Set(favoriteIds)) {
     const peer = byId.get(id);
     if (!peer) continue;
-    favorites.push({ name: menuText(peer.name), ip: menuText(peer.ip ?? ""), connected: peer.connected });
+    favorites.push({ name: menuLabel(peer.name), ip: menuLabel(peer.ip ?? ""), connected: peer.connected });
     if (favorites.length === TRAY_FAVORITES_MAX) break;
   }
   return { connected: peers.filter((peer) => peer.connected).length, total: peers.length, favorites };

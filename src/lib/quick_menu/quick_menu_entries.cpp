@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "lib/quick_menu/menu_label.hpp"
+
 namespace quick_menu {
 namespace {
 
@@ -13,8 +15,8 @@ std::string connected_line(const TraySummary& summary) {
 }
 
 std::string favorite_label(const TrayFavorite& favorite) {
-    return std::string(favorite.connected ? "●" : "○") + " " + favorite.name + " — " +
-           (favorite.ip.empty() ? "no ip" : favorite.ip);
+    return std::string(favorite.connected ? "●" : "○") + " " + menu_label(favorite.name) + " — " +
+           (favorite.ip.empty() ? "no ip" : menu_label(favorite.ip));
 }
 
 }  // namespace

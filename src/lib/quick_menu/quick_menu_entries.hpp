@@ -27,6 +27,7 @@ inline constexpr std::string_view start_at_login_id = "start-at-login";
 /// the disabled line "27 of 40 connected", a line per favourite ("● web-1 —
 /// 100.64.0.11"; "○" when not connected; "no ip" and disabled without an
 /// address), a separator, the check item "Start at login", "Show", "Quit".
+/// A favourite's name and address are isolated, as `menu_label` makes them.
 std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>& summary, bool start_at_login);
 
 /// "Velmora Clients — 27 of 40 connected" with a summary, the product name alone without.

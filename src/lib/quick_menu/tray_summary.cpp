@@ -1,8 +1,11 @@
 #include "lib/quick_menu/tray_summary.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
+
+#include "lib/quick_menu/menu_label.hpp"
 
 namespace quick_menu {
 namespace {
@@ -21,8 +24,19 @@ std::expected<std::uint32_t, std::string> parse_count(std::string_view name, std
     return value;
 }
 
-bool has_control_character(std::string_view text) {
-    return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+/// "U+202E".
+std::string code_point_name(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+/// Refuses what a menu line cannot show as it is: the page replaces it before sending.
+std::expected<void, std::string> check_label_text(std::string_view text, std::string_view what) {
+    if (auto refused = first_refused_in_label(text))
+        return std::unexpected("has " + code_point_name(*refused) + " in its " + std::string(what) +
+                               ", which would break or reorder the menu line");
+    return {};
 }
 
 std::expected<TrayFavorite, std::string> read_favorite(const nlohmann::json& entry, std::size_t index) {
@@ -44,9 +58,9 @@ std::expected<TrayFavorite, std::string> read_favorite(const nlohmann::json& ent
     if (favorite.name.empty()) return std::unexpected(fault + "has an empty name");
     if (favorite.name.size() > max_favorite_name_bytes) return std::unexpected(fault + "has a name that is too long");
     if (favorite.ip.size() > max_favorite_ip_bytes) return std::unexpected(fault + "has an ip that is too long");
-    // Either would break the menu line in two.
-    if (has_control_character(favorite.name)) return std::unexpected(fault + "has a control character in its name");
-    if (has_control_character(favorite.ip)) return std::unexpected(fault + "has a control character in its ip");
+    if (auto checked = check_label_text(favorite.name, "name"); !checked)
+        return std::unexpected(fault + checked.error());
+    if (auto checked = check_label_text(favorite.ip, "ip"); !checked) return std::unexpected(fault + checked.error());
     return favorite;
 }
 

@@ -36,7 +36,9 @@ inline constexpr std::size_t max_favorite_ip_bytes = 255;
 /// most 9 digits, the first not above the second) and the favourites, a JSON
 /// array of at most `max_tray_favorites` objects with exactly the members
 /// "name" (a non-empty text), "ip" (a text, empty for none) and "connected"
-/// (a boolean). Fails with a text naming the argument and the fault.
+/// (a boolean). A name or an ip holding a code point that a label refuses
+/// (`refused_in_label`: controls, line separators, direction controls) fails
+/// too. Fails with a text naming the argument and the fault.
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
                                                            std::string_view favorites);
 
