@@ -72,6 +72,8 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     std::optional<velmora::HttpEngine> http;
     std::optional<CommandServices> services;
     const desktop_notifications::DesktopNotifications notifications;
+    framework::Runtime keyring_worker(1);
+    framework::Runtime notification_worker(1);
 
     auto clipboard = std::make_unique<framework::ClipboardFacility>();
     std::optional<std::filesystem::path> autostart_file;
@@ -96,6 +98,8 @@ manifest::AppManifest build_manifest_on_startup_thread() {
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
     services.emplace(CommandServices{.http = *http,
+                                     .keyring_worker = keyring_worker,
+                                     .notification_worker = notification_worker,
                                      .show_tray_summary =
                                          [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
                                              tray_menu.post_summary(std::move(summary));
