@@ -8,7 +8,7 @@ debian_packages=(
   build-essential cmake pkg-config python3 nodejs npm
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libayatana-appindicator3-1 libx11-dev libsecret-1-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libsimdjson-dev nlohmann-json3-dev libicu-dev
-  libnotify-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libglib2.0-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   openbox xclip xdotool wmctrl x11-utils imagemagick python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core procps
   desktop-file-utils appstream

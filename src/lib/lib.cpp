@@ -86,13 +86,15 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
     std::optional<velmora::HttpEngine> http;
     std::optional<CommandServices> services;
     const desktop_notifications::DesktopNotifications notifications;
+    framework::Runtime keyring_worker(1);
+    framework::Runtime notification_worker(1);
 
     auto clipboard = std::make_unique<framework::ClipboardFacility>();
     std::optional<std::filesystem::path> autostart_file;
     if (auto folder = autostart::autostart_directory(platform::process_environment))
         autostart_file = autostart::autostart_file(*folder, identity::identifier);
     // The facility lives as long as the application, which lives until the process ends.
-    TrayMenuController tray_menu(*clipboard, notifications, std::move(autostart_file));
+    TrayMenuController tray_menu(*clipboard, notifications, notification_worker, std::move(autostart_file));
 
     framework::AppBuilder builder;
     builder.register_facility(std::move(clipboard))
@@ -114,6 +116,8 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
     services.emplace(CommandServices{.http = *http,
+                                     .keyring_worker = keyring_worker,
+                                     .notification_worker = notification_worker,
                                      .show_tray_summary =
                                          [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
                                              tray_menu.post_summary(std::move(summary));

@@ -52,8 +52,12 @@ void report_autostart_failure(const desktop_notifications::DesktopNotifications&
 
 TrayMenuController::TrayMenuController(framework::ClipboardFacility& clipboard,
                                        const desktop_notifications::DesktopNotifications& notifications,
+                                       framework::Runtime& notification_worker,
                                        std::optional<std::filesystem::path> autostart_file)
-    : m_clipboard(clipboard), m_notifications(notifications), m_autostart_file(std::move(autostart_file)) {}
+    : m_clipboard(clipboard),
+      m_notifications(notifications),
+      m_notification_worker(notification_worker),
+      m_autostart_file(std::move(autostart_file)) {}
 
 void TrayMenuController::attach(framework::AppHandle app) {
     m_app.emplace(app);
@@ -104,8 +108,11 @@ void TrayMenuController::toggle_start_at_login() {
     // not the state before it.
     m_start_at_login = enable;
     m_app->runtime().spawn([this, file = *m_autostart_file, enable] {
-        if (auto done = set_autostart(file, enable); !done)
-            report_autostart_failure(m_notifications, enable, done.error());
+        if (auto done = set_autostart(file, enable); !done) {
+            m_notification_worker.spawn([this, enable, reason = done.error()] {
+                report_autostart_failure(m_notifications, enable, reason);
+            });
+        }
         // The menu shows what is on disk, whatever the outcome.
         const bool there = autostart::autostart_enabled(file);
         framework::post_to_main_thread([this, there] {

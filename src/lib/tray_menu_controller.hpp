@@ -21,10 +21,12 @@ class TrayMenuController {
 public:
     /// `autostart_file` is where the autostart entry goes; none when the
     /// environment names no folder for it, and then the item is never checked.
-    /// `notifications` reports a failure to turn "Start at login" on or off.
+    /// `notifications` reports a failure to turn "Start at login" on or off,
+    /// on `notification_worker`, where a service that does not answer holds
+    /// up nothing else.
     TrayMenuController(framework::ClipboardFacility& clipboard,
                        const desktop_notifications::DesktopNotifications& notifications,
-                       std::optional<std::filesystem::path> autostart_file);
+                       framework::Runtime& notification_worker, std::optional<std::filesystem::path> autostart_file);
 
     /// Main thread, once the tray icon is kept by `app`: shows what arrived so far.
     void attach(framework::AppHandle app);
@@ -48,6 +50,7 @@ private:
 
     framework::ClipboardFacility& m_clipboard;
     const desktop_notifications::DesktopNotifications& m_notifications;
+    framework::Runtime& m_notification_worker;
     const std::optional<std::filesystem::path> m_autostart_file;
     // Main thread only, from here on.
     std::optional<framework::AppHandle> m_app;

@@ -40,7 +40,10 @@ constexpr std::array throwing_table{
 
 struct Fixture : ::testing::Test {
     velmora::HttpEngine http;
-    shell::CommandServices services{http};
+    framework::Runtime keyring_worker{1};
+    framework::Runtime notification_worker{1};
+    shell::CommandServices services{
+        .http = http, .keyring_worker = keyring_worker, .notification_worker = notification_worker};
     framework::Runtime runtime{2};
 
     // Dispatches and waits for the answer; nullopt when the name was not taken.
@@ -58,6 +61,45 @@ struct Fixture : ::testing::Test {
 };
 
 using Dispatch = Fixture;
+
+// Holds its worker until the test opens the gate: a desktop service that does not answer.
+std::shared_future<void> gate;
+void waiting_body(const shell::CommandServices&, std::vector<std::string>, framework::Reply& reply) {
+    gate.wait();
+    reply.resolve("\"late\"");
+}
+
+constexpr std::array<std::string_view, 0> nothing{};
+constexpr std::array lane_table{
+    shell::Command{"keyring_call", nothing, waiting_body, shell::Lane::keyring},
+    shell::Command{"notification_call", nothing, waiting_body, shell::Lane::notifications},
+    shell::Command{"echo_pair", url_and_token, echo_body},
+};
+
+TEST_F(Dispatch, BodiesThatWaitOnTheDesktopHoldOnlyTheirOwnLane) {
+    std::promise<void> open;
+    gate = open.get_future().share();
+    // More waiting calls than the shared pool has workers.
+    std::vector<std::future<framework::Answer>> waiting;
+    for (const char* name : {"keyring_call", "notification_call", "keyring_call", "notification_call"}) {
+        auto answered = std::make_shared<std::promise<framework::Answer>>();
+        waiting.push_back(answered->get_future());
+        framework::Invocation invocation{
+            name, nlohmann::json::object(),
+            framework::Reply([answered](framework::Answer answer) { answered->set_value(std::move(answer)); })};
+        ASSERT_TRUE(shell::dispatch_command(lane_table, services, runtime, invocation));
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto echoed = call(lane_table, "echo_pair", {{"apiUrl", "u"}, {"token", "t"}});
+        ASSERT_TRUE(echoed && *echoed) << "the shared pool is held";
+    }
+    EXPECT_EQ(waiting[0].wait_for(0s), std::future_status::timeout);
+    open.set_value();
+    for (auto& answer : waiting) {
+        ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(answer.get(), framework::Answer("\"late\""));
+    }
+}
 
 TEST_F(Dispatch, NamesMatchByteForByte) {
     const char* near_misses[] = {"Echo_pair", "echo_pair ", "echo-pair", "", "echo_pai"};

@@ -4,7 +4,7 @@
 // stand-in on the test session bus that records what it gets).
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -34,6 +34,9 @@ async function quit() {
   await session?.quit();
   session = app = undefined;
 }
+
+/** A change as a notification tells it: the name isolated (FSI … PDI), then what happened. */
+const named = (name, what) => `\u2068${name}\u2069 ${what}`;
 
 /** Each row as "name:connected|disconnected", in name order. */
 const rows = () =>
@@ -116,7 +119,7 @@ describe("Watched peers", () => {
     server.peers = [web(false), db(true), kiosk(false)];
     await refreshTo(["db:connected", "kiosk:disconnected", "web-1:disconnected"]);
     const [first] = await notifications.waitFor(1);
-    assert.equal(first.summary, "web-1 disconnected");
+    assert.equal(first.summary, named("web-1", "disconnected"));
     assert.equal(first.body, "");
     assert.equal(first.app_name, "Velmora Clients");
     assert.equal(first.hints["desktop-entry"], "com.quendal.velmora-clients");
@@ -127,7 +130,7 @@ describe("Watched peers", () => {
     await refreshTo(["kiosk:connected", "web-1:connected"]);
     const received = await notifications.waitFor(2);
     assert.equal(received[1].summary, "2 watched peers changed");
-    assert.equal(received[1].body, "web-1 connected\ndb is gone from the account");
+    assert.equal(received[1].body, `${named("web-1", "connected")}\n${named("db", "is gone from the account")}`);
     await noMoreThan(2);
   });
 
@@ -149,7 +152,7 @@ describe("Watched peers", () => {
     server.peers = [web(true), kiosk(true)];
     await refreshTo(["kiosk:connected", "web-1:connected"]);
     const received = await notifications.waitFor(3);
-    assert.equal(received[2].summary, "web-1 connected");
+    assert.equal(received[2].summary, named("web-1", "connected"));
   });
 
   test("without a notification service only the notification is lost", async () => {
@@ -159,5 +162,70 @@ describe("Watched peers", () => {
     await sleep(1000);
     assert.equal(await app.execute("return document.querySelector('.banner')"), null);
     assert.deepEqual(await rows(), ["kiosk:connected", "web-1:disconnected"]);
+  });
+});
+
+describe("Watched peers whose names are hostile", () => {
+  const home = mkdtempSync(path.join(tmpdir(), "velmora-data-"));
+  const file = path.join(home, "com.quendal.velmora-clients", "settings.json");
+  const link = '<a href="https://evil.example/login">web-1</a>';
+  const image = '<img src="file:///etc/passwd"/>';
+  const hostile = (connected) => [
+    apiPeer("h-link", link, connected),
+    apiPeer("h-image", image, connected),
+    apiPeer("h-long", "n".repeat(10_000), connected),
+    apiPeer("h-line-feed", "web-2\nforged line", connected),
+    apiPeer("h-separator", "web-3\u2028forged line", connected),
+    apiPeer("h-override", "\u202eexe.evil", connected),
+    ...Array.from({ length: 24 }, (_, i) => apiPeer(`h-${i}`, `bulk-${i}`, connected)),
+  ];
+
+  before(async () => {
+    notifications = await NotificationService.start(["body", "body-markup"]);
+    server = await startAccountServer(token, hostile(true));
+    session = await launchApp(home);
+    app = session.app;
+    await signIn(app, server.url, token);
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 30", { timeout: 15000 });
+    // Watching thirty peers by hand takes long: the settings file says so instead.
+    await quit();
+    const settings = JSON.parse(readFileSync(file, "utf8"));
+    writeFileSync(file, JSON.stringify({ ...settings, watched: hostile(true).map((peer) => peer.id) }));
+    session = await launchApp(home);
+    app = session.app;
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 30", { timeout: 15000 });
+  });
+
+  after(async () => {
+    await quit();
+    server?.stop();
+    notifications?.stop();
+  });
+
+  test("thirty changes reach a markup-reading service escaped, one line each, cut, in eleven lines", async () => {
+    server.peers = hostile(false);
+    await app.waitFor("return !document.querySelector('button[title=Refresh]').disabled");
+    await click(app, "button[title=Refresh]");
+    const [received] = await notifications.waitFor(1, 15000);
+    assert.equal(received.summary, "30 watched peers changed");
+    assert.deepEqual(received.body.split("\n"), [
+      named("&lt;a href=&quot;https://evil.example/login&quot;&gt;web-1&lt;/a&gt;", "disconnected"),
+      named("&lt;img src=&quot;file:///etc/passwd&quot;/&gt;", "disconnected"),
+      named("n".repeat(79) + "…", "disconnected"),
+      named("web-2 forged line", "disconnected"),
+      named("web-3 forged line", "disconnected"),
+      named("exe.evil", "disconnected"),
+      ...Array.from({ length: 4 }, (_, i) => named(`bulk-${i}`, "disconnected")),
+      "and 20 more",
+    ]);
+  });
+
+  test("the summary is never escaped: the name arrives as written, isolated", async () => {
+    server.peers = hostile(false).map((peer) => (peer.id === "h-link" ? { ...peer, connected: true } : peer));
+    await app.waitFor("return !document.querySelector('button[title=Refresh]').disabled");
+    await click(app, "button[title=Refresh]");
+    const received = await notifications.waitFor(2, 15000);
+    assert.equal(received[1].summary, named(link, "connected"));
+    assert.equal(received[1].body, "");
   });
 });

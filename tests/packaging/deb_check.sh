@@ -48,7 +48,6 @@ required=(
   'libgtk-3-0'
   'libwebkit2gtk-4\.1-0'
   'libsecret-1-0'
-  'libnotify4'
   'libcurl4'
   'libicu[0-9]+'
   'libglib2\.0-0'

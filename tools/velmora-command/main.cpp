@@ -24,8 +24,13 @@ int main(int argc, char** argv) {
 
     velmora::HttpEngine http;
     const desktop_notifications::DesktopNotifications notifications;
-    const shell::CommandServices services{.http = http, .notifications = &notifications};
     framework::Runtime runtime;
+    framework::Runtime keyring_worker(1);
+    framework::Runtime notification_worker(1);
+    const shell::CommandServices services{.http = http,
+                                          .keyring_worker = keyring_worker,
+                                          .notification_worker = notification_worker,
+                                          .notifications = &notifications};
 
     std::promise<framework::Answer> answered;
     framework::Invocation invocation{argv[1], std::move(args), framework::Reply([&](framework::Answer answer) {

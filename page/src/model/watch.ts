@@ -1,6 +1,7 @@
 // Watched peers: what changed for them between two applied answers, and the
 // one desktop notification that tells it.
 
+import { displayName } from "./displayName";
 import type { Peer } from "./types";
 
 export type WatchChangeKind = "connected" | "disconnected" | "gone";
@@ -41,14 +42,21 @@ export function watchedChanges(
   return changes;
 }
 
-/** "web-1 connected", "web-1 disconnected", "web-1 is gone from the account". */
+/**
+ * "web-1 connected", "web-1 disconnected", "web-1 is gone from the account",
+ * the name as `displayName` makes it: it comes from the server.
+ */
 export function watchChangeText({ name, kind }: WatchChange): string {
-  return kind === "gone" ? `${name} is gone from the account` : `${name} ${kind}`;
+  const shown = displayName(name);
+  return kind === "gone" ? `${shown} is gone from the account` : `${shown} ${kind}`;
 }
+
+/** A body lists at most this many changes, then "and N more": a notification is not a report. */
+export const NOTIFICATION_LINES_MAX = 10;
 
 export interface WatchNotification {
   summary: string;
-  /** One line per change; empty when the summary says it all. */
+  /** One line per change (at most `NOTIFICATION_LINES_MAX`, then "and N more"); empty when the summary says it all. */
   body: string;
 }
 
@@ -56,5 +64,8 @@ export interface WatchNotification {
 export function watchNotification(changes: readonly WatchChange[]): WatchNotification | null {
   if (changes.length === 0) return null;
   if (changes.length === 1) return { summary: watchChangeText(changes[0]), body: "" };
-  return { summary: `${changes.length} watched peers changed`, body: changes.map(watchChangeText).join("\n") };
+  const lines = changes.slice(0, NOTIFICATION_LINES_MAX).map(watchChangeText);
+  const rest = changes.length - lines.length;
+  if (rest > 0) lines.push(`and ${rest} more`);
+  return { summary: `${changes.length} watched peers changed`, body: lines.join("\n") };
 }

@@ -103,10 +103,13 @@ describe("watched peers", () => {
     await refreshNow();
     await refreshNow();
     expect(native.of("show_notification")).toEqual([
-      { summary: "web-1 disconnected", body: "" },
-      { summary: "2 watched peers changed", body: "web-1 connected\ndb disconnected" },
+      { summary: "\u2068web-1\u2069 disconnected", body: "" },
+      { summary: "2 watched peers changed", body: "\u2068web-1\u2069 connected\n\u2068db\u2069 disconnected" },
       // The failure changed nothing; the empty answer after it took both away.
-      { summary: "2 watched peers changed", body: "web-1 is gone from the account\ndb is gone from the account" },
+      {
+        summary: "2 watched peers changed",
+        body: "\u2068web-1\u2069 is gone from the account\n\u2068db\u2069 is gone from the account",
+      },
     ]);
   });
 

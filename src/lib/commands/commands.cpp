@@ -193,9 +193,9 @@ constexpr std::array commands{
     Command{"fetch_peers", url_and_token, fetch_peers_body},
     Command{"get_server_name", url_and_token, get_server_name_body},
     Command{"test_connection", url_and_token, test_connection_body},
-    Command{"store_token", url_and_token, store_token_body},
-    Command{"load_token", url_only, load_token_body},
-    Command{"delete_token", url_only, delete_token_body},
+    Command{"store_token", url_and_token, store_token_body, Lane::keyring},
+    Command{"load_token", url_only, load_token_body, Lane::keyring},
+    Command{"delete_token", url_only, delete_token_body, Lane::keyring},
     // Additions beyond the management and token commands. The tray's quick
     // menu follows the page's account.
     Command{"update_tray", tray_summary, update_tray_body},
@@ -204,11 +204,11 @@ constexpr std::array commands{
     Command{"load_kept_list", url_and_account, load_kept_list_body},
     Command{"save_kept_list", url_account_and_peers, save_kept_list_body},
     Command{"delete_kept_list", url_and_account, delete_kept_list_body},
-    Command{"show_notification", summary_and_body, show_notification_body},
+    Command{"show_notification", summary_and_body, show_notification_body, Lane::notifications},
     // Further accounts at one URL.
-    Command{"store_account_token", url_account_and_token, store_account_token_body},
-    Command{"load_account_token", url_and_account, load_account_token_body},
-    Command{"delete_account_token", url_and_account, delete_account_token_body},
+    Command{"store_account_token", url_account_and_token, store_account_token_body, Lane::keyring},
+    Command{"load_account_token", url_and_account, load_account_token_body, Lane::keyring},
+    Command{"delete_account_token", url_and_account, delete_account_token_body, Lane::keyring},
     // Peer actions.
     Command{"find_terminal", no_arguments, find_terminal_body},
     Command{"open_ssh_in_terminal", host_only, open_ssh_in_terminal_body},
@@ -226,6 +226,15 @@ std::string_view json_type_name(const nlohmann::json& value) {
     case nlohmann::json::value_t::object: return "an object";
     default: return "not a string";
     }
+}
+
+framework::Runtime& lane_runtime(Lane lane, const CommandServices& services, framework::Runtime& shared) {
+    switch (lane) {
+    case Lane::keyring: return services.keyring_worker;
+    case Lane::notifications: return services.notification_worker;
+    case Lane::shared: break;
+    }
+    return shared;
 }
 
 }  // namespace
@@ -253,22 +262,23 @@ bool dispatch_command(std::span<const Command> table, const CommandServices& ser
                       framework::Invocation& invocation) {
     for (const Command& command : table) {
         if (command.name != invocation.command) continue;
-        runtime.spawn([&command, &services, invocation = std::move(invocation)]() mutable {
-            auto arguments = take_arguments(command, invocation.args);
-            if (!arguments) {
-                invocation.reply.reject(arguments.error());
-                return;
-            }
-            // A body that throws rejects its call with the exception's text;
-            // a reply it already answered or handed on ignores the rejection.
-            try {
-                command.body(services, std::move(*arguments), invocation.reply);
-            } catch (const std::exception& error) {
-                invocation.reply.reject(error.what());
-            } catch (...) {
-                invocation.reply.reject("command " + invocation.command + " failed");
-            }
-        });
+        lane_runtime(command.lane, services, runtime)
+            .spawn([&command, &services, invocation = std::move(invocation)]() mutable {
+                auto arguments = take_arguments(command, invocation.args);
+                if (!arguments) {
+                    invocation.reply.reject(arguments.error());
+                    return;
+                }
+                // A body that throws rejects its call with the exception's text;
+                // a reply it already answered or handed on ignores the rejection.
+                try {
+                    command.body(services, std::move(*arguments), invocation.reply);
+                } catch (const std::exception& error) {
+                    invocation.reply.reject(error.what());
+                } catch (...) {
+                    invocation.reply.reject("command " + invocation.command + " failed");
+                }
+            });
         return true;
     }
     return false;

@@ -26,6 +26,12 @@ namespace shell {
 /// What command bodies reach beyond their arguments; lives as long as the process.
 struct CommandServices {
     velmora::HttpEngine& http;
+    /// The workers of the bodies that wait on a desktop service (see Lane),
+    /// one thread each: a keyring waiting on its unlock prompt or a
+    /// notification service that never answers holds its own worker, never
+    /// the shared pool that HTTP completions and every other command need.
+    framework::Runtime& keyring_worker;
+    framework::Runtime& notification_worker;
     /// Takes the account's summary for the tray (none once signed out). Called
     /// on a runtime worker, in the order the page's calls were answered.
     std::function<void(std::optional<quick_menu::TraySummary>)> show_tray_summary = [](auto) {};
@@ -46,10 +52,23 @@ struct CommandServices {
 using CommandBody = void (*)(const CommandServices& services, std::vector<std::string> arguments,
                              framework::Reply& reply);
 
+/// Where a command's body runs.
+enum class Lane {
+    /// The runtime given to dispatch_command: for bodies that do not wait on another process.
+    shared,
+    /// CommandServices::keyring_worker: Secret Service calls, which wait as
+    /// long as an unlock prompt does (each method call up to D-Bus's 25 s).
+    keyring,
+    /// CommandServices::notification_worker: calls to the notification
+    /// service, each cut off at its answer limit.
+    notifications,
+};
+
 struct Command {
     std::string_view name;
     std::span<const std::string_view> arguments;
     CommandBody body;
+    Lane lane = Lane::shared;
 };
 
 /// The application's commands.
@@ -60,8 +79,8 @@ std::span<const Command> command_table();
 std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command, const nlohmann::json& args);
 
 /// Compares the name byte for byte with the table. On a match, moves the
-/// invocation into a runtime task and returns true at once; otherwise leaves
-/// it untouched and returns false.
+/// invocation into a task on the command's lane (`runtime` for the shared
+/// one) and returns true at once; otherwise leaves it untouched and returns false.
 bool dispatch_command(std::span<const Command> table, const CommandServices& services, framework::Runtime& runtime,
                       framework::Invocation& invocation);
 

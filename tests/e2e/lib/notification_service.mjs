@@ -6,14 +6,15 @@ import { setTimeout as sleep } from "node:timers/promises";
 const script = new URL("./notification_service.py", import.meta.url).pathname;
 
 export class NotificationService {
-  static async start() {
-    const service = new NotificationService();
+  /** `capabilities`: what GetCapabilities lists, e.g. ["body", "body-markup"]. */
+  static async start(capabilities = ["body"]) {
+    const service = new NotificationService(capabilities);
     await service.ready;
     return service;
   }
 
-  constructor() {
-    this.child = spawn("/usr/bin/python3", [script], { stdio: ["pipe", "pipe", "inherit"] });
+  constructor(capabilities = ["body"]) {
+    this.child = spawn("/usr/bin/python3", [script, capabilities.join(",")], { stdio: ["pipe", "pipe", "inherit"] });
     /** Every notification received, in order. */
     this.received = [];
     this.ready = new Promise((resolve, reject) => {

@@ -7,10 +7,11 @@ service would, without showing anything. Prints "ready" once it owns the name
 (or "error <text>" before it exits with status 1), then one JSON line per
 Notify call:
     {"app_name": ..., "app_icon": ..., "summary": ..., "body": ..., "hints": {...}}
-It ends when its standard input closes.
+It ends when its standard input closes. GetCapabilities lists "body" alone, or
+the capabilities given as one comma-separated argument ("body,body-markup").
 
 Run it with the system Python, which has the GObject bindings:
-    /usr/bin/python3 tests/e2e/lib/notification_service.py
+    /usr/bin/python3 tests/e2e/lib/notification_service.py [CAPABILITIES]
 """
 
 import json
@@ -56,8 +57,9 @@ def plain(value):
 
 
 class Service:
-    def __init__(self, loop):
+    def __init__(self, loop, capabilities):
         self.loop = loop
+        self.capabilities = capabilities
         self.next_id = 1
 
     def on_call(self, connection, sender, path, interface, method, parameters, invocation):
@@ -75,7 +77,7 @@ class Service:
             print(json.dumps(record), flush=True)
             invocation.return_value(GLib.Variant("(u)", (notification_id,)))
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+            invocation.return_value(GLib.Variant("(as)", (self.capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("recorder", "tests", "1", "1.2")))
         else:
@@ -84,7 +86,8 @@ class Service:
 
 def main():
     loop = GLib.MainLoop()
-    service = Service(loop)
+    capabilities = sys.argv[1].split(",") if len(sys.argv) > 1 else ["body"]
+    service = Service(loop, capabilities)
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
     bus.register_object(PATH, interface, service.on_call, None, None)
