@@ -7,6 +7,7 @@ import path from "node:path";
 import { launchAutomation } from "./automation.mjs";
 import { stopTree, treeMemoryMb } from "./processes.mjs";
 import { startToQuiet, untilQuiet } from "./quiet.mjs";
+import { typeWord } from "./typing.mjs";
 
 const PAGE_DOWN = "\uE00F";
 // How long a start or a session may take to get quiet.
@@ -79,10 +80,10 @@ async function withQuietSession(driver, use) {
  *    frame interval means it was painted by the next frame).
  */
 export function measureTyping(driver, word) {
-  return withQuietSession(driver, ({ session, appPid, rows }) => typeWord(session, appPid, rows, word));
+  return withQuietSession(driver, ({ session, appPid, rows }) => typeWithStamps(session, appPid, rows, word));
 }
 
-async function typeWord(session, appPid, rows, word) {
+async function typeWithStamps(session, appPid, rows, word) {
   await session.execute(`
     window.__typing = [];
     let pending = null;
@@ -112,16 +113,10 @@ async function typeWord(session, appPid, rows, word) {
     });
     search.focus();
     return null;`);
-  for (const [i, character] of [...word].entries()) {
-    await session.request("POST", "/actions", {
-      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: character }, { type: "keyUp", value: character }] }],
-    });
-    await session.waitFor("return window.__typing.length === arguments[0]", { timeout: 120000 }, i + 1);
-    await untilQuiet(appPid, { timeoutMs: 120000 });
-  }
-  const keys = await session.execute("return window.__typing");
-  const typed = await session.execute("return document.querySelector('input.search').value");
-  if (typed !== word) throw new Error(`the search box holds "${typed}"`);
+  const keys = await typeWord(session, word, "__typing", {
+    timeout: 120000,
+    settle: () => untilQuiet(appPid, { timeoutMs: 120000 }),
+  });
   const stampUsable = keys.every((k) => k.stamp <= k.listener && k.listener - k.stamp < 1000);
   const start = (k) => (stampUsable ? k.stamp : k.listener);
   return {

@@ -19,6 +19,7 @@ import {
   settingsFileIn,
 } from "./large_accounts.mjs";
 import { clockTicksPerSecond, median, processTree, stopTree, treeCpuTicks, treeMemoryMb } from "./processes.mjs";
+import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
 // --only=start,refresh,keys,idle,shapes,typing,scroll,changing runs a part of the measurements.
@@ -242,16 +243,7 @@ async function measureKeystrokes(driver) {
     });
     search.focus();
     return null;`);
-  for (const [i, character] of [...TYPED_WORD].entries()) {
-    await session.request("POST", "/actions", {
-      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: character }, { type: "keyUp", value: character }] }],
-    });
-    await session.waitFor("return window.__keystrokes.length === arguments[0]", { timeout: 10000 }, i + 1);
-    await sleep(300);
-  }
-  const keys = await session.execute("return window.__keystrokes");
-  const typed = await session.execute("return document.querySelector('input.search').value");
-  if (typed !== TYPED_WORD) throw new Error(`the search box holds "${typed}"`);
+  const keys = await typeWord(session, TYPED_WORD, "__keystrokes", { timeout: 10000, settle: () => sleep(300) });
   takeShot(SERVER_TITLE, "keystroke.png");
   await session.close();
   await stopTree(appPid);

@@ -6,35 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
-
+#include "kept_list/kept_list_text.hpp"
 #include "platform/files.hpp"
-#include "velmora/peer_list/peer_list_reader.hpp"
 
 namespace kept_list {
 namespace {
-
-/// The file's bytes up to the peers: the URL first, so that a reader can tell
-/// a file kept for another URL (a hash collision, a copied file) from its own.
-std::string file_head(std::string_view api_url) {
-    return "{\"apiUrl\":" + nlohmann::json(api_url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-           ",\"peers\":";
-}
-
-/// Why `peers_json` is no list to keep, or nullopt when it is one: the peer
-/// list reader's rules and limits, and an id and a name on every peer and
-/// group, as the page's records have.
-std::optional<std::string> problem_with(std::string_view peers_json) {
-    const auto reading = velmora::read_peer_list(peers_json);
-    if (reading.error) return *reading.error;
-    for (const auto& peer : reading.peers) {
-        if (peer.id.empty() || peer.name.empty()) return std::string("a peer without an id or a name");
-        for (const auto& group : peer.groups) {
-            if (group.id.empty() || group.name.empty()) return std::string("a group without an id or a name");
-        }
-    }
-    return std::nullopt;
-}
 
 std::int64_t modified_ms(const struct stat& status) {
     return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
@@ -42,7 +18,8 @@ std::int64_t modified_ms(const struct stat& status) {
 
 }  // namespace
 
-std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url) {
+std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url,
+                                          std::string_view account) {
     auto fd = platform::open_regular_file(file, max_file_bytes);
     if (!fd) return std::nullopt;
     struct stat status {};
@@ -50,16 +27,12 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
     const auto bytes = platform::read_open_file(fd->get(), max_file_bytes);
     if (!bytes) return std::nullopt;
 
-    // The file is ours only in the exact form save_kept_list writes.
-    const std::string head = file_head(api_url);
-    const std::string_view text = *bytes;
-    if (!text.starts_with(head) || !text.ends_with('}') || text.size() < head.size() + 1) return std::nullopt;
-    const std::string_view peers = text.substr(head.size(), text.size() - head.size() - 1);
-    if (problem_with(peers)) return std::nullopt;
+    const auto peers = kept_peers_of(*bytes, api_url, account);
+    if (!peers) return std::nullopt;
 
     std::string answer = "{\"peers\":";
-    answer.reserve(answer.size() + peers.size() + 32);
-    answer.append(peers);
+    answer.reserve(answer.size() + peers->size() + 32);
+    answer.append(*peers);
     answer += ",\"savedAt\":";
     answer += std::to_string(modified_ms(status));
     answer += '}';
@@ -67,11 +40,10 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
 }
 
 std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
-                                                std::string_view peers_json) {
-    if (auto problem = problem_with(peers_json)) return std::unexpected("The peer list to keep is not one: " + *problem);
-    std::string bytes = file_head(api_url);
-    bytes.append(peers_json);
-    bytes += '}';
+                                                std::string_view account, std::string_view peers_json) {
+    if (auto problem = peer_list_problem(peers_json))
+        return std::unexpected("The peer list to keep is not one: " + *problem);
+    const std::string bytes = kept_file_bytes(api_url, account, peers_json);
     if (auto fd = platform::open_regular_file(file, max_file_bytes)) {
         // The same list: its time moves on, its bytes stay where they are.
         if (platform::read_open_file(fd->get(), max_file_bytes) == bytes && ::futimens(fd->get(), nullptr) == 0)

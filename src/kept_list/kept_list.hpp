@@ -16,20 +16,24 @@ namespace kept_list {
 /// written by us and is not read.
 inline constexpr std::size_t max_file_bytes = std::size_t{128} << 20;
 
+/// `account` is empty for the first account at `api_url` (whose file holds
+/// only the URL) and the account id for a further one (its file names it too).
+///
 /// The page's answer for a kept list: `{"peers": [...], "savedAt": <ms since the epoch>}`,
 /// where the time is when the list was last saved or confirmed and the peers
 /// are the stored text as it is, checked by the peer-list reader. Nullopt when
 /// there is no file, or one that is not a regular file of the user's, is too
 /// large, is not a kept list, or was kept for another URL: such a file is
 /// ignored and the next save replaces it.
-std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url);
+std::optional<std::string> load_kept_list(const std::filesystem::path& file, std::string_view api_url,
+                                          std::string_view account = {});
 
 /// Keeps `peers_json` as the list of `api_url`, atomically and readable by
 /// its owner only. The text must read as a peer list whose peers and groups
 /// all have an id and a name. A list equal to the one kept is not written
 /// again; only the file's time is renewed, as the list was known true once more.
 std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
-                                                std::string_view peers_json);
+                                                std::string_view account, std::string_view peers_json);
 
 /// Removes the kept list; no file is no failure.
 std::expected<void, std::string> delete_kept_list(const std::filesystem::path& file);

@@ -9,11 +9,14 @@ namespace kept_list {
 
 std::expected<std::filesystem::path, std::string> kept_list_file(const platform::EnvironmentLookup& environment,
                                                                  std::string_view application_identifier,
-                                                                 std::string_view api_url) {
+                                                                 std::string_view api_url, std::string_view account) {
     auto home = platform::cache_home(environment);
     if (!home) return std::unexpected("Could not find the cache directory for the peer list: " + home.error());
+    std::string hashed(api_url);
+    // A URL holds no line break, so no URL of a first account can hash the same.
+    if (!account.empty()) (hashed += '\n') += account;
     framework::GCharPtr digest(g_compute_checksum_for_data(
-        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(api_url.data()), api_url.size()));
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(hashed.data()), hashed.size()));
     return *home / std::filesystem::path(application_identifier) / ("peers-" + std::string(digest.get()) + ".json");
 }
 

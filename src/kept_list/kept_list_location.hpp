@@ -1,6 +1,8 @@
 #pragma once
-// Where the kept list of an API URL lives:
-// "<cache home>/<application identifier>/peers-<SHA-256 of the URL>.json".
+// Where the kept list of an account lives:
+// "<cache home>/<application identifier>/peers-<SHA-256>.json", hashed from the
+// API URL for the first account at that URL, and from the URL, a line break
+// and the account id for each further one.
 
 #include <expected>
 #include <filesystem>
@@ -11,10 +13,11 @@
 
 namespace kept_list {
 
-/// The file for `api_url`. The URL is hashed, so the name holds neither the
+/// The file for the account at `api_url` named by `account` (empty for the
+/// first account at the URL). The name is a hash, so it holds neither the
 /// server's address nor characters a file name cannot take.
 std::expected<std::filesystem::path, std::string> kept_list_file(const platform::EnvironmentLookup& environment,
                                                                  std::string_view application_identifier,
-                                                                 std::string_view api_url);
+                                                                 std::string_view api_url, std::string_view account);
 
 }  // namespace kept_list

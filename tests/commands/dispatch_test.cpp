@@ -192,12 +192,16 @@ TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
     EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
                                                "load_token", "delete_token", "update_tray", "clear_tray",
                                                "load_kept_list", "save_kept_list", "delete_kept_list",
-                                               "show_notification"}));
+                                               "show_notification", "store_account_token", "load_account_token",
+                                               "delete_account_token"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
     const std::pair<const char*, nlohmann::json> cases[] = {
-        {"save_kept_list", {{"apiUrl", "https://x.example"}, {"peers", nlohmann::json::array()}}},
+        {"save_kept_list", {{"apiUrl", "https://x.example"}, {"account", ""}, {"peers", nlohmann::json::array()}}},
+        {"save_kept_list", {{"apiUrl", "https://x.example"}, {"peers", "[]"}}},
+        {"store_account_token", {{"apiUrl", "https://x.example"}, {"account", "a2"}}},
+        {"load_account_token", {{"apiUrl", "https://x.example"}}},
         {"save_kept_list", {{"apiUrl", "https://x.example"}}},
         {"load_kept_list", {{"apiUrl", 1}}},
         {"delete_kept_list", nlohmann::json::object()},
@@ -207,6 +211,14 @@ TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
         auto answer = call(shell::command_table(), name, args);
         ASSERT_TRUE(answer && !answer->has_value()) << name << " " << args.dump();
         EXPECT_TRUE(answer->error().starts_with("command " + std::string(name) + ": argument `")) << answer->error();
+    }
+}
+
+TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {
+    for (std::string_view account : {"../x", "a b", "a\nb"}) {
+        auto answer = call(shell::command_table(), "delete_kept_list", {{"apiUrl", "https://x.example"}, {"account", account}});
+        ASSERT_TRUE(answer && !answer->has_value()) << account;
+        EXPECT_EQ(answer->error(), "The account id must be 1 to 64 letters, digits, '_' or '-'");
     }
 }
 

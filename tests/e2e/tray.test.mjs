@@ -229,7 +229,9 @@ describe("the tray and the window's life", () => {
 
       // Start at login writes the desktop entry, starting this very program.
       await watcher.send(`click ${item} Start at login`);
+      // GTK sets the check mark as the item is clicked; the entry is written after.
       await until(async () => (await layout())[5]["toggle-state"] === 1, "the check mark");
+      await until(() => existsSync(autostartFile), "the autostart entry");
       const entry = readFileSync(autostartFile, "utf8");
       assert.match(entry, /^\[Desktop Entry\]\n/);
       assert.match(entry, /\nName=Velmora Clients\n/);
@@ -237,7 +239,7 @@ describe("the tray and the window's life", () => {
       assert.equal(realpathSync(exec), realpathSync(automationBinary));
       await watcher.send(`click ${item} Start at login`);
       await until(async () => (await layout())[5]["toggle-state"] === 0, "the check mark gone");
-      assert.equal(existsSync(autostartFile), false);
+      await until(() => !existsSync(autostartFile), "the autostart entry gone");
 
       // A star made in the window reaches the tray: "other" comes last.
       await app.execute("document.querySelector('[data-peer-id=\"p-other\"] button').click()");

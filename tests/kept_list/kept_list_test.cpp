@@ -49,7 +49,7 @@ TEST(KeptListLocation, FollowsTheCacheHome) {
         {"nothing set", {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto file = kept_list_file(environment_of(c.variables), identifier, api_url);
+        auto file = kept_list_file(environment_of(c.variables), identifier, api_url, "");
         if (!c.folder) {
             EXPECT_FALSE(file) << c.name;
             continue;
@@ -61,16 +61,26 @@ TEST(KeptListLocation, FollowsTheCacheHome) {
 
 TEST(KeptListLocation, OneFileNamedByTheUrlsHash) {
     const auto environment = environment_of({{"HOME", "/home/u"}});
-    const auto first = kept_list_file(environment, identifier, api_url).value();
-    EXPECT_EQ(first, kept_list_file(environment, identifier, api_url).value());
+    const auto first = kept_list_file(environment, identifier, api_url, "").value();
+    EXPECT_EQ(first, kept_list_file(environment, identifier, api_url, "").value());
     // SHA-256 of "https://mesh.example.com"; the name holds nothing of the URL itself.
     EXPECT_EQ(first.filename().string().size(), std::string("peers-.json").size() + 64);
     EXPECT_EQ(first.filename().string().find("mesh"), std::string::npos);
     for (std::string_view other : {"https://mesh.example.com/", "https://mesh.example.org", "../../etc/passwd"}) {
-        const auto file = kept_list_file(environment, identifier, other).value();
+        const auto file = kept_list_file(environment, identifier, other, "").value();
         EXPECT_NE(file, first) << other;
         EXPECT_EQ(file.parent_path(), first.parent_path()) << other;
     }
+}
+
+TEST(KeptListLocation, EachFurtherAccountAtAUrlHasAFileOfItsOwn) {
+    const auto environment = environment_of({{"HOME", "/home/u"}});
+    const auto first = kept_list_file(environment, identifier, api_url, "").value();
+    const auto second = kept_list_file(environment, identifier, api_url, "a2").value();
+    const auto third = kept_list_file(environment, identifier, api_url, "a3").value();
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(second.parent_path(), first.parent_path());
 }
 
 class KeptListFile : public ::testing::Test {
@@ -82,7 +92,7 @@ protected:
 
 TEST_F(KeptListFile, KeepsTheListPrivatelyAndGivesItBack) {
     const std::string peers = R"([{"id":"p1","name":"web-1","connected":true,"groups":[{"id":"g1","name":"All","peers_count":1}]}])";
-    ASSERT_TRUE(save_kept_list(file, api_url, peers));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", peers));
     EXPECT_EQ(permissions_of(folder), 0700u);
     EXPECT_EQ(permissions_of(file), 0600u);
     EXPECT_EQ(read_bytes(file), R"({"apiUrl":"https://mesh.example.com","peers":)" + peers + "}");
@@ -98,20 +108,20 @@ TEST_F(KeptListFile, KeepsTheListPrivatelyAndGivesItBack) {
 }
 
 TEST_F(KeptListFile, TheSameListIsNotRewrittenButItsTimeMovesOn) {
-    ASSERT_TRUE(save_kept_list(file, api_url, "[]"));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", "[]"));
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     // An old time, so that the renewal shows.
     const timespec old_times[2] = {{1000, 0}, {1000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old_times, 0), 0);
 
-    ASSERT_TRUE(save_kept_list(file, api_url, "[]"));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", "[]"));
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged list was written again";
     EXPECT_GT(after.st_mtim.tv_sec, 1000);
 
-    ASSERT_TRUE(save_kept_list(file, api_url, R"([{"id":"p2","name":"web-2"}])"));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", R"([{"id":"p2","name":"web-2"}])"));
     struct stat changed {};
     ASSERT_EQ(::stat(file.c_str(), &changed), 0);
     EXPECT_NE(changed.st_ino, before.st_ino) << "a changed list replaces the file";
@@ -133,7 +143,7 @@ TEST_F(KeptListFile, AFileThatIsNoKeptListOfThisUrlIsIgnoredAndReplaced) {
     for (const auto& [name, bytes] : cases) {
         write_bytes(file, bytes);
         EXPECT_FALSE(load_kept_list(file, api_url)) << name;
-        ASSERT_TRUE(save_kept_list(file, api_url, "[]")) << name;
+        ASSERT_TRUE(save_kept_list(file, api_url, "", "[]")) << name;
         EXPECT_TRUE(load_kept_list(file, api_url)) << name;
     }
     EXPECT_FALSE(load_kept_list(folder / "missing.json", api_url));
@@ -144,10 +154,10 @@ TEST_F(KeptListFile, OnlyAPeerListIsKept) {
     for (std::string_view text : {"", "{}", "null", "[", "[1,]", "\"[]\"", "[] []", R"([{"id":"p1"}])",
                                   R"([{"id":"","name":"web-1"}])", R"([{"id":"p1","name":"web-1","connected":"yes"}])",
                                   R"([{"id":"p1","name":"web-1","groups":[{"id":"g1","name":""}]}])"}) {
-        EXPECT_FALSE(save_kept_list(file, api_url, text)) << text;
+        EXPECT_FALSE(save_kept_list(file, api_url, "", text)) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_TRUE(save_kept_list(file, api_url, " \n[ ]"));
+    EXPECT_TRUE(save_kept_list(file, api_url, "", " \n[ ]"));
 }
 
 // Shapes a file in the cache folder can take that no save of ours leaves:
@@ -178,7 +188,7 @@ TEST_F(KeptListFile, AFileOfAnotherShapeIsNoKeptListAndIsReplaced) {
         std::filesystem::create_directories(folder);
         make();
         EXPECT_FALSE(load_kept_list(file, api_url));
-        ASSERT_TRUE(save_kept_list(file, api_url, peers_json));
+        ASSERT_TRUE(save_kept_list(file, api_url, "", peers_json));
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
         EXPECT_TRUE(load_kept_list(file, api_url));
     }
@@ -192,7 +202,7 @@ TEST_F(KeptListFile, AFolderThatIsALinkKeepsWorkingAndItsTargetKeepsItsMode) {
     ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
     std::filesystem::create_directories(folder.parent_path());
     std::filesystem::create_directory_symlink(target, folder);
-    ASSERT_TRUE(save_kept_list(file, api_url, "[]"));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", "[]"));
     EXPECT_TRUE(load_kept_list(file, api_url));
     EXPECT_EQ(permissions_of(target), 0755u);
 }
@@ -206,14 +216,24 @@ TEST_F(KeptListFile, ASaveRemovesTheTemporaryFilesACrashLeft) {
     const timespec old_times[2] = {{1000, 0}, {1000, 0}};
     for (const auto& path : {stale, other}) ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
 
-    ASSERT_TRUE(save_kept_list(file, api_url, "[]"));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", "[]"));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(fresh)) << "a save of another process may be writing it";
     EXPECT_TRUE(std::filesystem::exists(other)) << "another file's";
 }
 
+TEST_F(KeptListFile, AFurtherAccountsListNamesItsAccountAndIsNoOtherAccountsList) {
+    ASSERT_TRUE(save_kept_list(file, api_url, "a2", "[]"));
+    EXPECT_EQ(read_bytes(file), R"({"apiUrl":"https://mesh.example.com","account":"a2","peers":[]})");
+    EXPECT_TRUE(load_kept_list(file, api_url, "a2"));
+    EXPECT_FALSE(load_kept_list(file, api_url, "a3"));
+    EXPECT_FALSE(load_kept_list(file, api_url)) << "the first account's list";
+    ASSERT_TRUE(save_kept_list(file, api_url, "", "[]"));
+    EXPECT_FALSE(load_kept_list(file, api_url, "a2"));
+}
+
 TEST_F(KeptListFile, DeletingRemovesTheListAndNeedsNone) {
-    ASSERT_TRUE(save_kept_list(file, api_url, "[]"));
+    ASSERT_TRUE(save_kept_list(file, api_url, "", "[]"));
     ASSERT_TRUE(delete_kept_list(file));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(delete_kept_list(file)) << "no file is no failure";

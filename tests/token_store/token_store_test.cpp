@@ -88,7 +88,7 @@ TEST_F(TokenStoreWithKeyring, StoresReplacesLoadsAndDeletes) {
 
     EXPECT_EQ(loaded(url), std::nullopt);
 
-    ASSERT_TRUE(token_store::store_token(url, "first-token").has_value());
+    { auto s = token_store::store_token(url, "first-token"); ASSERT_TRUE(s.has_value()) << s.error(); }
     EXPECT_EQ(loaded(url), "first-token");
     EXPECT_EQ(lookup_with_secret_tool(url).text, "first-token");
 
@@ -140,6 +140,53 @@ TEST_F(TokenStoreWithKeyring, ANulInTheUrlIsRefusedRatherThanCut) {
     ASSERT_FALSE(stored.has_value());
     EXPECT_EQ(stored.error(), "The API URL must not contain a NUL character");
     EXPECT_NE(lookup_with_secret_tool("https://a.example").status, 0);
+}
+
+// Two accounts at one URL: the first account's item has the two attributes,
+// the second's an account attribute too, and the Secret Service would match
+// both for the first account's attributes.
+TEST_F(TokenStoreWithKeyring, TwoAccountsAtOneUrlEachKeepTheirOwnItem) {
+    const std::string url = "https://shared.example.com";
+    const auto account_token = [&](std::string_view account) -> std::optional<std::string> {
+        auto token = token_store::load_account_token(url, account);
+        if (!token) ADD_FAILURE() << token.error();
+        return token ? *token : std::nullopt;
+    };
+
+    // The further account first: a first account's look-up must not find it.
+    ASSERT_TRUE(token_store::store_account_token(url, "a2", "second-account").has_value());
+    EXPECT_EQ(loaded(url), std::nullopt);
+    EXPECT_EQ(account_token("a2"), "second-account");
+    EXPECT_EQ(account_token("a3"), std::nullopt);
+
+    ASSERT_TRUE(token_store::store_token(url, "first-account").has_value());
+    ASSERT_TRUE(token_store::store_token(url, "first-account, renewed").has_value());
+    EXPECT_EQ(loaded(url), "first-account, renewed");
+    EXPECT_EQ(account_token("a2"), "second-account") << "storing the first account's token replaced the second's";
+    const auto items = run({"secret-tool", "search", "--all", "application", application, "api_url", url});
+    EXPECT_EQ(items.text.find("first-account"), items.text.rfind("first-account")) << items.text;
+
+    ASSERT_TRUE(token_store::delete_token(url).has_value());
+    EXPECT_EQ(loaded(url), std::nullopt);
+    EXPECT_EQ(account_token("a2"), "second-account") << "deleting the first account's token took the second's";
+
+    ASSERT_TRUE(token_store::store_token(url, "first-account").has_value());
+    ASSERT_TRUE(token_store::delete_account_token(url, "a2").has_value());
+    EXPECT_EQ(account_token("a2"), std::nullopt);
+    EXPECT_EQ(loaded(url), "first-account") << "deleting the second account's token took the first's";
+}
+
+TEST_F(TokenStoreWithKeyring, AnAccountIdOutsideItsAlphabetIsRefused) {
+    for (std::string_view account : std::initializer_list<std::string_view>{"", "a b", "a/b", "\u00e9", "a\nb", std::string_view("a\0b", 3)}) {
+        SCOPED_TRACE(account);
+        const auto stored = token_store::store_account_token("https://x.example", account, "t");
+        ASSERT_FALSE(stored.has_value());
+        EXPECT_EQ(stored.error(), "The account id must be 1 to 64 letters, digits, '_' or '-'");
+        EXPECT_FALSE(token_store::load_account_token("https://x.example", account).has_value());
+        EXPECT_FALSE(token_store::delete_account_token("https://x.example", account).has_value());
+    }
+    EXPECT_FALSE(token_store::store_account_token("https://x.example", std::string(65, 'a'), "t").has_value());
+    EXPECT_TRUE(token_store::store_account_token("https://x.example", std::string(64, 'a'), "t").has_value());
 }
 
 class TokenStoreWithoutSecretService : public ::testing::Test {

@@ -227,6 +227,39 @@ TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
     }
 }
 
+// A Location is the server's text: an error that quotes where it led quotes an
+// excerpt, however long the URL.
+TEST(ListPeers, AnErrorQuotesALongUrlFromTheServerThroughAnExcerpt) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port());
+    const std::string long_path = "/" + std::string(20'000, 'x');
+    const struct {
+        const char* name;
+        RawServer::Responder reply;
+        std::string starts;
+    } cases[] = {
+        {"a long Location of another scheme",
+         [](const std::string&) {
+             return raw_response("302 Found", "", "Location: ftp://files.example" + std::string(20'000, 'f') + "\r\n");
+         },
+         "error: error following redirect for url (ftp://files.example"},
+        {"an eleventh redirect to a long URL",
+         [&](const std::string&) { return raw_response("302 Found", "", "Location: " + long_path + "\r\n"); },
+         "error: error following redirect for url (http://127.0.0.1:"},
+        {"a long target that refuses connections",
+         [&](const std::string&) { return raw_response("302 Found", "", "Location: " + closed + long_path + "\r\n"); },
+         "error: error sending request for url (" + closed + "/xxx"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server(row.reply);
+        HttpEngine http;
+        const std::string text = text_of(run(http, server.base_url(), "t"));
+        EXPECT_TRUE(text.starts_with(row.starts)) << text.substr(0, 200);
+        EXPECT_TRUE(text.ends_with("\u2026)")) << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+        EXPECT_LE(text.size(), 1'150u);
+    }
+}
+
 // A body is read only as far as it can serve: a peer list up to 64 MiB, an
 // error body up to its excerpt. Past that the transfer stops, so however much
 // a server sends, the client buffers no more.

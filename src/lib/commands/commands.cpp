@@ -20,11 +20,20 @@ constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 3> tray_summary{"connected", "total", "favorites"};
 constexpr std::array<std::string_view, 0> no_arguments{};
-constexpr std::array<std::string_view, 2> url_and_peers{"apiUrl", "peers"};
+constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
+constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
+constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void answer_null_or_reject(std::expected<void, std::string> done, framework::Reply& reply) {
+    if (done)
+        reply.resolve("null");
+    else
+        reply.reject(done.error());
 }
 
 // The management commands complete on the HTTP engine's thread.
@@ -71,6 +80,25 @@ void delete_token_body(const CommandServices&, std::vector<std::string> argument
         reply.reject(deleted.error());
 }
 
+// A further account at a URL: its token has an item of its own.
+void store_account_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    answer_null_or_reject(token_store::store_account_token(arguments[0], arguments[1], arguments[2]), reply);
+}
+
+void load_account_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    auto token = token_store::load_account_token(arguments[0], arguments[1]);
+    if (!token)
+        reply.reject(token.error());
+    else if (!*token)
+        reply.resolve("null");
+    else
+        reply.resolve(json_string(**token));
+}
+
+void delete_account_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    answer_null_or_reject(token_store::delete_account_token(arguments[0], arguments[1]), reply);
+}
+
 // The page waits for each answer before it sends the next summary, so
 // answering only after handing the summary on keeps them in order.
 void update_tray_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
@@ -88,15 +116,12 @@ void clear_tray_body(const CommandServices& services, std::vector<std::string>, 
     reply.resolve("null");
 }
 
-void answer_null_or_reject(std::expected<void, std::string> done, framework::Reply& reply) {
-    if (done)
-        reply.resolve("null");
-    else
-        reply.reject(done.error());
-}
-
-std::filesystem::path kept_list_file_of(const std::string& api_url) {
-    auto file = kept_list::kept_list_file(platform::process_environment, identity::identifier, api_url);
+/// The kept list's file of an account; `account` is empty for the first at its URL.
+std::filesystem::path kept_list_file_of(const std::string& api_url, const std::string& account) {
+    if (!account.empty()) {
+        if (auto checked = token_store::check_account_id(account); !checked) throw std::runtime_error(checked.error());
+    }
+    auto file = kept_list::kept_list_file(platform::process_environment, identity::identifier, api_url, account);
     if (!file) throw std::runtime_error(file.error());
     return *file;
 }
@@ -105,17 +130,18 @@ std::filesystem::path kept_list_file_of(const std::string& api_url) {
 // waits for each answer before the next call), so a save sent before a
 // sign-out cannot overtake the deletion that follows it.
 void load_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto kept = kept_list::load_kept_list(kept_list_file_of(arguments[0]), arguments[0]);
+    auto kept = kept_list::load_kept_list(kept_list_file_of(arguments[0], arguments[1]), arguments[0], arguments[1]);
     reply.resolve(kept ? std::move(*kept) : std::string("null"));
 }
 
 void save_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    answer_null_or_reject(kept_list::save_kept_list(kept_list_file_of(arguments[0]), arguments[0], arguments[1]),
+    answer_null_or_reject(kept_list::save_kept_list(kept_list_file_of(arguments[0], arguments[1]), arguments[0],
+                                                    arguments[1], arguments[2]),
                           reply);
 }
 
 void delete_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0])), reply);
+    answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0], arguments[1])), reply);
 }
 
 void show_notification_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -139,10 +165,14 @@ constexpr std::array commands{
     Command{"update_tray", tray_summary, update_tray_body},
     Command{"clear_tray", no_arguments, clear_tray_body},
     // The kept list and the watched peers' notifications.
-    Command{"load_kept_list", url_only, load_kept_list_body},
-    Command{"save_kept_list", url_and_peers, save_kept_list_body},
-    Command{"delete_kept_list", url_only, delete_kept_list_body},
+    Command{"load_kept_list", url_and_account, load_kept_list_body},
+    Command{"save_kept_list", url_account_and_peers, save_kept_list_body},
+    Command{"delete_kept_list", url_and_account, delete_kept_list_body},
     Command{"show_notification", summary_and_body, show_notification_body},
+    // Further accounts at one URL.
+    Command{"store_account_token", url_account_and_token, store_account_token_body},
+    Command{"load_account_token", url_and_account, load_account_token_body},
+    Command{"delete_account_token", url_and_account, delete_account_token_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {

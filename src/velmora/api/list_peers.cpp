@@ -32,8 +32,9 @@ bool is_valid_header_value(std::string_view value) {
     return true;
 }
 
+// The URL may come from a server's Location: quoted through an excerpt, like a body.
 std::string for_url(std::string_view what, const url::Url& url) {
-    return std::string(what) + " for url (" + url.href() + ")";
+    return std::string(what) + " for url (" + excerpt(url.href()) + ")";
 }
 
 // One list_peers call as it moves from hop to hop.

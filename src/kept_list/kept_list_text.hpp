@@ -1,0 +1,28 @@
+#pragma once
+// The kept list's file format, as text: what a save writes and what a load
+// takes back. No files and no <expected>, so the fuzzing build (clang, whose
+// libstdc++ 12 <expected> is unavailable) can take it alone.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kept_list {
+
+/// Why `peers_json` is no list to keep, or nullopt when it is one: the peer
+/// list reader's rules and limits, and an id and a name on every peer and
+/// group, as the page's records have.
+std::optional<std::string> peer_list_problem(std::string_view peers_json);
+
+/// The file's bytes for a list: `{"apiUrl":…[,"account":…],"peers":<peers_json>}`.
+/// The URL comes first, so that a reader can tell a file kept for another
+/// URL (a hash collision, a copied file) from its own.
+std::string kept_file_bytes(std::string_view api_url, std::string_view account, std::string_view peers_json);
+
+/// The peers text of a file written by kept_file_bytes for the same URL and
+/// account, exactly as stored and checked by peer_list_problem; nullopt for
+/// any other file. The view points into `file_bytes`.
+std::optional<std::string_view> kept_peers_of(std::string_view file_bytes, std::string_view api_url,
+                                              std::string_view account);
+
+}  // namespace kept_list
