@@ -45,20 +45,13 @@ describe("the account title", () => {
     {
       name: "two accounts",
       menu: two(),
-      shown: ["Work", second, "Add account…", "Rename…", "All accounts"],
+      shown: ["Work", second, "Add account…", "Rename…"],
     },
   ])("lists the accounts and what can be done with $name", ({ menu, shown }) => {
     render(<AccountTitle title="Work" menu={menu} />);
     fireEvent.click(screen.getByRole("button"));
     expect(items()).toEqual(shown);
     expect(screen.getAllByRole("menuitemradio")[0].getAttribute("aria-checked")).toBe("true");
-  });
-
-  it("checks All accounts instead of the active account in that view", () => {
-    render(<AccountTitle title="All accounts" menu={two({ allView: true })} />);
-    fireEvent.click(screen.getByRole("button"));
-    const checked = screen.getAllByRole("menuitemradio").filter((item) => item.getAttribute("aria-checked") === "true");
-    expect(checked.map((item) => item.textContent)).toEqual(["All accounts"]);
   });
 });
 
@@ -70,12 +63,12 @@ describe("the account menu from the keyboard", () => {
     expect(title().getAttribute("aria-expanded")).toBe("true");
     expect(focused()).toBe("Work");
     press("ArrowUp");
-    expect(focused()).toBe("All accounts");
+    expect(focused()).toBe("Rename…");
     press("ArrowDown");
     press("ArrowDown");
     expect(focused()).toBe(second);
     press("End");
-    expect(focused()).toBe("All accounts");
+    expect(focused()).toBe("Rename…");
     press("Escape");
     expect(screen.queryByRole("menu")).toBeNull();
     expect(document.activeElement).toBe(title());
@@ -85,13 +78,12 @@ describe("the account menu from the keyboard", () => {
     render(<AccountTitle title="Work" menu={two()} />);
     title().focus();
     press("ArrowUp");
-    expect(focused()).toBe("All accounts");
+    expect(focused()).toBe("Rename…");
   });
 
   it.each([
     { item: second, called: "onSwitch", args: ["2"] },
     { item: "Add account…", called: "onAdd", args: [] },
-    { item: "All accounts", called: "onShowAll", args: [] },
   ] as const)("chooses $item, closes and gives the focus back", ({ item, called, args }) => {
     const menu = two();
     render(<AccountTitle title="Work" menu={menu} />);

@@ -1,5 +1,5 @@
 // The top bar's title as the button of the account menu: the accounts, "Add
-// account…" and, from two accounts on, "Rename…" and "All accounts".
+// account…" and, from two accounts on, "Rename…".
 
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
@@ -18,15 +18,12 @@ export interface MenuAccount {
 
 export interface AccountMenuModel {
   accounts: MenuAccount[];
-  /** Whether the "All accounts" view is shown. */
-  allView: boolean;
   onSwitch(id: string): void;
   onAdd(): void;
   /** Names the active account; empty text: its server's name again. */
   onRename(name: string): void;
   /** The name the user gave the active account, for the rename field; null when none. */
   currentName: string | null;
-  onShowAll(): void;
 }
 
 const TIME: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit" };
@@ -205,7 +202,7 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
           key={account.id}
           type="button"
           role="menuitemradio"
-          aria-checked={account.active && !menu.allView}
+          aria-checked={account.active}
           data-account-id={account.id}
           onClick={() => onChoose(() => menu.onSwitch(account.id))}
         >
@@ -218,19 +215,9 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
         Add account…
       </button>
       {several && (
-        <>
-          <button type="button" role="menuitem" onClick={() => onChoose(onRename)}>
-            Rename…
-          </button>
-          <button
-            type="button"
-            role="menuitemradio"
-            aria-checked={menu.allView}
-            onClick={() => onChoose(menu.onShowAll)}
-          >
-            All accounts
-          </button>
-        </>
+        <button type="button" role="menuitem" onClick={() => onChoose(onRename)}>
+          Rename…
+        </button>
       )}
     </div>
   );

@@ -236,12 +236,6 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     settings.renameAccount(activeId, name).catch(() => undefined);
   };
 
-  const showAll = () => {
-    if (accounts.current().allView) return;
-    accounts.showAll(true);
-    settings.saveAllView(true).catch(() => undefined);
-  };
-
   // Row and header callbacks that never change, acting on the account shown.
   const latestActiveId = useRef(activeId);
   latestActiveId.current = activeId;
@@ -282,7 +276,6 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
       const failing = candidate.id === activeId && !accounts.allView ? null : (feed?.failingSince ?? null);
       return { id: candidate.id, name: names[i], active: candidate.id === activeId, unreachableSince: failing };
     }),
-    allView: accounts.allView,
     onSwitch: switchTo,
     onAdd: () => {
       updateAddForm(EMPTY_SIGN_IN_FORM);
@@ -290,7 +283,6 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     },
     onRename: rename,
     currentName: activeId !== null ? (accounts.names.get(activeId) ?? null) : null,
-    onShowAll: showAll,
   };
 
   if (!ready) {
