@@ -51,16 +51,25 @@ async function quit() {
 
 const settings = () => JSON.parse(readFileSync(settingsFile, "utf8"));
 const rowIds = () =>
-  app.execute("return [...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId).sort();");
+  app.execute(
+    "return [...new Set([...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId))].sort();",
+  );
 const title = () => text(app, "button.app-title");
 
 /** Waits until the list shows exactly these peer ids. */
 async function showing(ids) {
-  await app.waitFor(
-    `return JSON.stringify([...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId).sort()) === arguments[0]`,
-    { timeout: 15000 },
-    JSON.stringify([...ids].sort()),
-  );
+  const expected = JSON.stringify([...ids].sort());
+  try {
+    await app.waitFor(
+      // A favourite has a second row in Favorites: each id once.
+      `return JSON.stringify([...new Set([...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId))].sort()) === arguments[0]`,
+      { timeout: 15000 },
+      expected,
+    );
+  } catch (error) {
+    const shown = await app.execute("return document.querySelector('.shell')?.innerText");
+    throw new Error(`the list never showed ${expected}: ${shown}`, { cause: error });
+  }
 }
 
 /** Waits until the settings file, read as JSON, passes `check`. */
@@ -204,10 +213,10 @@ describe("Several accounts", () => {
     await showing(["p-api"]);
     await fileWhere((s) => s.credentials.apiUrl === first.url && s.accounts.active === "2", "named Work active");
     // The search text stays with a switch.
-    await fill(app, "input.search", "1");
+    await fill(app, "input.search", "web");
     await chord(app, Key.Control, "1");
-    await showing(["p-db"]);
-    assert.equal(await app.execute("return document.querySelector('input.search').value"), "1");
+    await showing(["p-web"]);
+    assert.equal(await app.execute("return document.querySelector('input.search').value"), "web");
     await fill(app, "input.search", "");
     await app.execute("document.activeElement.blur(); return null;");
     await chord(app, Key.Control, "3");
@@ -261,6 +270,8 @@ describe("Several accounts", () => {
 
   test("watched peers of an account not shown are refreshed, and their notification names the account", async () => {
     // Watch api-1 in Work, then show the first account.
+    await chord(app, Key.Control, "2");
+    await showing(["p-api"]);
     await app.execute("document.querySelector('.peer-row[data-peer-id=\"p-api\"]').focus(); return null;");
     await press(app, "w");
     await fileWhere((s) => s.accounts.list[1].watched?.[0] === "p-api", "held the watched peer");
