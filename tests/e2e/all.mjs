@@ -11,6 +11,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./connected_only.test.mjs",
   "./watch.test.mjs",
   "./kept_list.test.mjs",
+  "./accounts.test.mjs",
   "./large_list.test.mjs",
   "./list_styles.test.mjs",
 ];

@@ -14,7 +14,6 @@ declare global {
   }
 }
 
-
 export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.[BRIDGE_HANDLER];
   if (!handler) {

@@ -5,26 +5,32 @@ import type { Credentials, Peer } from "../model/types";
 import { invoke } from "./bridge";
 
 type ApiArgs = { apiUrl: string; token: string };
+type AccountArgs = { apiUrl: string; account: string };
 
 /** Arguments and answer of each command and facility operation. */
 export type Commands = {
   test_connection: { args: ApiArgs; result: null };
   fetch_peers: { args: ApiArgs; result: Peer[] };
   get_server_name: { args: ApiArgs; result: string };
+  /** The URL's plain keyring item: that of the first account at the URL. */
   store_token: { args: ApiArgs; result: null };
   load_token: { args: { apiUrl: string }; result: string | null };
   delete_token: { args: { apiUrl: string }; result: null };
-  /** The counts as decimal texts, the favourites as a JSON text (see tray.ts). */
-  update_tray: { args: { connected: string; total: string; favorites: string }; result: null };
+  /** The keyring item of a further account at the URL, told apart by the account's id. */
+  store_account_token: { args: AccountArgs & { token: string }; result: null };
+  load_account_token: { args: AccountArgs; result: string | null };
+  delete_account_token: { args: AccountArgs; result: null };
+  /** The counts as decimal texts, the favourites and the accounts as JSON texts (see tray.ts). */
+  update_tray: { args: { connected: string; total: string; favorites: string; accounts: string }; result: null };
   clear_tray: { args: Record<string, never>; result: null };
-  /** `peers` is the list as JSON text; the answer's `savedAt` is in milliseconds since the epoch. */
-  /** `account` is "" for the first account at a URL, else the account's id. */
-  load_kept_list: { args: { apiUrl: string; account: string }; result: { peers: unknown; savedAt: number } | null };
-  save_kept_list: { args: { apiUrl: string; account: string; peers: string }; result: null };
-  delete_kept_list: { args: { apiUrl: string; account: string }; result: null };
-  store_account_token: { args: { apiUrl: string; account: string; token: string }; result: null };
-  load_account_token: { args: { apiUrl: string; account: string }; result: string | null };
-  delete_account_token: { args: { apiUrl: string; account: string }; result: null };
+  /**
+   * `account` is "" for the first account at the URL and the account's id for
+   * a further one; `peers` is the list as JSON text; the answer's `savedAt` is
+   * in milliseconds since the epoch.
+   */
+  load_kept_list: { args: AccountArgs; result: { peers: unknown; savedAt: number } | null };
+  save_kept_list: { args: AccountArgs & { peers: string }; result: null };
+  delete_kept_list: { args: AccountArgs; result: null };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */

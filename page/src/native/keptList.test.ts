@@ -20,13 +20,17 @@ function fakeNative() {
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 const web = peer("p1", { name: "web-1", connected: true });
+/** The first account at https://m, a further account at the same URL, and an account elsewhere. */
+const m = { apiUrl: "https://m", account: "" };
+const mSecond = { apiUrl: "https://m", account: "2" };
+const other = { apiUrl: "https://other", account: "" };
 
 describe("createKeptListStore", () => {
   it("sends a deletion only after the saves before it were answered", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save("https://m", [web]);
-    store.forget("https://m");
+    store.save(m, [web]);
+    store.forget(m);
     await flush();
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list"]);
     native.calls[0].answer(null);
@@ -34,7 +38,7 @@ describe("createKeptListStore", () => {
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
   });
 
-  it("skips only the very array last sent for the URL, until a sign-out or a failure", async () => {
+  it("skips only the very array last sent for the account, until a sign-out or a failure", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     const answerAll = async () => {
@@ -43,28 +47,31 @@ describe("createKeptListStore", () => {
       await flush();
     };
     const list = [web];
-    store.save("https://m", list);
+    store.save(m, list);
     await answerAll();
-    store.save("https://m", list);
+    store.save(m, list);
     await answerAll();
     // An equal list in a new array goes out: the native side compares it with the file.
-    store.save("https://m", [{ ...web }]);
+    store.save(m, [{ ...web }]);
     await answerAll();
-    store.save("https://other", list);
+    store.save(other, list);
     await answerAll();
-    store.save("https://m", list);
+    store.save(mSecond, list);
     await answerAll();
-    store.forget("https://m");
+    store.save(m, list);
     await answerAll();
-    store.save("https://m", list);
+    store.forget(m);
     await answerAll();
-    expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl}`)).toEqual([
-      "save_kept_list https://m",
-      "save_kept_list https://m",
-      "save_kept_list https://other",
-      "save_kept_list https://m",
-      "delete_kept_list https://m",
-      "save_kept_list https://m",
+    store.save(m, list);
+    await answerAll();
+    expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}"`)).toEqual([
+      'save_kept_list https://m ""',
+      'save_kept_list https://m ""',
+      'save_kept_list https://other ""',
+      'save_kept_list https://m "2"',
+      'save_kept_list https://m ""',
+      'delete_kept_list https://m ""',
+      'save_kept_list https://m ""',
     ]);
     expect(JSON.parse(native.calls[0].args.peers as string)).toEqual([web]);
   });
@@ -73,11 +80,11 @@ describe("createKeptListStore", () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     const list = [web];
-    store.save("https://m", list);
+    store.save(m, list);
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    store.save("https://m", list);
+    store.save(m, list);
     await flush();
     expect(native.calls).toHaveLength(2);
   });
@@ -87,14 +94,14 @@ describe("createKeptListStore", () => {
     const store = createKeptListStore(native.invoke);
     const older = [web];
     const newer = [{ ...web, connected: false }];
-    store.save("https://m", older);
-    store.save("https://m", newer);
+    store.save(m, older);
+    store.save(m, newer);
     await flush();
     native.calls[0].fail("disk full");
     await flush();
     native.calls[1].answer(null);
     await flush();
-    store.save("https://m", newer);
+    store.save(m, newer);
     await flush();
     expect(native.calls).toHaveLength(2);
   });
@@ -112,7 +119,7 @@ describe("createKeptListStore", () => {
     { name: "no time", answer: { peers: [web] }, peers: null },
   ])("load with $name", async ({ answer, peers }) => {
     const native = fakeNative();
-    const loading = createKeptListStore(native.invoke).load("https://m");
+    const loading = createKeptListStore(native.invoke).load(m);
     await flush();
     native.calls[0].answer(answer);
     const kept = await loading;
@@ -122,7 +129,7 @@ describe("createKeptListStore", () => {
 
   it("loads nothing when the native side fails", async () => {
     const native = fakeNative();
-    const loading = createKeptListStore(native.invoke).load("https://m");
+    const loading = createKeptListStore(native.invoke).load(m);
     await flush();
     native.calls[0].fail("Could not find the cache directory");
     await expect(loading).resolves.toBeNull();

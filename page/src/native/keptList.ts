@@ -1,7 +1,8 @@
-// The last applied peer list of each API URL, kept by the native side in the
+// The last applied peer list of each account, kept by the native side in the
 // user's cache folder, so that a start with the server out of reach has a list
 // to show.
 
+import type { Account } from "../model/accounts";
 import type { Peer } from "../model/types";
 import { call, type Call } from "./commands";
 
@@ -11,13 +12,31 @@ export interface KeptList {
   savedAt: Date;
 }
 
+/**
+ * Whose list: the account's URL, and "" for the first account at the URL
+ * (one file per URL, as before accounts) or the id of a further one.
+ */
+export interface KeptListPlace {
+  apiUrl: string;
+  account: string;
+}
+
 export interface KeptListStore {
-  /** Keeps the list for the URL; the very array last sent for it is not sent again. */
-  save(apiUrl: string, peers: readonly Peer[]): void;
-  /** The kept list of the URL, or null when there is none usable. Never rejects. */
-  load(apiUrl: string): Promise<KeptList | null>;
-  /** Removes the URL's kept list (at sign-out); no save sent before it can land after it. */
-  forget(apiUrl: string): void;
+  /** Keeps the list of the place; the very array last sent for it is not sent again. */
+  save(place: KeptListPlace, peers: readonly Peer[]): void;
+  /** The kept list of the place, or null when there is none usable. Never rejects. */
+  load(place: KeptListPlace): Promise<KeptList | null>;
+  /** Removes the place's kept list (at sign-out); no save sent before it can land after it. */
+  forget(place: KeptListPlace): void;
+}
+
+/** Where the account's list is kept. */
+export function keptListPlace(account: Account): KeptListPlace {
+  return { apiUrl: account.apiUrl, account: account.keyed ? account.id : "" };
+}
+
+function placeKey({ apiUrl, account }: KeptListPlace): string {
+  return JSON.stringify([apiUrl, account]);
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -53,34 +72,36 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
     tail = run.catch(() => undefined);
     return run;
   }
-  // The list last sent and its URL, to skip sending the very same array again.
-  // Equal lists in new arrays are sent: the native side compares them with
-  // the file, which costs the page no copy of the text.
-  let lastSent: { apiUrl: string; peers: readonly Peer[] } | null = null;
+  // The list last sent for each place, to skip sending the very same array
+  // again. Equal lists in new arrays are sent: the native side compares them
+  // with the file, which costs the page no copy of the text.
+  const lastSent = new Map<string, readonly Peer[]>();
 
   return {
-    save(apiUrl, peers) {
-      if (lastSent?.apiUrl === apiUrl && lastSent.peers === peers) return;
-      const sent = { apiUrl, peers };
-      lastSent = sent;
+    save(place, peers) {
+      const key = placeKey(place);
+      if (lastSent.get(key) === peers) return;
+      lastSent.set(key, peers);
       const text = JSON.stringify(peers);
+      const { apiUrl, account } = place;
       // The list on screen is what counts; a list that cannot be kept is no news.
-      inTurn(() => invoke("save_kept_list", { apiUrl, account: "", peers: text })).catch(() => {
-        if (lastSent === sent) lastSent = null;
+      inTurn(() => invoke("save_kept_list", { apiUrl, account, peers: text })).catch(() => {
+        if (lastSent.get(key) === peers) lastSent.delete(key);
       });
     },
 
-    load: (apiUrl) =>
+    load: ({ apiUrl, account }) =>
       inTurn(async () => {
-        const kept = await invoke("load_kept_list", { apiUrl, account: "" });
+        const kept = await invoke("load_kept_list", { apiUrl, account });
         if (!kept || !Array.isArray(kept.peers) || !kept.peers.every(isPeer)) return null;
         if (typeof kept.savedAt !== "number" || !Number.isFinite(kept.savedAt)) return null;
         return { peers: kept.peers, savedAt: new Date(kept.savedAt) };
       }).catch(() => null),
 
-    forget(apiUrl) {
-      lastSent = null;
-      inTurn(() => invoke("delete_kept_list", { apiUrl, account: "" })).catch(() => undefined);
+    forget(place) {
+      lastSent.delete(placeKey(place));
+      const { apiUrl, account } = place;
+      inTurn(() => invoke("delete_kept_list", { apiUrl, account })).catch(() => undefined);
     },
   };
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Call, CommandName, Commands } from "./commands";
 import {
+  ACCOUNTS_KEY,
   CONNECTED_ONLY_KEY,
   CREDENTIALS_KEY,
   FAVORITES_KEY,
@@ -13,8 +14,9 @@ type Handler<K extends CommandName> = (args: Commands[K]["args"]) => unknown;
 
 /**
  * The native side as the settings functions see it: a key-value store whose
- * saved state is the "file", and a secret store keyed by API URL. Any command
- * can be made to fail or to answer late.
+ * saved state is the "file", and a secret store keyed by API URL, and by
+ * account id for an account's own item. Any command can be made to fail or to
+ * answer late.
  */
 class FakeNative {
   memory = new Map<string, unknown>();
@@ -59,6 +61,15 @@ class FakeNative {
       this.secrets.delete(apiUrl);
       return null;
     },
+    store_account_token: ({ apiUrl, account, token }) => {
+      this.secrets.set(`${apiUrl} #${account}`, token);
+      return null;
+    },
+    load_account_token: ({ apiUrl, account }) => this.secrets.get(`${apiUrl} #${account}`) ?? null,
+    delete_account_token: ({ apiUrl, account }) => {
+      this.secrets.delete(`${apiUrl} #${account}`);
+      return null;
+    },
   };
 
   invoke: Call = (command, args) => {
@@ -75,16 +86,52 @@ class FakeNative {
     });
   };
 
+  /** The same secrets as `secrets`, for a later run. */
+  withSecrets(secrets: Map<string, string>): this {
+    this.secrets = new Map(secrets);
+    return this;
+  }
+
   count(command: CommandName): number {
     return this.calls.filter((c) => c.command === command).length;
   }
 }
 
-describe("loadCredentials", () => {
-  it("gives none and an empty list on a first start, and writes nothing", async () => {
+/** The accounts as loadAccounts gives them: "id apiUrl token", keyed ones marked. */
+async function loaded(native: FakeNative) {
+  const result = await createSettings(native.invoke).loadAccounts();
+  return {
+    ...result,
+    accounts: result.accounts.map(
+      ({ account }) => `${account.id} ${account.apiUrl} ${account.token}${account.keyed ? " keyed" : ""}`,
+    ),
+  };
+}
+
+/** A file of two accounts at one URL, the second the active one, as this version writes it. */
+function twoAccountsFile() {
+  return {
+    [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+    [FAVORITES_KEY]: ["p1"],
+    [ACCOUNTS_KEY]: {
+      active: "2",
+      list: [
+        { id: "1", apiUrl: "https://m", name: "Home" },
+        { id: "2", apiUrl: "https://m", keyed: true, favorites: ["p1", "p2"], watched: ["p2"] },
+      ],
+    },
+  };
+}
+
+describe("loadAccounts", () => {
+  it("gives no account and empty lists on a first start, and writes nothing", async () => {
     const native = new FakeNative();
-    const settings = createSettings(native.invoke);
-    await expect(Promise.all([settings.loadCredentials(), settings.loadFavorites()])).resolves.toEqual([null, []]);
+    await expect(createSettings(native.invoke).loadAccounts()).resolves.toEqual({
+      accounts: [],
+      activeId: null,
+      allView: false,
+      spare: { favorites: [], watched: [] },
+    });
     expect(native.count("store:save")).toBe(0);
     expect(native.count("store:set")).toBe(0);
     expect(native.count("load_token")).toBe(0);
@@ -97,30 +144,43 @@ describe("loadCredentials", () => {
     { name: "empty apiUrl, whatever else it holds", stored: { apiUrl: "", token: "vmp_x" } },
     { name: "apiUrl that is not text", stored: { apiUrl: 42, token: "vmp_x" } },
     { name: "no apiUrl", stored: { token: "vmp_x" } },
-  ])("gives none for $name", async ({ stored }) => {
-    const native = new FakeNative({ [CREDENTIALS_KEY]: stored });
+  ])("gives no account for $name, and the signed-out lists", async ({ stored }) => {
+    const native = new FakeNative({ [CREDENTIALS_KEY]: stored, [FAVORITES_KEY]: ["p1"], [WATCHED_KEY]: ["p2", 3] });
     native.secrets.set("https://mesh.example.com", "vmp_secret");
-    await expect(createSettings(native.invoke).loadCredentials()).resolves.toBeNull();
+    const result = await loaded(native);
+    expect(result.accounts).toEqual([]);
+    expect(result.spare).toEqual({ favorites: ["p1"], watched: ["p2"] });
     expect(native.count("store_token")).toBe(0);
-    expect(native.file).toEqual({ [CREDENTIALS_KEY]: stored });
+    expect(native.file).toEqual({ [CREDENTIALS_KEY]: stored, [FAVORITES_KEY]: ["p1"], [WATCHED_KEY]: ["p2", 3] });
   });
 
   it.each([
-    {
-      name: "a token in the secret store",
-      secret: "vmp_secret",
-      fail: false,
-      expected: { apiUrl: "https://m", token: "vmp_secret" },
-    },
-    { name: "no token in the secret store", secret: undefined, fail: false, expected: null },
-    { name: "an empty token in the secret store", secret: "", fail: false, expected: null },
-    { name: "an unreachable secret store", secret: "vmp_secret", fail: true, expected: null },
-  ])("looks the token up by URL: $name", async ({ secret, fail, expected }) => {
-    const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
+    { name: "a token in the secret store", secret: "vmp_secret", fail: false, expected: ["1 https://m vmp_secret"] },
+    { name: "no token in the secret store", secret: undefined, fail: false, expected: [] },
+    { name: "an empty token in the secret store", secret: "", fail: false, expected: [] },
+    { name: "an unreachable secret store", secret: "vmp_secret", fail: true, expected: [] },
+  ])("looks the one account's token up by URL, and leaves the file: $name", async ({ secret, fail, expected }) => {
+    const file = { [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] };
+    const native = new FakeNative(file);
     if (secret !== undefined) native.secrets.set("https://m", secret);
     if (fail) native.failures.load_token = "secret service unavailable";
-    await expect(createSettings(native.invoke).loadCredentials()).resolves.toEqual(expected);
+    const result = await loaded(native);
+    expect(result.accounts).toEqual(expected);
     expect(native.calls.find((c) => c.command === "load_token")?.args).toEqual({ apiUrl: "https://m" });
+    expect(native.file).toEqual(file);
+  });
+
+  it("gives the one account its lists, the favourites as stored and the texts among the watched ids", async () => {
+    const native = new FakeNative({
+      [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+      [FAVORITES_KEY]: [3, "p1", "p1"],
+      [WATCHED_KEY]: ["p1", 2, null, "p4"],
+    });
+    native.secrets.set("https://m", "vmp_x");
+    const result = await createSettings(native.invoke).loadAccounts();
+    expect(result.accounts[0].favorites).toEqual([3, "p1", "p1"]);
+    expect(result.accounts[0].watched).toEqual(["p1", "p4"]);
+    expect(result.activeId).toBe(result.accounts[0].account.id);
   });
 
   it("moves a token found in the file into the secret store", async () => {
@@ -128,22 +188,19 @@ describe("loadCredentials", () => {
       [CREDENTIALS_KEY]: { apiUrl: "https://m", token: "vmp_old" },
       [FAVORITES_KEY]: ["p1"],
     });
-    await expect(createSettings(native.invoke).loadCredentials()).resolves.toEqual({
-      apiUrl: "https://m",
-      token: "vmp_old",
-    });
+    expect((await loaded(native)).accounts).toEqual(["1 https://m vmp_old"]);
     expect(native.secrets.get("https://m")).toBe("vmp_old");
     expect(native.file).toEqual({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
     expect(native.count("load_token")).toBe(0);
   });
 
   it.each(["store_token", "store:set", "store:save"] as const)(
-    "gives the record, and the file keeps the token, when the move fails at %s",
+    "gives the account, and the file keeps the token, when the move fails at %s",
     async (step) => {
       const stored = { apiUrl: "https://m", token: "vmp_old" };
       const native = new FakeNative({ [CREDENTIALS_KEY]: stored });
       native.failures[step] = "refused";
-      await expect(createSettings(native.invoke).loadCredentials()).resolves.toEqual(stored);
+      expect((await loaded(native)).accounts).toEqual(["1 https://m vmp_old"]);
       expect(native.file).toEqual({ [CREDENTIALS_KEY]: stored });
     },
   );
@@ -151,18 +208,74 @@ describe("loadCredentials", () => {
   it("fails with the text of a failed read", async () => {
     const native = new FakeNative();
     native.failures["store:get"] = "store is gone";
-    await expect(createSettings(native.invoke).loadCredentials()).rejects.toBe("store is gone");
+    await expect(createSettings(native.invoke).loadAccounts()).rejects.toBe("store is gone");
+  });
+
+  it("looks each account's token up in its own item and gives each its lists", async () => {
+    const native = new FakeNative(twoAccountsFile());
+    native.secrets.set("https://m", "vmp_home");
+    native.secrets.set("https://m #2", "vmp_work");
+    const result = await createSettings(native.invoke).loadAccounts();
+    expect(result.accounts).toEqual([
+      {
+        account: { id: "1", apiUrl: "https://m", token: "vmp_home", keyed: false },
+        name: "Home",
+        favorites: ["p1"],
+        watched: [],
+      },
+      {
+        account: { id: "2", apiUrl: "https://m", token: "vmp_work", keyed: true },
+        name: null,
+        favorites: ["p1", "p2"],
+        watched: ["p2"],
+      },
+    ]);
+    expect(result.activeId).toBe("2");
+    expect(native.count("store:save")).toBe(0);
+  });
+
+  it("drops an account whose token is gone, from the file too, and the next one is active", async () => {
+    const native = new FakeNative(twoAccountsFile());
+    native.secrets.set("https://m", "vmp_home");
+    const result = await loaded(native);
+    expect(result.accounts).toEqual(["1 https://m vmp_home"]);
+    expect(result.activeId).toBe("1");
+    // One account at the URL's own item: the file is again what it was before accounts.
+    expect(native.file).toEqual({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
+  });
+
+  it("keeps an account whose token is out of reach in the file, without giving it", async () => {
+    const file = twoAccountsFile();
+    const native = new FakeNative(file);
+    native.secrets.set("https://m", "vmp_home");
+    native.failures.load_account_token = "locked";
+    const result = await loaded(native);
+    expect(result.accounts).toEqual(["1 https://m vmp_home"]);
+    expect(result.activeId).toBe("1");
+    expect(native.file).toEqual(file);
   });
 });
 
-describe("saveCredentials", () => {
+describe("addAccount", () => {
   const record = { apiUrl: "https://m", token: "vmp_new" };
 
-  it("keeps the token out of the file", async () => {
-    const native = new FakeNative({ other: { kept: true } });
-    await createSettings(native.invoke).saveCredentials(record);
+  it("keeps the token out of the file, which names only the URL, and gives the signed-out lists", async () => {
+    const native = new FakeNative({ other: { kept: true }, [FAVORITES_KEY]: ["p1"] });
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    const added = await settings.addAccount(record);
+    expect(added).toEqual({
+      account: { id: "1", apiUrl: "https://m", token: "vmp_new", keyed: false },
+      name: null,
+      favorites: ["p1"],
+      watched: [],
+    });
     expect(native.secrets.get("https://m")).toBe("vmp_new");
-    expect(native.file).toEqual({ other: { kept: true }, [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
+    expect(native.file).toEqual({
+      other: { kept: true },
+      [FAVORITES_KEY]: ["p1"],
+      [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+    });
     expect(JSON.stringify(native.file)).not.toContain("vmp_new");
   });
 
@@ -171,91 +284,179 @@ describe("saveCredentials", () => {
     async (step) => {
       const native = new FakeNative();
       native.failures[step] = `${step} failed`;
-      await expect(createSettings(native.invoke).saveCredentials(record)).rejects.toBe(`${step} failed`);
+      await expect(createSettings(native.invoke).addAccount(record)).rejects.toBe(`${step} failed`);
       expect(native.file).toBeNull();
       if (step === "store_token") expect(native.count("store:set")).toBe(0);
     },
   );
+
+  it("gives a second account at the same URL an item of its own and lists the accounts", async () => {
+    const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
+    native.secrets.set("https://m", "vmp_first");
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    const added = await settings.addAccount({ apiUrl: "https://m", token: "vmp_second" });
+    expect(added).toEqual({
+      account: { id: "2", apiUrl: "https://m", token: "vmp_second", keyed: true },
+      name: null,
+      favorites: [],
+      watched: [],
+    });
+    expect(native.secrets).toEqual(
+      new Map([
+        ["https://m", "vmp_first"],
+        ["https://m #2", "vmp_second"],
+      ]),
+    );
+    expect(native.file).toEqual({
+      [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+      [FAVORITES_KEY]: ["p1"],
+      [ACCOUNTS_KEY]: {
+        active: "2",
+        list: [
+          { id: "1", apiUrl: "https://m" },
+          { id: "2", apiUrl: "https://m", keyed: true, favorites: [], watched: [] },
+        ],
+      },
+    });
+  });
+
+  it("gives an account at another URL that URL's own item, and names it in the credentials", async () => {
+    const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
+    native.secrets.set("https://m", "vmp_first");
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await settings.addAccount({ apiUrl: "https://n", token: "vmp_n" });
+    expect(native.secrets.get("https://n")).toBe("vmp_n");
+    expect(native.file![CREDENTIALS_KEY]).toEqual({ apiUrl: "https://n" });
+    expect((native.file![ACCOUNTS_KEY] as { active: string }).active).toBe("2");
+  });
 });
 
-describe("clearCredentials", () => {
-  it("removes the URL and the token and leaves the favourites", async () => {
-    const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
+describe("removeAccount", () => {
+  it("of the only account removes the URL and the token and leaves the lists", async () => {
+    const native = new FakeNative({
+      [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+      [FAVORITES_KEY]: ["p1"],
+      [WATCHED_KEY]: ["p1"],
+    });
     native.secrets.set("https://m", "vmp_x");
-    await createSettings(native.invoke).clearCredentials();
-    expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"] });
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await settings.removeAccount("1", null);
+    expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"], [WATCHED_KEY]: ["p1"] });
     expect(native.secrets.size).toBe(0);
+    // The next sign-in takes the lists, as before accounts.
+    expect((await settings.addAccount({ apiUrl: "https://n", token: "t" })).favorites).toEqual(["p1"]);
   });
 
   it("ignores a failure of the secret store once the file is written", async () => {
     const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
+    native.secrets.set("https://m", "vmp_x");
     native.failures.delete_token = "locked";
-    await expect(createSettings(native.invoke).clearCredentials()).resolves.toBeUndefined();
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await expect(settings.removeAccount("1", null)).resolves.toBeUndefined();
     expect(native.file).toEqual({});
   });
 
-  it("asks the secret store nothing without a stored URL", async () => {
-    const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "" } });
-    await createSettings(native.invoke).clearCredentials();
+  it.each(["store:delete", "store:save"] as const)("fails with the text of %s and keeps the token", async (step) => {
+    const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
+    native.secrets.set("https://m", "vmp_x");
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    native.failures[step] = `${step} failed`;
+    await expect(settings.removeAccount("1", null)).rejects.toBe(`${step} failed`);
     expect(native.count("delete_token")).toBe(0);
-    expect(native.file).toEqual({});
+    expect(native.secrets.get("https://m")).toBe("vmp_x");
   });
 
-  it.each(["store:get", "store:delete", "store:save"] as const)(
-    "fails with the text of %s and keeps the token",
-    async (step) => {
-      const native = new FakeNative({ [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
-      native.secrets.set("https://m", "vmp_x");
-      native.failures[step] = `${step} failed`;
-      await expect(createSettings(native.invoke).clearCredentials()).rejects.toBe(`${step} failed`);
-      expect(native.count("delete_token")).toBe(0);
-      expect(native.secrets.get("https://m")).toBe("vmp_x");
-    },
-  );
+  it("of the first of two moves the other's lists to the top and leaves the other's item alone", async () => {
+    const native = new FakeNative(twoAccountsFile());
+    native.secrets.set("https://m", "vmp_home");
+    native.secrets.set("https://m #2", "vmp_work");
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await settings.removeAccount("1", "2");
+    expect(native.secrets).toEqual(new Map([["https://m #2", "vmp_work"]]));
+    // Still keyed by its id: the file goes on listing it.
+    expect(native.file).toEqual({
+      [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+      [FAVORITES_KEY]: ["p1", "p2"],
+      [WATCHED_KEY]: ["p2"],
+      [ACCOUNTS_KEY]: { active: "2", list: [{ id: "2", apiUrl: "https://m", keyed: true }] },
+    });
+    const again = await loaded(new FakeNative(native.file!).withSecrets(native.secrets));
+    expect(again.accounts).toEqual(["2 https://m vmp_work keyed"]);
+  });
+
+  it("of the second of two leaves the file of one account, without any of its ids", async () => {
+    const native = new FakeNative(twoAccountsFile());
+    native.secrets.set("https://m", "vmp_home");
+    native.secrets.set("https://m #2", "vmp_work");
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await settings.removeAccount("2", "1");
+    expect(native.secrets).toEqual(new Map([["https://m", "vmp_home"]]));
+    expect(native.file).toEqual({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
+  });
 });
 
-describe("favourites", () => {
-  it.each([
-    { name: "absent", file: {}, expected: [] },
-    { name: "a text", file: { [FAVORITES_KEY]: "p1" }, expected: [] },
-    { name: "an object", file: { [FAVORITES_KEY]: { 0: "p1" } }, expected: [] },
-    { name: "an array, given unchanged", file: { [FAVORITES_KEY]: [3, "p1", "p1"] }, expected: [3, "p1", "p1"] },
-  ])("loadFavorites with $name", async ({ file, expected }) => {
-    const native = new FakeNative(file);
-    await expect(createSettings(native.invoke).loadFavorites()).resolves.toEqual(expected);
+describe("the other account changes", () => {
+  async function twoAccounts() {
+    const native = new FakeNative(twoAccountsFile());
+    native.secrets.set("https://m", "vmp_home");
+    native.secrets.set("https://m #2", "vmp_work");
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    return { native, settings };
+  }
+  const entries = (native: FakeNative) => (native.file![ACCOUNTS_KEY] as { list: unknown[] }).list;
+
+  it("keeps the first account's lists at the top and the others' in their entries", async () => {
+    const { native, settings } = await twoAccounts();
+    await settings.saveFavorites("1", ["a"]);
+    await settings.saveWatched("2", ["b"]);
+    expect(native.file![FAVORITES_KEY]).toEqual(["a"]);
+    expect(native.file![WATCHED_KEY]).toBeUndefined();
+    expect(entries(native)[1]).toEqual({
+      id: "2",
+      apiUrl: "https://m",
+      keyed: true,
+      favorites: ["p1", "p2"],
+      watched: ["b"],
+    });
   });
 
-  it("saveFavorites writes the whole list and fails with the save's text", async () => {
-    const native = new FakeNative({ [FAVORITES_KEY]: ["old"] });
-    const settings = createSettings(native.invoke);
-    await settings.saveFavorites(["b", "a"]);
-    expect(native.file).toEqual({ [FAVORITES_KEY]: ["b", "a"] });
-    native.failures["store:save"] = "disk full";
-    await expect(settings.saveFavorites([])).rejects.toBe("disk full");
+  it("names, activates and keeps the view, and a name removed goes from the file", async () => {
+    const { native, settings } = await twoAccounts();
+    await settings.renameAccount("2", "Work");
+    await settings.activateAccount("1");
+    await settings.saveAllView(true);
+    await settings.renameAccount("1", null);
+    expect(native.file![ACCOUNTS_KEY]).toMatchObject({ active: "1", view: "all" });
+    expect(entries(native).map((entry) => (entry as { name?: string }).name)).toEqual([undefined, "Work"]);
+    expect((await loaded(new FakeNative(native.file!).withSecrets(native.secrets))).allView).toBe(true);
   });
 
   it("leaves the last list in the file when saves overlap", async () => {
-    const native = new FakeNative();
+    const { native, settings } = await twoAccounts();
     // The first list reaches the store last unless the calls wait their turn.
     native.delays["store:set"] = ({ value }: { value: unknown }) =>
-      Array.isArray(value) && value.length === 1 ? 30 : 0;
-    const settings = createSettings(native.invoke);
-    const first = settings.saveFavorites(["a"]);
-    const second = settings.saveFavorites(["a", "b"]);
-    await Promise.all([first, second]);
-    expect(native.file).toEqual({ [FAVORITES_KEY]: ["a", "b"] });
-    expect(native.memory.get(FAVORITES_KEY)).toEqual(["a", "b"]);
+      JSON.stringify(value).includes('"a"') && !JSON.stringify(value).includes('"b"') ? 30 : 0;
+    await Promise.all([settings.saveFavorites("2", ["a"]), settings.saveFavorites("2", ["a", "b"])]);
+    expect((entries(native)[1] as { favorites: string[] }).favorites).toEqual(["a", "b"]);
   });
 
   it("keeps its turn after an earlier call failed", async () => {
     const native = new FakeNative();
     native.failures.store_token = "locked";
     const settings = createSettings(native.invoke);
-    const failing = settings.saveCredentials({ apiUrl: "https://m", token: "t" });
-    const later = settings.saveFavorites(["p1"]);
+    const failing = settings.addAccount({ apiUrl: "https://m", token: "t" });
+    const later = settings.saveConnectedOnly(true);
     await expect(failing).rejects.toBe("locked");
     await expect(later).resolves.toBeUndefined();
-    expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"] });
+    expect(native.file).toEqual({ [CONNECTED_ONLY_KEY]: true });
   });
 });
 
@@ -289,36 +490,13 @@ describe("connected only", () => {
   });
 });
 
-describe("watched peers", () => {
-  it.each([
-    { name: "absent", file: {}, expected: [] },
-    { name: "a list", file: { [WATCHED_KEY]: ["p1", "p2"] }, expected: ["p1", "p2"] },
-    { name: "not a list", file: { [WATCHED_KEY]: "p1" }, expected: [] },
-    {
-      name: "other values among the ids",
-      file: { [WATCHED_KEY]: ["p1", 2, null, ["p3"], "p4"] },
-      expected: ["p1", "p4"],
-    },
-  ])("loadWatched with $name, and the file stays as it was", async ({ file, expected }) => {
-    const native = new FakeNative(file);
-    await expect(createSettings(native.invoke).loadWatched()).resolves.toEqual(expected);
-    expect(native.file).toEqual(file);
-  });
-
-  it("saveWatched writes the member beside the favourites", async () => {
-    const native = new FakeNative({ [FAVORITES_KEY]: ["p1"] });
-    await createSettings(native.invoke).saveWatched(["p2"]);
-    expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"], [WATCHED_KEY]: ["p2"] });
-  });
-});
-
 describe("opening the store", () => {
   it("opens once for overlapping first calls", async () => {
     const native = new FakeNative();
     native.delays["store:load"] = () => 20;
     const settings = createSettings(native.invoke);
-    await Promise.all([settings.loadCredentials(), settings.loadFavorites(), settings.saveFavorites(["x"])]);
-    await settings.loadFavorites();
+    await Promise.all([settings.loadAccounts(), settings.loadConnectedOnly(), settings.saveConnectedOnly(true)]);
+    await settings.loadAccounts();
     expect(native.count("store:load")).toBe(1);
   });
 
@@ -326,13 +504,15 @@ describe("opening the store", () => {
     const native = new FakeNative();
     native.failures["store:load"] = "no data directory";
     const settings = createSettings(native.invoke);
-    const results = await Promise.allSettled([
-      settings.loadCredentials(),
-      settings.loadFavorites(),
-      settings.saveCredentials({ apiUrl: "https://m", token: "t" }),
+    const results: PromiseSettledResult<unknown>[] = await Promise.allSettled([
+      settings.loadAccounts(),
+      settings.loadConnectedOnly(),
+      settings.addAccount({ apiUrl: "https://m", token: "t" }),
     ]);
     delete native.failures["store:load"];
-    results.push(...(await Promise.allSettled([settings.clearCredentials(), settings.saveFavorites(["x"])])));
+    results.push(
+      ...(await Promise.allSettled([settings.removeAccount("1", null), settings.saveFavorites("1", ["x"])])),
+    );
     expect(results.map((r) => r.status === "rejected" && r.reason)).toEqual(Array(5).fill("no data directory"));
     expect(native.count("store:load")).toBe(1);
     expect(native.calls.map((c) => c.command)).toEqual(["store:load"]);

@@ -5,6 +5,7 @@ import { invoke } from "../native/bridge";
 import type { Settings } from "../native/settings";
 import type { SectionListProps } from "../peerList/SectionList";
 import { elapse } from "../testing/interaction";
+import { fakeSettings as storedSettings } from "../testing/settings";
 import { group, peer as peerRecord } from "../testing/peers";
 import { App, REFRESH_INTERVAL_MS } from "./App";
 
@@ -92,17 +93,7 @@ class FakeBackend {
 }
 
 function fakeSettings(stored: Credentials | null = null, favorites: string[] = []) {
-  return {
-    loadCredentials: vi.fn(() => Promise.resolve(stored)),
-    loadFavorites: vi.fn(() => Promise.resolve(favorites)),
-    saveCredentials: vi.fn((_: Credentials) => Promise.resolve()),
-    clearCredentials: vi.fn(() => Promise.resolve()),
-    saveFavorites: vi.fn((_: string[]) => Promise.resolve()),
-    loadConnectedOnly: vi.fn(() => Promise.resolve(false)),
-    saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
-    loadWatched: vi.fn(() => Promise.resolve([] as string[])),
-    saveWatched: vi.fn((_: string[]) => Promise.resolve()),
-  } satisfies Settings;
+  return storedSettings({ accounts: stored ? [stored] : [], favorites });
 }
 
 /** A peer named after its id in capitals, in groups named "Group <id>". */
@@ -159,15 +150,16 @@ async function signIn(url: string, token: string) {
 
 describe("start", () => {
   it("goes from loading straight to the main screen with stored credentials", async () => {
-    let answer!: (c: Credentials) => void;
-    const settings = fakeSettings();
-    settings.loadCredentials.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    let answer!: () => void;
+    const settings = fakeSettings(STORED);
+    const stored = settings.loadAccounts();
+    settings.loadAccounts.mockImplementation(() => new Promise((resolve) => (answer = () => resolve(stored))));
     render(<App settings={settings} />);
     await flush();
     expect(screen.getByText("Loading…").className).toBe("centered muted");
-    expect(settings.loadFavorites).toHaveBeenCalled();
+    expect(settings.loadConnectedOnly).toHaveBeenCalled();
 
-    answer(STORED);
+    answer();
     await flush();
     expect(document.querySelector("form")).toBeNull();
     expect(title()).toBe("mesh.example.com");
@@ -200,7 +192,7 @@ describe("start", () => {
 
   it("offers the sign-in form with the error text when the settings cannot be read", async () => {
     const settings = fakeSettings(STORED);
-    settings.loadFavorites.mockImplementation(() => Promise.reject("cannot determine the data directory"));
+    settings.loadAccounts.mockImplementation(() => Promise.reject("cannot determine the data directory"));
     await start(settings);
     expect(document.querySelector(".error")!.textContent).toBe("cannot determine the data directory");
     expect(screen.queryByText("Loading…")).toBeNull();
@@ -211,11 +203,10 @@ describe("start", () => {
 describe("sign-in", () => {
   it.each([
     { name: "test_connection", failAt: "test" },
-    { name: "saveCredentials", failAt: "save" },
+    { name: "addAccount", failAt: "save" },
   ])("a failure of $name shows its text and keeps the fields as typed", async ({ failAt }) => {
     const settings = fakeSettings();
-    if (failAt === "save")
-      settings.saveCredentials.mockImplementation(() => Promise.reject(new Error("keyring is locked")));
+    if (failAt === "save") settings.addAccount.mockImplementation(() => Promise.reject(new Error("keyring is locked")));
     await start(settings);
     await signIn("  https://mesh.example.com \t", "\tvmp_abc ");
 
@@ -235,7 +226,7 @@ describe("sign-in", () => {
     expect(button.disabled).toBe(false);
     expect(urlField().value).toBe("  https://mesh.example.com \t");
     expect(tokenField().value).toBe("\tvmp_abc ");
-    expect(settings.saveCredentials).toHaveBeenCalledTimes(failAt === "test" ? 0 : 1);
+    expect(settings.addAccount).toHaveBeenCalledTimes(failAt === "test" ? 0 : 1);
     expect(backend.all("fetch_peers")).toHaveLength(0);
   });
 
@@ -262,7 +253,7 @@ describe("sign-in", () => {
     await flush();
 
     const candidate = { apiUrl: "https://mesh.example.com", token: "vmp_abc" };
-    expect(settings.saveCredentials).toHaveBeenCalledWith(candidate);
+    expect(settings.addAccount).toHaveBeenCalledWith(candidate);
     expect(title()).toBe("Velmora");
     expect(backend.one("fetch_peers").args).toEqual(candidate);
     expect(refreshButton().textContent).toBe("…");
@@ -394,7 +385,7 @@ describe("sign-out", () => {
 
     fireEvent.click(screen.getByTitle("Sign out"));
     await flush();
-    expect(settings.clearCredentials).toHaveBeenCalledTimes(1);
+    expect(settings.removeAccount).toHaveBeenCalledTimes(1);
     expect(urlField().value).toBe(STORED.apiUrl);
     expect(tokenField().value).toBe("");
     expect(backend.titles[backend.titles.length - 1]).toBe("Velmora Clients");
@@ -414,7 +405,7 @@ describe("sign-out", () => {
 
   it("stays signed in when the credentials cannot be removed", async () => {
     const settings = await startSignedIn();
-    settings.clearCredentials.mockImplementation(() => Promise.reject("disk full"));
+    settings.removeAccount.mockImplementation(() => Promise.reject("disk full"));
     await backend.answerRefresh([peer("a")]);
     fireEvent.click(screen.getByTitle("Sign out"));
     await flush();
@@ -471,10 +462,10 @@ describe("main screen", () => {
     fireEvent.click(screen.getByText("☆ A"));
     expect(screen.getByTestId("section-__favorites__").textContent).toContain("★ A");
     fireEvent.click(within("section-__ungrouped__", "★ B"));
-    expect(settings.saveFavorites.mock.calls.map(([ids]) => ids)).toEqual([
-      ["gone", "b"],
-      ["gone", "b", "a"],
-      ["gone", "a"],
+    expect(settings.saveFavorites.mock.calls.map(([id, ids]) => `${id}: ${ids}`)).toEqual([
+      "1: gone,b",
+      "1: gone,b,a",
+      "1: gone,a",
     ]);
   });
 
@@ -482,7 +473,7 @@ describe("main screen", () => {
     const settings = await startSignedIn(["a", "b", "a"]);
     await backend.answerRefresh([peer("a")]);
     fireEvent.click(within("section-__favorites__", "★ A"));
-    expect(settings.saveFavorites).toHaveBeenLastCalledWith(["b"]);
+    expect(settings.saveFavorites).toHaveBeenLastCalledWith("1", ["b"]);
   });
 
   it("keeps the star when the favourites cannot be saved", async () => {

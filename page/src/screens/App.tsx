@@ -1,66 +1,100 @@
 import type { JSX } from "preact";
-import { useCallback, useLayoutEffect, useMemo, useState } from "preact/hooks";
-import { GENERIC_SERVER_NAME, serverDisplayName } from "../model/serverName";
-import { createStableSectionsMemo, reuseUnchangedPeers } from "../model/stableLists";
-import type { Credentials } from "../model/types";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { type Account, accountNames, cleanAccountName } from "../model/accounts";
+import { serverDisplayName } from "../model/serverName";
+import { createStableSectionsMemo } from "../model/stableLists";
+import { trayAccounts } from "../model/trayAccounts";
+import { menuText } from "../model/traySummary";
+import type { Credentials, Peer } from "../model/types";
 import { errorText } from "../native/bridge";
-import { fetchPeers, getServerName, setWindowTitle, testConnection } from "../native/commands";
+import { setWindowTitle, testConnection } from "../native/commands";
 import { PRODUCT_NAME } from "../native/identity";
 import type { KeptListStore } from "../native/keptList";
+import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
+import { useAccountFeeds } from "../state/accountFeeds";
+import { nextActiveAfter, useAccounts } from "../state/accounts";
 import {
-  createRefreshSequence,
   EMPTY_SIGN_IN_FORM,
   FRESH_LIST_VIEW,
+  idsOf,
   NO_ACCOUNT,
-  toggledId,
-  useActiveCredentials,
+  type SignInForm,
   useConnectedOnly,
-  useFavorites,
+  useIdsByAccount,
   useRecordState,
 } from "../state/appState";
 import { useKeptList } from "../state/keptList";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
+import type { AccountMenuModel } from "./AccountMenu";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
 
-export const REFRESH_INTERVAL_MS = 30000;
+export { REFRESH_INTERVAL_MS } from "../state/accountFeeds";
+
+/** The error of an "Add account…" with the URL and token of an account already signed in. */
+export const ALREADY_SIGNED_IN = "You are already signed in to this account.";
 
 export interface AppProps {
-  /** Where credentials, favourites and "Connected only" are kept; the real settings file by default. */
+  /** Where accounts, favourites and "Connected only" are kept; the real settings file by default. */
   settings?: Settings;
-  /** Where the last list is kept; by default the native side's store. */
+  /** Where the last list of each account is kept; by default the native side's store. */
   keptListStore?: KeptListStore;
 }
+
+type FormUpdate = (change: Partial<SignInForm>) => void;
 
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
 export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const [ready, setReady] = useState(false);
-  const { credentials: activeCredentials, activate, isActive } = useActiveCredentials();
+  const accounts = useAccounts();
   const [form, updateForm] = useRecordState(EMPTY_SIGN_IN_FORM);
-  const [account, updateAccount] = useRecordState(NO_ACCOUNT);
+  // "Add account…": the sign-in form over the accounts signed in, with fields of its own.
+  const [addForm, updateAddForm] = useRecordState(EMPTY_SIGN_IN_FORM);
+  const [adding, setAdding] = useState(false);
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
-  const favorites = useFavorites(settings);
+  // Each account's collapsed sections; never saved.
+  const collapsed = useIdsByAccount(() => Promise.resolve());
+  const favorites = useIdsByAccount((id, ids) => settings.saveFavorites(id, ids));
   const connectedOnly = useConnectedOnly(settings);
   const watched = useWatchedPeers(settings);
   const keptList = useKeptList(keptListStore);
+  // What a sign-out of the last account leaves for the next sign-in, as
+  // before accounts: the time of the last refresh and the collapsed sections.
+  const carried = useRef<{ lastRefreshedAt: Date | null; collapsedIds: string[] }>({
+    lastRefreshedAt: null,
+    collapsedIds: [],
+  });
+  // The shown names of the latest draw, for answers that arrive between draws.
+  const namesNow = useRef<{ accounts: Account[]; names: string[] }>({ accounts: [], names: [] });
 
-  // Start: read the stored values together, once. This and the refresh
-  // below are layout effects only to run right after the render: a plain
-  // effect would first wait for a frame to be drawn, on the way to the list.
+  const onApplied = useCallback((account: Account, peers: readonly Peer[], serverName: string) => {
+    const { accounts: all, names } = namesNow.current;
+    // With one account the title follows each answer, as it always did; from two on it names the account.
+    if (all.length <= 1 && accounts.isActive(account)) setWindowTitle(serverName);
+    const at = all.indexOf(account);
+    watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? menuText(names[at]) : null);
+  }, []);
+  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied });
+
+  // Start: read the stored values together, once. This and the timers below
+  // are layout effects only to run right after the render: a plain effect
+  // would first wait for a frame to be drawn, on the way to the list.
   useLayoutEffect(() => {
-    // Without them nothing is watched; the start goes on as without the feature.
-    settings.loadWatched().then(watched.load, () => undefined);
-    Promise.all([settings.loadCredentials(), settings.loadFavorites(), settings.loadConnectedOnly()]).then(
-      ([credentials, favoriteIds, connectedOnlyStored]) => {
-        favorites.load(favoriteIds);
+    Promise.all([settings.loadAccounts(), settings.loadConnectedOnly()]).then(
+      ([loaded, connectedOnlyStored]) => {
         connectedOnly.load(connectedOnlyStored);
-        if (credentials) {
-          activate(credentials);
-          updateForm({ apiUrl: credentials.apiUrl, token: credentials.token });
-          updateAccount({ serverName: serverDisplayName(credentials.apiUrl) });
+        for (const { account, favorites: favoriteIds, watched: watchedIds } of loaded.accounts) {
+          favorites.load(account.id, favoriteIds);
+          watched.load(account.id, watchedIds);
+          feeds.open(account, { serverName: serverDisplayName(account.apiUrl) });
         }
+        const names = new Map(loaded.accounts.map(({ account, name }) => [account.id, name]));
+        const list = loaded.accounts.map(({ account }) => account);
+        accounts.load(list, loaded.activeId, names, loaded.allView);
+        const active = list.find((account) => account.id === loaded.activeId);
+        if (active) updateForm({ apiUrl: active.apiUrl, token: active.token });
         setReady(true);
       },
       (failure) => {
@@ -71,92 +105,155 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     );
   }, []);
 
-  // Answers that arrive after a sign-out or a new sign-in belong to a record
-  // no longer in use, and those of a refresh older than the last one applied
-  // are out of date: both are dropped.
-  const sequence = useMemo(createRefreshSequence, []);
-  const refresh = useCallback(async (credentials: Credentials) => {
-    const stillActive = () => isActive(credentials);
-    if (!stillActive()) return;
-    const turn = sequence.start();
-    const applies = () => stillActive() && sequence.apply(turn);
-    updateAccount({ refreshing: true, refreshError: null });
-    const displayName = getServerName(credentials).catch(() => serverDisplayName(credentials.apiUrl));
-    try {
-      const [peers, name] = await Promise.all([fetchPeers(credentials), displayName]);
-      if (applies()) {
-        const lastRefreshedAt = new Date();
-        // The banner of an older refresh that failed in the meantime no longer holds.
-        updateAccount((last) => ({
-          peers: reuseUnchangedPeers(last.peers, peers),
-          serverName: name,
-          lastRefreshedAt,
-          refreshError: null,
-          keptFrom: null,
-        }));
-        setWindowTitle(name);
-        watched.noteApplied(credentials, peers);
-        keptList.applied(credentials, peers);
-      }
-    } catch (failure) {
-      if (applies()) {
-        updateAccount({ refreshError: errorText(failure) });
-        // Read beside the refresh's own ending, which does not wait for it.
-        void keptList.failed(credentials, stillActive).then((kept) => {
-          if (kept) updateAccount({ peers: kept.peers, keptFrom: kept.savedAt });
-        });
-      }
-    }
-    if (stillActive()) updateAccount({ refreshing: false });
-  }, []);
-
-  // A fixed period counted from when the record was taken: neither a slow
-  // refresh nor the refresh button shifts it.
+  // The accounts on the timer: the one shown (every one in the "All
+  // accounts" view) and those with watched peers. An account switched to
+  // refreshes at once.
+  const watchedLists = watched.lists;
+  const running = useMemo(
+    () =>
+      accounts.accounts.filter(
+        (account) => accounts.allView || account.id === accounts.activeId || idsOf(watchedLists, account.id).length > 0,
+      ),
+    [accounts.accounts, accounts.activeId, accounts.allView, watchedLists],
+  );
+  const lastActive = useRef<Account | null>(null);
   useLayoutEffect(() => {
-    if (!activeCredentials) return;
-    void refresh(activeCredentials);
-    const timer = setInterval(() => void refresh(activeCredentials), REFRESH_INTERVAL_MS);
-    return () => clearInterval(timer);
-  }, [activeCredentials, refresh]);
+    const switched = accounts.active !== lastActive.current ? accounts.active : null;
+    lastActive.current = accounts.active;
+    feeds.run(running, switched);
+  }, [running, accounts.active]);
 
-  const signIn = async (event: JSX.TargetedEvent<HTMLFormElement, Event>) => {
+  const names = useMemo(
+    () =>
+      accountNames(
+        accounts.accounts.map((account) => ({
+          name: accounts.names.get(account.id) ?? null,
+          serverName: feeds.feeds.get(account.id)?.answeredName ?? serverDisplayName(account.apiUrl),
+        })),
+      ),
+    [accounts.accounts, accounts.names, feeds.feeds],
+  );
+  namesNow.current = { accounts: accounts.accounts, names };
+
+  const active = accounts.active;
+  const activeId = accounts.activeId;
+  const activeIndex = active ? accounts.accounts.indexOf(active) : -1;
+  const several = accounts.accounts.length > 1;
+  const account = (activeId !== null && feeds.feeds.get(activeId)) || NO_ACCOUNT;
+
+  // From two accounts on the window is titled by the active account's name.
+  const titleText = several ? (names[activeIndex] ?? null) : null;
+  const titled = useRef<string | null>(null);
+  useEffect(() => {
+    const last = titled.current;
+    titled.current = titleText;
+    if (titleText !== null && titleText !== last) setWindowTitle(titleText);
+    // Back to one account: the server's name, as its refreshes give it.
+    else if (titleText === null && last !== null && account.answeredName !== null) setWindowTitle(account.serverName);
+  }, [titleText]);
+
+  /** Shows the account: its kept list while this run has no list of its own for it, and a refresh at once. */
+  const switchTo = (id: string) => {
+    const current = accounts.current();
+    const target = current.accounts.find((candidate) => candidate.id === id);
+    if (!target || (target.id === current.activeId && !current.allView)) return;
+    accounts.activate(id);
+    setAdding(false);
+    // The screen shows the switch; a file that keeps the earlier one is no news.
+    settings.activateAccount(id).catch(() => undefined);
+    if (current.allView) settings.saveAllView(false).catch(() => undefined);
+    feeds.showKept(target, () => accounts.isActive(target));
+  };
+  const latestSwitch = useRef(switchTo);
+  latestSwitch.current = switchTo;
+  useEffect(() => listenToNative((message) => latestSwitch.current(message.account)), []);
+
+  const connect = async (
+    event: JSX.TargetedEvent<HTMLFormElement, Event>,
+    fields: SignInForm,
+    update: FormUpdate,
+  ): Promise<boolean> => {
     event.preventDefault();
-    updateForm({ signingIn: true, error: null });
-    const candidate: Credentials = { apiUrl: form.apiUrl.trim(), token: form.token.trim() };
+    update({ signingIn: true, error: null });
+    const candidate: Credentials = { apiUrl: fields.apiUrl.trim(), token: fields.token.trim() };
+    let connected = false;
     try {
+      const signedIn = accounts.current().accounts;
+      if (signedIn.some((other) => other.apiUrl === candidate.apiUrl && other.token === candidate.token)) {
+        throw new Error(ALREADY_SIGNED_IN);
+      }
       await testConnection(candidate);
-      await settings.saveCredentials(candidate);
-      activate(candidate);
+      const added = await settings.addAccount(candidate);
+      const { id } = added.account;
+      const first = accounts.current().accounts.length === 0;
+      favorites.load(id, added.favorites);
+      watched.load(id, added.watched);
+      collapsed.load(id, first ? carried.current.collapsedIds : []);
+      feeds.open(added.account, first ? { lastRefreshedAt: carried.current.lastRefreshedAt } : {});
+      accounts.add(added.account);
+      connected = true;
     } catch (failure) {
-      updateForm({ error: errorText(failure) });
+      update({ error: errorText(failure) });
     }
-    updateForm({ signingIn: false });
+    update({ signingIn: false });
+    return connected;
   };
 
   const signOut = async () => {
+    const current = accounts.current();
+    const leaving = current.accounts.find((candidate) => candidate.id === current.activeId);
+    if (!leaving) return;
+    const next = nextActiveAfter(current.accounts, leaving.id);
     try {
-      await settings.clearCredentials();
+      await settings.removeAccount(leaving.id, next?.id ?? null);
     } catch {
       return;
     }
-    if (activeCredentials) keptList.signedOut(activeCredentials);
-    activate(null);
-    updateForm({ token: "" });
-    // A refresh still running belongs to the record just dropped, so it no
-    // longer counts as running; the time of the last refresh stays.
-    updateAccount({
-      peers: [],
-      serverName: GENERIC_SERVER_NAME,
-      refreshError: null,
-      refreshing: false,
-      keptFrom: null,
-    });
-    setWindowTitle(PRODUCT_NAME);
+    keptList.signedOut(leaving);
+    if (!next) {
+      carried.current = {
+        lastRefreshedAt: feeds.feeds.get(leaving.id)?.lastRefreshedAt ?? carried.current.lastRefreshedAt,
+        collapsedIds: collapsed.latestOf(leaving.id),
+      };
+    }
+    feeds.close(leaving);
+    accounts.remove(leaving.id);
+    favorites.drop(leaving.id);
+    watched.drop(leaving.id);
+    collapsed.drop(leaving.id);
+    if (next) {
+      feeds.showKept(next, () => accounts.isActive(next));
+    } else {
+      updateForm({ token: "" });
+      setWindowTitle(PRODUCT_NAME);
+    }
   };
 
+  const rename = (text: string) => {
+    if (activeId === null) return;
+    const name = cleanAccountName(text);
+    accounts.rename(activeId, name);
+    settings.renameAccount(activeId, name).catch(() => undefined);
+  };
+
+  // Row and header callbacks that never change, acting on the account shown.
+  const latestActiveId = useRef(activeId);
+  latestActiveId.current = activeId;
   const toggleCollapsed = useCallback((sectionId: string) => {
-    updateView((last) => ({ collapsedIds: toggledId(last.collapsedIds, sectionId) }));
+    if (latestActiveId.current !== null) collapsed.toggle(latestActiveId.current, sectionId);
   }, []);
+  const toggleFavorite = useCallback((peerId: string) => {
+    if (latestActiveId.current !== null) favorites.toggle(latestActiveId.current, peerId);
+  }, []);
+  const toggleWatch = useCallback((peerId: string) => {
+    if (latestActiveId.current !== null) watched.toggle(latestActiveId.current, peerId);
+  }, []);
+
+  const favoriteIds = idsOf(favorites.lists, activeId);
+  const favoriteSet = useMemo(() => new Set(favoriteIds), [favoriteIds]);
+  const watchedIds = idsOf(watched.lists, activeId);
+  const watchedSet = useMemo(() => new Set(watchedIds), [watchedIds]);
+  const collapsedIds = idsOf(collapsed.lists, activeId);
 
   const sectionsFor = useMemo(createStableSectionsMemo, []);
   // Disconnected peers go before the sections are built, so that badges and
@@ -166,9 +263,27 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     () => (connectedOnly.on ? account.peers.filter((peer) => peer.connected) : account.peers),
     [account.peers, connectedOnly.on],
   );
-  const sections = sectionsFor(shownPeers, favorites.ids, view.searchText);
+  const sections = sectionsFor(shownPeers, favoriteIds, view.searchText);
   const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
-  useTrayQuickMenu(activeCredentials, account.lastRefreshedAt, account.peers, favorites.ids);
+
+  const tray = useMemo(() => trayAccounts(accounts.accounts, names, activeId), [accounts.accounts, names, activeId]);
+  useTrayQuickMenu(account.answeredName !== null, account.peers, favoriteIds, tray);
+
+  const menu: AccountMenuModel = {
+    accounts: accounts.accounts.map((candidate, i) => {
+      const feed = feeds.feeds.get(candidate.id);
+      // The active account's failure shows in the banner.
+      const failing = candidate.id === activeId && !accounts.allView ? null : (feed?.failingSince ?? null);
+      return { id: candidate.id, name: names[i], active: candidate.id === activeId, unreachableSince: failing };
+    }),
+    onSwitch: switchTo,
+    onAdd: () => {
+      updateAddForm(EMPTY_SIGN_IN_FORM);
+      setAdding(true);
+    },
+    onRename: rename,
+    currentName: activeId !== null ? (accounts.names.get(activeId) ?? null) : null,
+  };
 
   if (!ready) {
     return (
@@ -178,39 +293,63 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     );
   }
 
-  if (!activeCredentials) {
+  if (!active) {
     return (
       <SignInScreen
         {...form}
         onApiUrlInput={(apiUrl) => updateForm({ apiUrl })}
         onTokenInput={(token) => updateForm({ token })}
-        onSubmit={signIn}
+        onSubmit={(event) => void connect(event, form, updateForm)}
+      />
+    );
+  }
+
+  if (adding) {
+    return (
+      <SignInScreen
+        {...addForm}
+        onApiUrlInput={(apiUrl) => updateAddForm({ apiUrl })}
+        onTokenInput={(token) => updateAddForm({ token })}
+        onSubmit={(event) =>
+          void connect(event, addForm, updateAddForm).then((connected) => connected && setAdding(false))
+        }
+        onCancel={() => setAdding(false)}
       />
     );
   }
 
   return (
-    <WatchProvider watched={watched}>
+    <WatchProvider watchedIds={watchedSet} toggle={toggleWatch}>
       <MainScreen
-        serverName={account.serverName}
+        serverName={several ? (names[activeIndex] ?? account.serverName) : account.serverName}
+        accountMenu={menu}
         connectedCount={connectedCount}
         peerCount={account.peers.length}
         lastRefreshedAt={account.lastRefreshedAt}
         refreshing={account.refreshing}
-        onRefresh={() => void refresh(activeCredentials)}
+        onRefresh={() => void feeds.refresh(active)}
         onSignOut={() => void signOut()}
         searchText={view.searchText}
         onSearchInput={(searchText) => updateView({ searchText })}
-        onExpandAll={() => updateView({ collapsedIds: [] })}
-        onCollapseAll={() => updateView({ collapsedIds: sections.map((section) => section.id) })}
+        onExpandAll={() => collapsed.load(active.id, [])}
+        onCollapseAll={() =>
+          collapsed.load(
+            active.id,
+            sections.map((section) => section.id),
+          )
+        }
         connectedOnly={connectedOnly.on}
         onToggleConnectedOnly={connectedOnly.toggle}
+        onSwitchAccount={(index) => {
+          const target = accounts.current().accounts[index];
+          if (target) switchTo(target.id);
+        }}
         refreshError={account.refreshError}
         sections={sections}
-        collapsedIds={view.collapsedIds}
-        favorites={favorites.set}
+        collapsedIds={collapsedIds}
+        favorites={favoriteSet}
         onToggleCollapsed={toggleCollapsed}
-        onToggleFavorite={favorites.toggle}
+        onToggleFavorite={toggleFavorite}
         keptFrom={account.keptFrom}
       />
     </WatchProvider>

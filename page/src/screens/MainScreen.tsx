@@ -14,6 +14,8 @@ export interface MainScreenProps extends TopBarProps {
   /** Whether peers that are not connected are hidden. */
   connectedOnly: boolean;
   onToggleConnectedOnly(): void;
+  /** Ctrl+1 … Ctrl+9: shows the account at that index of the menu. */
+  onSwitchAccount(index: number): void;
   refreshError: string | null;
   sections: Section[];
   collapsedIds: string[];

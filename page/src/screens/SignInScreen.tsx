@@ -7,6 +7,8 @@ export interface SignInScreenProps extends SignInForm {
   onApiUrlInput(value: string): void;
   onTokenInput(value: string): void;
   onSubmit(event: JSX.TargetedEvent<HTMLFormElement, Event>): void;
+  /** Given while adding an account: the form offers "Cancel", back to the account shown. */
+  onCancel?(): void;
 }
 
 /** The sign-in card: URL and token fields, the error box and the connect button. */
@@ -44,6 +46,11 @@ export function SignInScreen(props: SignInScreenProps) {
           <button type="submit" disabled={props.signingIn}>
             {props.signingIn ? "Connecting…" : "Connect"}
           </button>
+          {props.onCancel && (
+            <button type="button" class="secondary" onClick={props.onCancel}>
+              Cancel
+            </button>
+          )}
         </form>
       </div>
     </div>

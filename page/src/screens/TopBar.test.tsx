@@ -1,5 +1,6 @@
 import { cleanup, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
+import { accountMenu } from "../testing/accountMenu";
 import { TopBar } from "./TopBar";
 
 afterEach(cleanup);
@@ -12,6 +13,7 @@ describe("TopBar buttons", () => {
     render(
       <TopBar
         serverName="mesh.example.com"
+        accountMenu={accountMenu()}
         connectedCount={1}
         peerCount={2}
         lastRefreshedAt={null}

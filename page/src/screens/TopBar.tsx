@@ -1,5 +1,9 @@
+import { type AccountMenuModel, AccountTitle } from "./AccountMenu";
+
 export interface TopBarProps {
+  /** The title: the server's name, or from two accounts on the account's. */
   serverName: string;
+  accountMenu: AccountMenuModel;
   connectedCount: number;
   peerCount: number;
   /** When the last successful refresh ended; null before the first one. */
@@ -18,14 +22,14 @@ export function statusLine(connectedCount: number, peerCount: number, lastRefres
   return lastRefreshedAt ? `${counts} · ${lastRefreshedAt.toLocaleTimeString(undefined, TIME_OF_DAY)}` : counts;
 }
 
-/** Server name and counts on the left, refresh and sign-out on the right. */
+/** Server name (the account menu's button) and counts on the left, refresh and sign-out on the right. */
 export function TopBar(props: TopBarProps) {
   return (
     <header class="topbar">
       <div class="topbar-brand">
         <div class="brand-mark small" />
         <div>
-          <div class="app-title">{props.serverName}</div>
+          <AccountTitle title={props.serverName} menu={props.accountMenu} />
           <div class="app-sub">{statusLine(props.connectedCount, props.peerCount, props.lastRefreshedAt)}</div>
         </div>
       </div>

@@ -4,6 +4,7 @@ import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import type { Settings } from "../native/settings";
 import { elapse, press } from "../testing/interaction";
+import { fakeSettings } from "../testing/settings";
 import { group, peer } from "../testing/peers";
 import { App } from "./App";
 
@@ -19,17 +20,7 @@ const kiosk = peer("p-kiosk", { name: "kiosk" });
 
 /** Signed in, with the given stored choice and favourites. */
 function storedSettings(connectedOnly: boolean, favorites: string[] = []) {
-  return {
-    loadCredentials: vi.fn(() => Promise.resolve({ apiUrl: "https://mesh.example.com", token: "vmp_t" })),
-    loadFavorites: vi.fn(() => Promise.resolve(favorites)),
-    saveCredentials: vi.fn(() => Promise.resolve()),
-    clearCredentials: vi.fn(() => Promise.resolve()),
-    saveFavorites: vi.fn(() => Promise.resolve()),
-    loadConnectedOnly: vi.fn(() => Promise.resolve(connectedOnly)),
-    saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
-    loadWatched: vi.fn(() => Promise.resolve([] as string[])),
-    saveWatched: vi.fn((_: string[]) => Promise.resolve()),
-  } satisfies Settings;
+  return fakeSettings({ accounts: [{ apiUrl: "https://mesh.example.com", token: "vmp_t", favorites }], connectedOnly });
 }
 
 /** Starts the page; every refresh answers with `peers`. */

@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { press } from "../testing/interaction";
 import { rowNamed } from "../testing/list";
+import { accountMenu } from "../testing/accountMenu";
 import { group, peer, section } from "../testing/peers";
 import { MainScreen, type MainScreenProps } from "./MainScreen";
 
@@ -14,6 +15,7 @@ const db = peer("p-db", { name: "db", ip: "100.64.0.2", groups: [ops] });
 function screenProps(overrides: Partial<MainScreenProps> = {}): MainScreenProps {
   return {
     serverName: "mesh.example.com",
+    accountMenu: accountMenu(),
     connectedCount: 0,
     peerCount: 2,
     lastRefreshedAt: null,
@@ -26,6 +28,7 @@ function screenProps(overrides: Partial<MainScreenProps> = {}): MainScreenProps 
     onCollapseAll: vi.fn(),
     connectedOnly: false,
     onToggleConnectedOnly: vi.fn(),
+    onSwitchAccount: vi.fn(),
     refreshError: null,
     sections: [section("g-ops", "Ops", [web, db])],
     collapsedIds: [],

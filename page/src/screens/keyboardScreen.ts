@@ -1,10 +1,10 @@
-// The main screen's own keys: the search field's shortcuts, the refresh and
-// "Connected only".
+// The main screen's own keys: the search field's shortcuts, the refresh,
+// "Connected only" and the switch of accounts.
 
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import { enterList } from "../peerList/listMarkup";
-import { isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
+import { accountKeyIndex, isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
 
 export interface ScreenShortcutsOptions {
   searchField: RefObject<HTMLInputElement>;
@@ -15,6 +15,7 @@ export interface ScreenShortcutsOptions {
   refreshing: boolean;
   onRefresh(): void;
   onToggleConnectedOnly(): void;
+  onSwitchAccount(index: number): void;
 }
 
 function originOf(target: EventTarget | null, searchField: HTMLInputElement | null): KeyOrigin {
@@ -27,7 +28,8 @@ function originOf(target: EventTarget | null, searchField: HTMLInputElement | nu
 
 /**
  * Ctrl+F and "/" to the search field, Escape to clear and then leave it, Down
- * into the list, Ctrl+R and F5 to refresh, "c" for "Connected only". Listens
+ * into the list, Ctrl+R and F5 to refresh, "c" for "Connected only", Ctrl+1
+ * … Ctrl+9 for the first nine accounts. Listens
  * on the whole document for as long as the screen is shown; keys that the
  * list or its menu took are left alone.
  */
@@ -38,6 +40,12 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.defaultPrevented) return;
+      const account = accountKeyIndex(event);
+      if (account !== null) {
+        event.preventDefault();
+        latest.current.onSwitchAccount(account);
+        return;
+      }
       const { searchField, list, searchText, onSearchInput, refreshing, onRefresh, onToggleConnectedOnly } =
         latest.current;
       const search = searchField.current;

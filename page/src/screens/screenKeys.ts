@@ -57,6 +57,12 @@ export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKey
   return null;
 }
 
+/** Ctrl+1 … Ctrl+9: the index of the account to show (0 for Ctrl+1), or null for any other key. */
+export function accountKeyIndex(key: KeyInput): number | null {
+  if (key.isComposing || !key.ctrlKey || key.altKey || key.metaKey || key.shiftKey) return null;
+  return /^[1-9]$/.test(key.key) ? Number(key.key) - 1 : null;
+}
+
 /** Whether typing into the element enters text, so that printable keys belong to it. */
 export function isTextEntry(element: Element | null): boolean {
   if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;

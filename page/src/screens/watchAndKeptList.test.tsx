@@ -5,6 +5,7 @@ import { invoke } from "../native/bridge";
 import type { Settings } from "../native/settings";
 import { WATCHED_NOTE } from "../peerList/PeerDetails";
 import { elapse, press } from "../testing/interaction";
+import { fakeSettings } from "../testing/settings";
 import { peer } from "../testing/peers";
 import { App } from "./App";
 
@@ -18,17 +19,7 @@ const web = (connected: boolean) => peer("p-web", { name: "web-1", connected, ip
 const db = (connected: boolean) => peer("p-db", { name: "db", connected });
 
 function storedSettings(watched: string[] = []) {
-  return {
-    loadCredentials: vi.fn(() => Promise.resolve({ apiUrl: API_URL, token: "vmp_t" })),
-    loadFavorites: vi.fn(() => Promise.resolve([] as string[])),
-    saveCredentials: vi.fn(() => Promise.resolve()),
-    clearCredentials: vi.fn(() => Promise.resolve()),
-    saveFavorites: vi.fn(() => Promise.resolve()),
-    loadConnectedOnly: vi.fn(() => Promise.resolve(false)),
-    saveConnectedOnly: vi.fn(() => Promise.resolve()),
-    loadWatched: vi.fn(() => Promise.resolve(watched)),
-    saveWatched: vi.fn((_: string[]) => Promise.resolve()),
-  } satisfies Settings;
+  return fakeSettings({ accounts: [{ apiUrl: API_URL, token: "vmp_t", watched }] });
 }
 
 /**
@@ -135,7 +126,7 @@ describe("watched peers", () => {
 
     rowOf("p-web").focus();
     expect(press("w")).toBe(true);
-    expect(settings.saveWatched.mock.calls).toEqual([[["p-web"]]]);
+    expect(settings.saveWatched.mock.calls).toEqual([["1", ["p-web"]]]);
 
     fireEvent.contextMenu(rowOf("p-web"), { clientX: 10, clientY: 10 });
     const menu = screen.getByRole("menu");
@@ -143,7 +134,11 @@ describe("watched peers", () => {
     expect(screen.queryByRole("menu")).toBeNull();
     fireEvent.contextMenu(rowOf("p-db"), { clientX: 10, clientY: 10 });
     fireEvent.click(within(screen.getByRole("menu")).getByRole("menuitem", { name: "Watch" }));
-    expect(settings.saveWatched.mock.calls).toEqual([[["p-web"]], [[]], [["p-db"]]]);
+    expect(settings.saveWatched.mock.calls).toEqual([
+      ["1", ["p-web"]],
+      ["1", []],
+      ["1", ["p-db"]],
+    ]);
 
     // The card follows a change while it shows.
     fireEvent.mouseOver(rowOf("p-db").querySelector(".peer-text")!, { clientX: 5, clientY: 5 });

@@ -1,9 +1,9 @@
 // The page's state in groups of fields that change together, so that App
 // reads as the flows between them.
 
-import { useCallback, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useRef, useState } from "preact/hooks";
 import { GENERIC_SERVER_NAME } from "../model/serverName";
-import type { Credentials, Peer } from "../model/types";
+import type { Peer } from "../model/types";
 import type { Settings } from "../native/settings";
 
 /** The sign-in form: its fields as typed, the last failure, and whether an attempt runs. */
@@ -26,6 +26,10 @@ export interface AccountView {
   lastRefreshedAt: Date | null;
   /** While `peers` is the list kept from an earlier run: when it was kept. */
   keptFrom: Date | null;
+  /** Since when the refreshes have failed, the first failure after a success; null while they succeed. */
+  failingSince: Date | null;
+  /** The server's name as the last successful refresh gave it; null before the first. */
+  answeredName: string | null;
 }
 
 export const NO_ACCOUNT: AccountView = {
@@ -35,15 +39,16 @@ export const NO_ACCOUNT: AccountView = {
   refreshError: null,
   lastRefreshedAt: null,
   keptFrom: null,
+  failingSince: null,
+  answeredName: null,
 };
 
-/** How the user left the list: the search text and the collapsed sections. They outlast a sign-out. */
+/** How the user left the list: the search text. It outlasts a sign-out and a switch of accounts. */
 export interface ListView {
   searchText: string;
-  collapsedIds: string[];
 }
 
-export const FRESH_LIST_VIEW: ListView = { searchText: "", collapsedIds: [] };
+export const FRESH_LIST_VIEW: ListView = { searchText: "" };
 
 type Change<T> = Partial<T> | ((current: T) => Partial<T>);
 
@@ -62,22 +67,6 @@ export function useRecordState<T extends object>(initial: T): [T, (change: Chang
     });
   }, []);
   return [record, update];
-}
-
-/**
- * The credentials in use, null while signed out. `isActive` reads a ref that
- * changes in the same moment as the state, so an answer arriving before the
- * next render is already judged against the new record.
- */
-export function useActiveCredentials() {
-  const [credentials, setCredentials] = useState<Credentials | null>(null);
-  const current = useRef<Credentials | null>(null);
-  const activate = useCallback((next: Credentials | null) => {
-    current.current = next;
-    setCredentials(next);
-  }, []);
-  const isActive = useCallback((candidate: Credentials) => current.current === candidate, []);
-  return { credentials, activate, isActive };
 }
 
 /**
@@ -107,31 +96,52 @@ export function toggledId(ids: readonly string[], id: string): string[] {
 }
 
 /**
- * A list of peer ids kept in the settings: `load` takes those read at start,
- * `toggle` adds or removes one and saves the whole list through `save`.
- * `toggle` is one function for the life of the page, so that the list need
- * not be drawn again for a new one; it reads the ids through a ref.
+ * A list of peer ids for each account, kept in the settings: `load` takes
+ * those read at start or at a sign-in, `toggle` adds or removes one and saves
+ * the account's whole list through `save`. `toggle` is one function for the
+ * life of the page, so that the list need not be drawn again for a new one;
+ * it reads the lists through a ref.
  */
-export function useSavedIds(save: (ids: string[]) => Promise<void>) {
-  const [ids, setIds] = useState<string[]>([]);
-  const latest = useRef(ids);
-  latest.current = ids;
+export function useIdsByAccount(save: (accountId: string, ids: string[]) => Promise<void>) {
+  const [lists, setLists] = useState<ReadonlyMap<string, string[]>>(new Map());
+  const latest = useRef(lists);
   const latestSave = useRef(save);
   latestSave.current = save;
-  const toggle = useCallback((peerId: string) => {
-    const next = toggledId(latest.current, peerId);
+  const change = useCallback((next: ReadonlyMap<string, string[]>) => {
     latest.current = next;
-    setIds(next);
-    // What the screen shows is what counts; a failed write is not reported.
-    latestSave.current(next).catch(() => undefined);
+    setLists(next);
   }, []);
-  const set = useMemo(() => new Set(ids), [ids]);
-  return { ids, latest, set, load: setIds, toggle };
+  const load = useCallback(
+    (accountId: string, ids: string[]) => change(new Map(latest.current).set(accountId, ids)),
+    [change],
+  );
+  const drop = useCallback(
+    (accountId: string) => {
+      const next = new Map(latest.current);
+      next.delete(accountId);
+      change(next);
+    },
+    [change],
+  );
+  const toggle = useCallback(
+    (accountId: string, peerId: string) => {
+      const next = toggledId(latest.current.get(accountId) ?? [], peerId);
+      change(new Map(latest.current).set(accountId, next));
+      // What the screen shows is what counts; a failed write is not reported.
+      latestSave.current(accountId, next).catch(() => undefined);
+    },
+    [change],
+  );
+  /** The ids of the account as the latest change left them, for callbacks kept from an earlier draw. */
+  const latestOf = useCallback((accountId: string) => latest.current.get(accountId) ?? NO_IDS, []);
+  return { lists, load, drop, toggle, latestOf };
 }
 
-/** The favourite peer ids (see `useSavedIds`). */
-export function useFavorites(settings: Settings) {
-  return useSavedIds((ids) => settings.saveFavorites(ids));
+const NO_IDS: string[] = [];
+
+/** The account's ids in `lists`; the same empty list for every account without any. */
+export function idsOf(lists: ReadonlyMap<string, string[]>, accountId: string | null): string[] {
+  return (accountId !== null && lists.get(accountId)) || NO_IDS;
 }
 
 /**

@@ -1,7 +1,8 @@
 import { render } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TraySummary } from "../model/traySummary";
-import type { Credentials, Peer } from "../model/types";
+import type { TrayAccount } from "../model/trayAccounts";
+import type { Peer } from "../model/types";
 import { call } from "../native/commands";
 import { peer } from "../testing/peers";
 import { createTraySync, useTrayQuickMenu } from "./trayQuickMenu";
@@ -10,6 +11,7 @@ vi.mock("../native/commands", () => ({ call: vi.fn() }));
 
 const web = peer("p1", { name: "web_1", ip: "100.64.0.11", connected: true });
 const db = peer("p2", { name: "db", ip: null, connected: false });
+const NO_ACCOUNTS: TrayAccount[] = [];
 
 describe("createTraySync", () => {
   const summary = (connected: number): TraySummary => ({ connected, total: 9, favorites: [] });
@@ -52,46 +54,66 @@ describe("useTrayQuickMenu", () => {
   beforeEach(() => {
     sent.length = 0;
     vi.mocked(call).mockImplementation(((command: string, args: Record<string, string>) => {
-      sent.push(command === "update_tray" ? { ...args, favorites: JSON.parse(args.favorites) } : command);
+      sent.push(
+        command === "update_tray"
+          ? { ...args, favorites: JSON.parse(args.favorites), accounts: JSON.parse(args.accounts) }
+          : command,
+      );
       return Promise.resolve(null);
     }) as typeof call);
   });
   afterEach(() => vi.mocked(call).mockReset());
 
-  function Probe(props: { credentials: Credentials | null; answeredAt: Date | null; peers: Peer[]; ids: string[] }) {
-    useTrayQuickMenu(props.credentials, props.answeredAt, props.peers, props.ids);
+  function Probe(props: { answered: boolean; peers: Peer[]; ids: string[]; accounts?: TrayAccount[] }) {
+    useTrayQuickMenu(props.answered, props.peers, props.ids, props.accounts ?? NO_ACCOUNTS);
     return null;
   }
 
-  it("shows the plain menu until an answer for the sign-in arrives, then follows answers, stars and sign-out", async () => {
-    const first = { apiUrl: "https://a", token: "t" };
-    const second = { apiUrl: "https://a", token: "t" };
-    const earlier = new Date(1);
+  it("shows the plain menu until an answer for the active account arrives, then follows answers, stars and sign-out", async () => {
     // The tray starts plain: nothing to send.
-    const view = render(<Probe credentials={null} answeredAt={earlier} peers={[]} ids={[]} />);
-
-    // Signed in, but the time shown is still the last sign-in's.
-    view.rerender(<Probe credentials={first} answeredAt={earlier} peers={[]} ids={["p1"]} />);
-    const answered = new Date(2);
-    view.rerender(<Probe credentials={first} answeredAt={answered} peers={[web, db]} ids={["p1"]} />);
+    const view = render(<Probe answered={false} peers={[]} ids={[]} />);
+    view.rerender(<Probe answered={false} peers={[]} ids={["p1"]} />);
+    view.rerender(<Probe answered={true} peers={[web, db]} ids={["p1"]} />);
     await vi.waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toEqual({
       connected: "1",
       total: "2",
       favorites: [{ name: "web_1", ip: "100.64.0.11", connected: true }],
+      accounts: [],
     });
 
     // The same summary again (a new answer with the same peers) is not sent again.
-    view.rerender(<Probe credentials={first} answeredAt={new Date(3)} peers={[web, db]} ids={["p1"]} />);
-    view.rerender(<Probe credentials={first} answeredAt={new Date(3)} peers={[web, db]} ids={["p1", "p2"]} />);
+    view.rerender(<Probe answered={true} peers={[web, db]} ids={["p1"]} />);
+    view.rerender(<Probe answered={true} peers={[web, db]} ids={["p1", "p2"]} />);
     await vi.waitFor(() => expect(sent).toHaveLength(2));
     expect((sent[1] as { favorites: unknown[] }).favorites).toHaveLength(2);
 
-    view.rerender(<Probe credentials={null} answeredAt={new Date(3)} peers={[]} ids={["p1", "p2"]} />);
+    view.rerender(<Probe answered={false} peers={[]} ids={["p1", "p2"]} />);
     await vi.waitFor(() => expect(sent[sent.length - 1]).toBe("clear_tray"));
-    // A new sign-in waits for its own first answer.
-    view.rerender(<Probe credentials={second} answeredAt={new Date(3)} peers={[]} ids={["p1", "p2"]} />);
     await Promise.resolve();
     expect(sent).toHaveLength(3);
+  });
+
+  it("sends the accounts with the summary, and again when only they change", async () => {
+    const work = { id: "1", name: "Work", active: true };
+    const home = { id: "2", name: "Home", active: false };
+    const view = render(<Probe answered={true} peers={[web]} ids={[]} accounts={[work, home]} />);
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    expect((sent[0] as { accounts: unknown }).accounts).toEqual([work, home]);
+    // Equal lists in new arrays are not sent again.
+    view.rerender(<Probe answered={true} peers={[web]} ids={[]} accounts={[{ ...work }, { ...home }]} />);
+    view.rerender(
+      <Probe
+        answered={true}
+        peers={[web]}
+        ids={[]}
+        accounts={[
+          { ...work, active: false },
+          { ...home, active: true },
+        ]}
+      />,
+    );
+    await vi.waitFor(() => expect(sent).toHaveLength(2));
+    expect((sent[1] as { accounts: TrayAccount[] }).accounts.map((a) => a.active)).toEqual([false, true]);
   });
 });

@@ -1,32 +1,37 @@
-// The watched peers: their ids in the settings, and one desktop notification
-// for each applied answer that changed any of them.
+// The watched peers: their ids in the settings, kept per account, and one
+// desktop notification for each applied answer that changed any of them.
 
 import type { ComponentChildren } from "preact";
 import { useCallback, useRef } from "preact/hooks";
-import type { Credentials, Peer } from "../model/types";
+import type { Account } from "../model/accounts";
+import type { Peer } from "../model/types";
 import { watchedChanges, watchNotification } from "../model/watch";
 import { showNotification } from "../native/commands";
 import type { Settings } from "../native/settings";
 import { ToggleWatchContext, WatchedIdsContext } from "./watchContext";
-import { useSavedIds } from "./appState";
+import { useIdsByAccount } from "./appState";
 
 /**
- * The watched ids, kept as the favourites are (see `useSavedIds`).
- * `noteApplied` takes each applied answer and notifies what changed for the
- * watched peers since the answer before it; the first answer for new
- * credentials (a start, a sign-in) has nothing to compare with.
+ * The watched ids of each account, kept as the favourites are (see
+ * `useIdsByAccount`). `noteApplied` takes each applied answer and notifies
+ * what changed for the account's watched peers since the answer before it;
+ * the first answer of a sign-in (or a start) has nothing to compare with.
+ * `accountName`, when given, ends the summary: "web-1 disconnected · Work".
  */
 export function useWatchedPeers(settings: Settings, notify = showNotification) {
-  const { latest, ...watched } = useSavedIds((ids) => settings.saveWatched(ids));
+  const watched = useIdsByAccount((accountId, ids) => settings.saveWatched(accountId, ids));
+  const { latestOf } = watched;
 
-  const previous = useRef<{ credentials: Credentials; peers: readonly Peer[] } | null>(null);
+  const previous = useRef(new WeakMap<Account, readonly Peer[]>());
   const noteApplied = useCallback(
-    (credentials: Credentials, peers: readonly Peer[]) => {
-      const last = previous.current;
-      previous.current = { credentials, peers };
-      if (last?.credentials !== credentials) return;
-      const notification = watchNotification(watchedChanges(last.peers, peers, new Set(latest.current)));
-      if (notification) notify(notification.summary, notification.body);
+    (account: Account, peers: readonly Peer[], accountName: string | null) => {
+      const last = previous.current.get(account);
+      previous.current.set(account, peers);
+      if (!last) return;
+      const notification = watchNotification(watchedChanges(last, peers, new Set(latestOf(account.id))));
+      if (!notification) return;
+      const suffix = accountName === null ? "" : ` · ${accountName}`;
+      notify(notification.summary + suffix, notification.body);
     },
     [notify],
   );
@@ -35,11 +40,19 @@ export function useWatchedPeers(settings: Settings, notify = showNotification) {
 
 export type WatchedPeers = ReturnType<typeof useWatchedPeers>;
 
+export interface WatchProviderProps {
+  /** The ids of the watched peers of what the list shows. */
+  watchedIds: ReadonlySet<string>;
+  /** Watches a peer of the list, or stops watching it; one function for the life of the page. */
+  toggle(peerId: string): void;
+  children: ComponentChildren;
+}
+
 /** Hands the watched peers to the list below it. */
-export function WatchProvider({ watched, children }: { watched: WatchedPeers; children: ComponentChildren }) {
+export function WatchProvider({ watchedIds, toggle, children }: WatchProviderProps) {
   return (
-    <ToggleWatchContext.Provider value={watched.toggle}>
-      <WatchedIdsContext.Provider value={watched.set}>{children}</WatchedIdsContext.Provider>
+    <ToggleWatchContext.Provider value={toggle}>
+      <WatchedIdsContext.Provider value={watchedIds}>{children}</WatchedIdsContext.Provider>
     </ToggleWatchContext.Provider>
   );
 }

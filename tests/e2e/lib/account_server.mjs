@@ -8,13 +8,16 @@ export function apiPeer(id, name, connected, ip = null, groups = []) {
 }
 
 export async function startAccountServer(token, peers = []) {
-  const state = { peers, failing: false };
+  // The peers of each token: one server may hold several accounts.
+  const accounts = new Map([[token, peers]]);
+  const state = { failing: false };
   const server = createServer((request, response) => {
     if (request.url !== "/api/peers") return response.writeHead(404).end("not found");
-    if (request.headers.authorization !== `Token ${token}`) return response.writeHead(401).end("401 Unauthorized");
+    const given = request.headers.authorization?.replace(/^Token /, "");
+    if (!accounts.has(given)) return response.writeHead(401).end("401 Unauthorized");
     if (state.failing) return response.writeHead(503).end("down for maintenance");
     response.setHeader("Content-Type", "application/json");
-    response.end(JSON.stringify(state.peers));
+    response.end(JSON.stringify(accounts.get(given)));
   });
   const listen = (port) => new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   await listen(0);
@@ -23,7 +26,11 @@ export async function startAccountServer(token, peers = []) {
     url: `http://127.0.0.1:${port}`,
     /** What the next answers hold. */
     set peers(next) {
-      state.peers = next;
+      accounts.set(token, next);
+    },
+    /** What the next answers to another account's token hold. */
+    account(otherToken, next) {
+      accounts.set(otherToken, next);
     },
     /** Whether the next answers are errors (503). */
     set failing(on) {

@@ -1,0 +1,233 @@
+// The accounts the user is signed in to: how the settings file lists them,
+// and the names the page shows for them.
+//
+// With one account the file is what it has always been: "credentials" names
+// it and "favorites" and "watched" are its lists. A member "accounts" is
+// written only from a second account on:
+//
+//   "accounts": { "active": "2", "list": [
+//     { "apiUrl": "https://a", "id": "1", "name": "Work" },
+//     { "apiUrl": "https://a", "favorites": [], "id": "2", "keyed": true, "watched": [] } ] }
+//
+// "credentials" keeps naming the active account's URL, so that a version
+// without accounts still signs in to it. The first account of the list keeps
+// its lists in "favorites" and "watched"; every further one in its entry.
+// An account is "keyed" when another account at the same URL holds that
+// URL's plain keyring item and kept list: its own carry its id.
+
+import type { Credentials } from "./types";
+
+export interface AccountEntry {
+  id: string;
+  apiUrl: string;
+  /** The name the user gave it; null: it goes by its server's name. */
+  name: string | null;
+  /** Its keyring item and kept list are told apart by its id. */
+  keyed: boolean;
+  favorites: string[];
+  watched: string[];
+}
+
+/** The members of the settings file that hold the accounts, as read (undefined when absent). */
+export interface AccountMembers {
+  credentials?: unknown;
+  favorites?: unknown;
+  watched?: unknown;
+  accounts?: unknown;
+}
+
+export interface AccountsRead {
+  /** In menu order; the first one owns the top-level lists. */
+  entries: AccountEntry[];
+  /** The account to show; null when there is none. */
+  activeId: string | null;
+  /** Whether the "All accounts" view was chosen. */
+  allView: boolean;
+  /** The top-level lists: the first account's, or, signed out, those the next sign-in takes. */
+  favorites: string[];
+  watched: string[];
+}
+
+/** What the native side accepts as an account id. */
+const ACCOUNT_ID = /^[A-Za-z0-9_-]{1,64}$/;
+/** The id of an account the file does not list: the one of a file without the "accounts" member. */
+export const FIRST_ACCOUNT_ID = "1";
+/** The value of "view" in the "accounts" member for the "All accounts" view. */
+const ALL_VIEW = "all";
+/** Longest name the user can give an account, in characters. */
+export const ACCOUNT_NAME_MAX = 40;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function nonEmptyText(value: unknown): value is string {
+  return typeof value === "string" && value !== "";
+}
+
+function texts(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : [];
+}
+
+export function isAccountId(value: unknown): value is string {
+  return typeof value === "string" && ACCOUNT_ID.test(value);
+}
+
+/** The smallest whole number, as text, that no entry has as its id. */
+export function nextAccountId(entries: readonly { id: string }[]): string {
+  const used = new Set(entries.map((entry) => entry.id));
+  let n = 1;
+  while (used.has(String(n))) n++;
+  return String(n);
+}
+
+/** The entries of an "accounts" member that the page can use; null when there is no usable list. */
+function listedEntries(member: unknown): { entries: AccountEntry[]; active: unknown; view: unknown } | null {
+  if (!isObject(member) || !Array.isArray(member.list)) return null;
+  const entries: AccountEntry[] = [];
+  const ids = new Set<string>();
+  for (const item of member.list) {
+    // An entry that cannot name its keyring item is left out rather than guessed at.
+    if (!isObject(item) || !isAccountId(item.id) || ids.has(item.id) || !nonEmptyText(item.apiUrl)) continue;
+    ids.add(item.id);
+    entries.push({
+      id: item.id,
+      apiUrl: item.apiUrl,
+      name: nonEmptyText(item.name) ? cleanAccountName(item.name) : null,
+      keyed: item.keyed === true,
+      favorites: Array.isArray(item.favorites) ? (item.favorites as string[]) : [],
+      watched: texts(item.watched),
+    });
+  }
+  return entries.length > 0 ? { entries, active: member.active, view: member.view } : null;
+}
+
+/**
+ * The accounts as the file holds them. "credentials" has the last word on
+ * which account is active, since a version without accounts may have signed
+ * in since: an entry at its URL that is not keyed, else a new entry for it.
+ */
+export function readAccounts(members: AccountMembers): AccountsRead {
+  // As before: the favourites as stored, the watched ids the texts among them.
+  const favorites = Array.isArray(members.favorites) ? (members.favorites as string[]) : [];
+  const watched = texts(members.watched);
+  const credentials = members.credentials;
+  const activeUrl = isObject(credentials) && nonEmptyText(credentials.apiUrl) ? credentials.apiUrl : null;
+  const listed = listedEntries(members.accounts);
+  const lists = { favorites, watched };
+
+  if (!listed) {
+    if (activeUrl === null) return { entries: [], activeId: null, allView: false, ...lists };
+    const only: AccountEntry = { id: FIRST_ACCOUNT_ID, apiUrl: activeUrl, name: null, keyed: false, ...lists };
+    return { entries: [only], activeId: only.id, allView: false, ...lists };
+  }
+
+  const entries = listed.entries;
+  entries[0] = { ...entries[0], ...lists };
+  const named = entries.find((entry) => entry.id === listed.active);
+  let activeId: string;
+  if (activeUrl === null) {
+    activeId = (named ?? entries[0]).id;
+  } else if (named?.apiUrl === activeUrl) {
+    activeId = named.id;
+  } else {
+    const plain = entries.find((entry) => entry.apiUrl === activeUrl && !entry.keyed);
+    if (plain) {
+      activeId = plain.id;
+    } else {
+      const added: AccountEntry = {
+        id: nextAccountId(entries),
+        apiUrl: activeUrl,
+        name: null,
+        keyed: false,
+        favorites: [],
+        watched: [],
+      };
+      entries.push(added);
+      activeId = added.id;
+    }
+  }
+  return { entries, activeId, allView: listed.view === ALL_VIEW, ...lists };
+}
+
+/**
+ * The "accounts" member for the entries, or undefined when the file needs
+ * none: one account whose keyring item is the URL's plain one (or none).
+ */
+export function accountsMember(
+  entries: readonly AccountEntry[],
+  activeId: string | null,
+  allView: boolean,
+): Record<string, unknown> | undefined {
+  if (entries.length === 0 || (entries.length === 1 && !entries[0].keyed)) return undefined;
+  const list = entries.map((entry, i) => {
+    const item: Record<string, unknown> = { id: entry.id, apiUrl: entry.apiUrl };
+    if (entry.name !== null) item.name = entry.name;
+    if (entry.keyed) item.keyed = true;
+    // The first account's lists are the top-level ones.
+    if (i > 0) {
+      item.favorites = entry.favorites;
+      item.watched = entry.watched;
+    }
+    return item;
+  });
+  const member: Record<string, unknown> = { active: activeId ?? entries[0].id, list };
+  if (allView) member.view = ALL_VIEW;
+  return member;
+}
+
+// Line breaks and other controls, and the marks that turn the direction of
+// the text around them.
+const UNSHOWABLE = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+
+/** A name as typed for an account: one line, trimmed, at most ACCOUNT_NAME_MAX characters; null when empty. */
+export function cleanAccountName(text: string): string | null {
+  const chars = Array.from(text.replace(UNSHOWABLE, " ").trim());
+  const name = chars.slice(0, ACCOUNT_NAME_MAX).join("").trim();
+  return name === "" ? null : name;
+}
+
+export interface NamedAccount {
+  name: string | null;
+  /** The server's display name, as the last refresh or the URL gave it. */
+  serverName: string;
+}
+
+/**
+ * The name shown for each account, in order. One account goes by its server's
+ * name, as before accounts. From two on, each goes by the name given to it or
+ * its server's, and a later account whose name an earlier one already shows
+ * gets its number: "Velmora Cloud", "Velmora Cloud (2)".
+ */
+export function accountNames(accounts: readonly NamedAccount[]): string[] {
+  if (accounts.length === 1) return [accounts[0].serverName];
+  const seen = new Map<string, number>();
+  const shown = new Set<string>();
+  return accounts.map((account) => {
+    const base = account.name ?? account.serverName;
+    let count = (seen.get(base) ?? 0) + 1;
+    let name = count === 1 ? base : `${base} (${count})`;
+    // A name given as "Velmora Cloud (2)" does not make two alike.
+    while (shown.has(name)) name = `${base} (${++count})`;
+    seen.set(base, count);
+    shown.add(name);
+    return name;
+  });
+}
+
+/**
+ * An account the page is signed in to: its credentials, and how it is
+ * stored. One record per sign-in, never changed: answers that arrive for a
+ * record no longer signed in are dropped by its identity.
+ */
+export interface Account extends Credentials {
+  id: string;
+  /** Its keyring item and kept list are told apart by its id. */
+  keyed: boolean;
+}
+
+/** The ids an account keeps in the settings. */
+export interface AccountLists {
+  favorites: string[];
+  watched: string[];
+}

@@ -1,0 +1,284 @@
+// The accounts in the settings file and their tokens in the desktop's secret
+// store: which accounts there are, which one is active, their names and
+// their favourite and watched peer ids. See model/accounts.ts for the file.
+
+import {
+  type Account,
+  type AccountEntry,
+  type AccountLists,
+  accountsMember,
+  nextAccountId,
+  readAccounts,
+} from "../model/accounts";
+import type { Credentials } from "../model/types";
+import type { Call } from "./commands";
+import type { SettingsStore, StoreOperations } from "./settingsStore";
+
+export const CREDENTIALS_KEY = "credentials";
+export const FAVORITES_KEY = "favorites";
+export const WATCHED_KEY = "watched";
+export const ACCOUNTS_KEY = "accounts";
+
+export interface LoadedAccount extends AccountLists {
+  account: Account;
+  /** The name the user gave it; null: it goes by its server's name. */
+  name: string | null;
+}
+
+export interface LoadedAccounts {
+  /** The accounts whose token was found, in menu order. */
+  accounts: LoadedAccount[];
+  /** One of `accounts`, or null when there is none. */
+  activeId: string | null;
+  /** Whether the "All accounts" view was chosen. */
+  allView: boolean;
+  /** Signed out: the lists that the next sign-in takes, as before accounts. */
+  spare: AccountLists;
+}
+
+export interface AccountSettings {
+  /** The stored accounts with their tokens. Accounts whose token is not found are not given. */
+  loadAccounts(): Promise<LoadedAccounts>;
+  /**
+   * Stores the token in the secret store and the account in the file, as the
+   * active one. Nothing is written when the secret store refuses the token.
+   * The new account's lists are the spare ones when it is the only account.
+   */
+  addAccount(credentials: Credentials): Promise<LoadedAccount>;
+  /** Makes the account the active one in the file. */
+  activateAccount(id: string): Promise<void>;
+  /**
+   * Removes the account from the file, `nextActiveId` becoming the active one,
+   * then its token from the secret store. The last account's lists stay, as
+   * the favourites always stayed at a sign-out; another's go with it.
+   */
+  removeAccount(id: string, nextActiveId: string | null): Promise<void>;
+  /** Names the account; null: it goes by its server's name again. */
+  renameAccount(id: string, name: string | null): Promise<void>;
+  /** Replaces the account's favourite list. */
+  saveFavorites(id: string, ids: string[]): Promise<void>;
+  /** Replaces the account's watched list. */
+  saveWatched(id: string, ids: string[]): Promise<void>;
+  /** Keeps the choice of the "All accounts" view. */
+  saveAllView(on: boolean): Promise<void>;
+}
+
+function nonEmptyText(value: unknown): value is string {
+  return typeof value === "string" && value !== "";
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** The accounts as this run knows them, mirroring the file. */
+interface Mirror {
+  entries: AccountEntry[];
+  activeId: string | null;
+  allView: boolean;
+  /** The top-level lists while there is no account. */
+  spare: AccountLists;
+  /** Which top-level members the file holds. */
+  present: { favorites: boolean; watched: boolean; accounts: boolean };
+}
+
+type TokenAnswer = { token: string } | "missing" | "unreachable";
+
+export function createAccountSettings(store: SettingsStore, invoke: Call): AccountSettings {
+  let mirror: Mirror | undefined;
+
+  async function read(ops: StoreOperations): Promise<Mirror> {
+    if (mirror) return mirror;
+    const [credentials, favorites, watched, accounts] = await Promise.all(
+      [CREDENTIALS_KEY, FAVORITES_KEY, WATCHED_KEY, ACCOUNTS_KEY].map((key) => ops.get(key)),
+    );
+    const read = readAccounts({ credentials, favorites, watched, accounts });
+    mirror = {
+      entries: read.entries,
+      activeId: read.activeId,
+      allView: read.allView,
+      spare: { favorites: read.favorites, watched: read.watched },
+      present: { favorites: favorites !== undefined, watched: watched !== undefined, accounts: accounts !== undefined },
+    };
+    return mirror;
+  }
+
+  const tokenOf = (entry: AccountEntry) =>
+    entry.keyed
+      ? invoke("load_account_token", { apiUrl: entry.apiUrl, account: entry.id })
+      : invoke("load_token", { apiUrl: entry.apiUrl });
+
+  async function lookUp(entry: AccountEntry): Promise<TokenAnswer> {
+    try {
+      const token = await tokenOf(entry);
+      return nonEmptyText(token) ? { token } : "missing";
+    } catch {
+      // Without a reachable secret store the user signs in again; the account stays in the file.
+      return "unreachable";
+    }
+  }
+
+  function deleteToken(entry: AccountEntry): Promise<unknown> {
+    return entry.keyed
+      ? invoke("delete_account_token", { apiUrl: entry.apiUrl, account: entry.id })
+      : invoke("delete_token", { apiUrl: entry.apiUrl });
+  }
+
+  /**
+   * Writes what `next` changed from the mirror: only the members that
+   * differ, so that a file of one account stays as it always was. Then saves,
+   * and only then takes `next` as the mirror.
+   */
+  async function write(ops: StoreOperations, next: Mirror): Promise<void> {
+    const last = mirror!;
+    const active = next.entries.find((entry) => entry.id === next.activeId);
+    const lastActive = last.entries.find((entry) => entry.id === last.activeId);
+    if (active?.apiUrl !== lastActive?.apiUrl) {
+      if (active) await ops.set(CREDENTIALS_KEY, { apiUrl: active.apiUrl });
+      else await ops.remove(CREDENTIALS_KEY);
+    }
+    const present = { ...next.present };
+    const first = next.entries[0];
+    const lists = first ?? next.spare;
+    const lastLists = last.entries[0] ?? last.spare;
+    for (const [key, field] of [
+      [FAVORITES_KEY, "favorites"],
+      [WATCHED_KEY, "watched"],
+    ] as const) {
+      // Absent until there is something to keep, as before accounts.
+      const wanted = lists[field];
+      if (wanted === lastLists[field] || (!present[field] && wanted.length === 0)) continue;
+      await ops.set(key, wanted);
+      present[field] = true;
+    }
+    const member = accountsMember(next.entries, next.activeId, next.allView);
+    if (member) {
+      await ops.set(ACCOUNTS_KEY, member);
+      present.accounts = true;
+    } else if (present.accounts) {
+      await ops.remove(ACCOUNTS_KEY);
+      present.accounts = false;
+    }
+    await ops.save();
+    mirror = { ...next, present };
+  }
+
+  const withEntry = (entries: AccountEntry[], id: string, change: Partial<AccountEntry>) =>
+    entries.map((entry) => (entry.id === id ? { ...entry, ...change } : entry));
+
+  async function saveList(id: string, field: keyof AccountLists, ids: string[]): Promise<void> {
+    await store.inTurn(async (ops) => {
+      const last = await read(ops);
+      if (!last.entries.some((entry) => entry.id === id)) return;
+      await write(ops, { ...last, entries: withEntry(last.entries, id, { [field]: ids }) });
+    });
+  }
+
+  return {
+    loadAccounts: () =>
+      store.inTurn(async (ops) => {
+        const stored = await read(ops);
+        const credentials = await ops.get(CREDENTIALS_KEY);
+        const fileToken = isObject(credentials) && nonEmptyText(credentials.token) ? credentials.token : null;
+        const answers = await Promise.all(
+          stored.entries.map(async (entry): Promise<TokenAnswer> => {
+            if (fileToken !== null && !stored.present.accounts && entry.id === stored.activeId) {
+              return moveTokenOutOfFile(ops, entry.apiUrl, fileToken);
+            }
+            return lookUp(entry);
+          }),
+        );
+
+        // An account whose token is gone (not merely out of reach) can no
+        // longer sign in: it leaves the list. Alone, it stays in the file, as
+        // a lone URL without its token always did.
+        const kept = stored.entries.filter((_, i) => answers[i] !== "missing");
+        if (kept.length < stored.entries.length && stored.present.accounts) {
+          const activeId = kept.some((entry) => entry.id === stored.activeId) ? stored.activeId : (kept[0]?.id ?? null);
+          // What is shown is what counts; the next write tries again.
+          await write(ops, { ...stored, entries: kept, activeId }).catch(() => undefined);
+        }
+
+        const accounts: LoadedAccount[] = [];
+        stored.entries.forEach((entry, i) => {
+          const answer = answers[i];
+          if (typeof answer !== "object") return;
+          const { id, apiUrl, name, keyed, favorites, watched } = entry;
+          accounts.push({ account: { id, apiUrl, token: answer.token, keyed }, name, favorites, watched });
+        });
+        const now = mirror!;
+        const activeId = accounts.some(({ account }) => account.id === now.activeId)
+          ? now.activeId
+          : (accounts[0]?.account.id ?? null);
+        return { accounts, activeId, allView: now.allView, spare: now.spare };
+      }),
+
+    addAccount: (credentials) =>
+      store.inTurn(async (ops) => {
+        const last = await read(ops);
+        const { apiUrl, token } = credentials;
+        // A further account at a URL gets an item of its own; the URL's plain item stays with the first.
+        const keyed = last.entries.some((entry) => entry.apiUrl === apiUrl && !entry.keyed);
+        const id = nextAccountId(last.entries);
+        // The token goes first: if the secret store refuses it, nothing is written.
+        if (keyed) await invoke("store_account_token", { apiUrl, account: id, token });
+        else await invoke("store_token", { apiUrl, token });
+        const lists = last.entries.length === 0 ? last.spare : { favorites: [], watched: [] };
+        const entry: AccountEntry = { id, apiUrl, name: null, keyed, ...lists };
+        await write(ops, { ...last, entries: [...last.entries, entry], activeId: id });
+        return { account: { id, apiUrl, token, keyed }, name: null, ...lists };
+      }),
+
+    activateAccount: (id) =>
+      store.inTurn(async (ops) => {
+        const last = await read(ops);
+        if (last.activeId === id || !last.entries.some((entry) => entry.id === id)) return;
+        await write(ops, { ...last, activeId: id });
+      }),
+
+    removeAccount: (id, nextActiveId) =>
+      store.inTurn(async (ops) => {
+        const last = await read(ops);
+        const gone = last.entries.find((entry) => entry.id === id);
+        if (!gone) return;
+        const entries = last.entries.filter((entry) => entry !== gone);
+        const activeId = entries.some((entry) => entry.id === nextActiveId) ? nextActiveId : (entries[0]?.id ?? null);
+        // The last account's lists stay for the next sign-in.
+        const spare = entries.length === 0 ? { favorites: gone.favorites, watched: gone.watched } : last.spare;
+        await write(ops, { ...last, entries, activeId, allView: entries.length > 1 && last.allView, spare });
+        // The file no longer names the account; a token left behind is unreachable.
+        await deleteToken(gone).catch(() => undefined);
+      }),
+
+    renameAccount: (id, name) =>
+      store.inTurn(async (ops) => {
+        const last = await read(ops);
+        await write(ops, { ...last, entries: withEntry(last.entries, id, { name }) });
+      }),
+
+    saveFavorites: (id, ids) => saveList(id, "favorites", ids),
+    saveWatched: (id, ids) => saveList(id, "watched", ids),
+
+    saveAllView: (on) =>
+      store.inTurn(async (ops) => {
+        const last = await read(ops);
+        if (last.allView !== on) await write(ops, { ...last, allView: on });
+      }),
+  };
+
+  /**
+   * A token left in the file by an older version moves to the secret store.
+   * If that fails the file keeps it and the next start retries; the account
+   * is usable all the same.
+   */
+  async function moveTokenOutOfFile(ops: StoreOperations, apiUrl: string, token: string): Promise<TokenAnswer> {
+    try {
+      await invoke("store_token", { apiUrl, token });
+      await ops.set(CREDENTIALS_KEY, { apiUrl });
+      await ops.save();
+    } catch {
+      // Usable all the same.
+    }
+    return { token };
+  }
+}

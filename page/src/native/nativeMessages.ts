@@ -1,0 +1,32 @@
+// What the native side tells the page on its own: it dispatches a
+// "native-message" event on the page's window, its detail one message.
+
+import { isAccountId } from "../model/accounts";
+
+export const NATIVE_MESSAGE_EVENT = "native-message";
+
+/** The user chose an account in the tray's quick menu. */
+export interface SwitchAccountMessage {
+  kind: "switch-account";
+  account: string;
+}
+
+export type NativeMessage = SwitchAccountMessage;
+
+/** The message in an event's detail, or null when it is none the page knows. */
+export function nativeMessageOf(detail: unknown): NativeMessage | null {
+  if (typeof detail !== "object" || detail === null) return null;
+  const { kind, account } = detail as Record<string, unknown>;
+  if (kind === "switch-account" && isAccountId(account)) return { kind, account };
+  return null;
+}
+
+/** Calls `listener` with each message the native side sends; gives back the function that stops it. */
+export function listenToNative(listener: (message: NativeMessage) => void): () => void {
+  const onMessage = (event: Event) => {
+    const message = nativeMessageOf((event as CustomEvent).detail);
+    if (message) listener(message);
+  };
+  window.addEventListener(NATIVE_MESSAGE_EVENT, onMessage);
+  return () => window.removeEventListener(NATIVE_MESSAGE_EVENT, onMessage);
+}

@@ -1,0 +1,148 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { afterEach, describe, expect, it } from "vitest";
+import { accountMenu } from "../testing/accountMenu";
+import { press } from "../testing/interaction";
+import { type AccountMenuModel, AccountTitle, unreachableText } from "./AccountMenu";
+
+afterEach(cleanup);
+
+const since = new Date(2024, 4, 6, 10, 42);
+/** The second account's item: its name and since when it fails. */
+const second = `Velmora Cloud (2)${unreachableText(since)}`;
+
+const two = (overrides: Partial<AccountMenuModel> = {}) =>
+  accountMenu({
+    accounts: [
+      { id: "1", name: "Work", active: true, unreachableSince: null },
+      { id: "2", name: "Velmora Cloud (2)", active: false, unreachableSince: since },
+    ],
+    ...overrides,
+  });
+
+const title = () => screen.getByRole("button", { name: "Work" }) as HTMLButtonElement;
+const items = () => screen.getAllByRole(/^menuitem/).map((item) => item.textContent);
+const focused = () => document.activeElement?.textContent;
+
+describe("the account title", () => {
+  it.each([
+    { name: "one account", menu: accountMenu(), text: "mesh.example.com" },
+    { name: "two accounts", menu: two(), text: "Work ▾" },
+  ])("is named by the title, opens a menu and is described as Accounts, with $name", ({ menu, text }) => {
+    render(<AccountTitle title={menu.accounts[0].name} menu={menu} />);
+    const button = screen.getByRole("button");
+    expect(button.className).toBe("app-title");
+    expect(button.textContent).toBe(text);
+    expect(button.getAttribute("aria-haspopup")).toBe("menu");
+    expect(button.getAttribute("aria-expanded")).toBe("false");
+    const description = document.getElementById(button.getAttribute("aria-describedby")!)!;
+    expect(description.textContent).toBe("Accounts");
+    // The mark is not part of the name.
+    expect(screen.getByRole("button", { name: menu.accounts[0].name })).toBe(button);
+  });
+
+  it.each([
+    { name: "one account", menu: accountMenu(), shown: ["mesh.example.com", "Add account…"] },
+    {
+      name: "two accounts",
+      menu: two(),
+      shown: ["Work", second, "Add account…", "Rename…"],
+    },
+  ])("lists the accounts and what can be done with $name", ({ menu, shown }) => {
+    render(<AccountTitle title="Work" menu={menu} />);
+    fireEvent.click(screen.getByRole("button"));
+    expect(items()).toEqual(shown);
+    expect(screen.getAllByRole("menuitemradio")[0].getAttribute("aria-checked")).toBe("true");
+  });
+});
+
+describe("the account menu from the keyboard", () => {
+  it("opens on Down at the first item, moves round, and Escape gives the focus back to the title", () => {
+    render(<AccountTitle title="Work" menu={two()} />);
+    title().focus();
+    expect(press("ArrowDown")).toBe(true);
+    expect(title().getAttribute("aria-expanded")).toBe("true");
+    expect(focused()).toBe("Work");
+    press("ArrowUp");
+    expect(focused()).toBe("Rename…");
+    press("ArrowDown");
+    press("ArrowDown");
+    expect(focused()).toBe(second);
+    press("End");
+    expect(focused()).toBe("Rename…");
+    press("Escape");
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(title());
+  });
+
+  it("opens on Up at the last item", () => {
+    render(<AccountTitle title="Work" menu={two()} />);
+    title().focus();
+    press("ArrowUp");
+    expect(focused()).toBe("Rename…");
+  });
+
+  it.each([
+    { item: second, called: "onSwitch", args: ["2"] },
+    { item: "Add account…", called: "onAdd", args: [] },
+  ] as const)("chooses $item, closes and gives the focus back", ({ item, called, args }) => {
+    const menu = two();
+    render(<AccountTitle title="Work" menu={menu} />);
+    fireEvent.click(title());
+    const chosen = screen.getAllByRole(/^menuitem/).find((candidate) => candidate.textContent === item)!;
+    // Enter and Space on a focused button click it, without a click count.
+    fireEvent.click(chosen, { detail: 0 });
+    expect(menu[called]).toHaveBeenCalledWith(...args);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(title());
+  });
+
+  it("closes on Tab and on a press outside, without a choice", () => {
+    const menu = two();
+    render(<AccountTitle title="Work" menu={menu} />);
+    fireEvent.click(title());
+    press("Tab");
+    expect(screen.queryByRole("menu")).toBeNull();
+    fireEvent.click(title());
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(menu.onSwitch).not.toHaveBeenCalled();
+  });
+});
+
+describe("renaming", () => {
+  function openRename(menu: AccountMenuModel) {
+    render(<AccountTitle title="Work" menu={menu} />);
+    fireEvent.click(title());
+    fireEvent.click(screen.getByRole("menuitem", { name: "Rename…" }));
+    return screen.getByLabelText("Account name") as HTMLInputElement;
+  }
+
+  it("starts from the given name and saves what was typed", () => {
+    const menu = two({ currentName: "Work" });
+    const field = openRename(menu);
+    expect(screen.getByRole("dialog", { name: "Rename account" })).toBeTruthy();
+    expect(field.value).toBe("Work");
+    expect(document.activeElement).toBe(field);
+    fireEvent.input(field, { target: { value: "Office" } });
+    fireEvent.submit(field.form!);
+    expect(menu.onRename).toHaveBeenCalledWith("Office");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(title());
+  });
+
+  it("changes nothing on Escape", () => {
+    const menu = two();
+    const field = openRename(menu);
+    expect(field.value).toBe("");
+    fireEvent.input(field, { target: { value: "Office" } });
+    press("Escape");
+    expect(menu.onRename).not.toHaveBeenCalled();
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+it("tells since when an account is unreachable as a time of day", () => {
+  const since = new Date(2024, 4, 6, 10, 42, 31);
+  const clock = since.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+  expect(unreachableText(since)).toBe(`unreachable since ${clock}`);
+});

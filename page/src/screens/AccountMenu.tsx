@@ -1,0 +1,286 @@
+// The top bar's title as the button of the account menu: the accounts, "Add
+// account…" and, from two accounts on, "Rename…".
+
+import type { JSX } from "preact";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { menuKeyAction } from "../peerList/CopyMenu";
+import { focusForKeyboard } from "../peerList/listMarkup";
+import { placePopup } from "../peerList/popup";
+
+export interface MenuAccount {
+  id: string;
+  /** The name shown for it. */
+  name: string;
+  active: boolean;
+  /** Since when its refreshes fail, where the menu is the place that tells it; null otherwise. */
+  unreachableSince: Date | null;
+}
+
+export interface AccountMenuModel {
+  accounts: MenuAccount[];
+  onSwitch(id: string): void;
+  onAdd(): void;
+  /** Names the active account; empty text: its server's name again. */
+  onRename(name: string): void;
+  /** The name the user gave the active account, for the rename field; null when none. */
+  currentName: string | null;
+}
+
+const TIME: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit" };
+
+/** "unreachable since 10:42" */
+export function unreachableText(since: Date): string {
+  return `unreachable since ${since.toLocaleTimeString(undefined, TIME)}`;
+}
+
+type Open = { byKeyboard: boolean; focus: "first" | "last" | "checked" } | null;
+
+export interface AccountTitleProps {
+  /** What the title shows; also the button's accessible name. */
+  title: string;
+  menu: AccountMenuModel;
+}
+
+/**
+ * The title, a button that looks as the plain title did and opens the
+ * account menu. A screen reader reads the title, that it opens a menu, and
+ * "Accounts". From two accounts on a small mark follows the title.
+ */
+export function AccountTitle({ title, menu }: AccountTitleProps) {
+  const button = useRef<HTMLButtonElement>(null);
+  const [open, setOpen] = useState<Open>(null);
+  const [renaming, setRenaming] = useState(false);
+  const several = menu.accounts.length > 1;
+
+  const close = (refocus: boolean) => {
+    setOpen(null);
+    if (refocus && button.current) focusForKeyboard(button.current);
+  };
+
+  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLButtonElement>) => {
+    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+    event.preventDefault();
+    setOpen({ byKeyboard: true, focus: event.key === "ArrowDown" ? "first" : "last" });
+  };
+
+  const choose = (action: () => void) => {
+    close(true);
+    action();
+  };
+
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        class="app-title"
+        aria-haspopup="menu"
+        aria-expanded={open !== null}
+        aria-describedby="account-menu-description"
+        // A click from Enter or Space carries no click count.
+        onClick={(event) => (open ? close(false) : setOpen({ byKeyboard: event.detail === 0, focus: "checked" }))}
+        onKeyDown={onKeyDown}
+      >
+        {title}
+        {several && (
+          <span class="account-mark" aria-hidden="true">
+            {" ▾"}
+          </span>
+        )}
+      </button>
+      <span id="account-menu-description" hidden>
+        Accounts
+      </span>
+      {open && button.current && (
+        <AccountMenu
+          anchor={button.current}
+          open={open}
+          menu={menu}
+          onClose={close}
+          onChoose={choose}
+          onRename={() => setRenaming(true)}
+        />
+      )}
+      {renaming && button.current && (
+        <RenameDialog
+          anchor={button.current}
+          name={menu.currentName ?? ""}
+          onDone={(name) => {
+            setRenaming(false);
+            if (name !== null) menu.onRename(name);
+            if (button.current) focusForKeyboard(button.current);
+          }}
+        />
+      )}
+    </>
+  );
+}
+
+interface AccountMenuProps {
+  anchor: HTMLElement;
+  open: NonNullable<Open>;
+  menu: AccountMenuModel;
+  onClose(refocus: boolean): void;
+  onChoose(action: () => void): void;
+  onRename(): void;
+}
+
+function anchorBelow(element: HTMLElement) {
+  const rect = element.getBoundingClientRect();
+  return { x: rect.left, below: rect.bottom + 4, above: rect.top - 4 };
+}
+
+function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: AccountMenuProps) {
+  const element = useRef<HTMLDivElement>(null);
+  const latestClose = useRef(onClose);
+  latestClose.current = onClose;
+  const several = menu.accounts.length > 1;
+
+  useLayoutEffect(() => {
+    const root = element.current!;
+    placePopup(root, anchorBelow(anchor));
+    const items = menuItems(root);
+    const checked = items.find((item) => item.getAttribute("aria-checked") === "true");
+    const target = { first: items[0], last: items[items.length - 1], checked: checked ?? items[0] }[open.focus];
+    if (open.byKeyboard) focusForKeyboard(target, { preventScroll: true });
+    else target.focus({ preventScroll: true });
+  }, []);
+
+  useEffect(() => {
+    const closeOnOutsidePress = (event: Event) => {
+      const target = event.target as Node;
+      if (!element.current?.contains(target) && !anchor.contains(target)) latestClose.current(false);
+    };
+    const close = () => latestClose.current(false);
+    document.addEventListener("mousedown", closeOnOutsidePress, true);
+    window.addEventListener("resize", close);
+    return () => {
+      document.removeEventListener("mousedown", closeOnOutsidePress, true);
+      window.removeEventListener("resize", close);
+    };
+  }, []);
+
+  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
+    const action = menuKeyAction(event.key);
+    if (!action) return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (action === "close") {
+      onClose(event.key === "Escape");
+      return;
+    }
+    const items = menuItems(event.currentTarget);
+    const at = items.indexOf(document.activeElement as HTMLButtonElement);
+    const next = {
+      first: 0,
+      last: items.length - 1,
+      next: at < 0 ? 0 : (at + 1) % items.length,
+      previous: at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length,
+    }[action];
+    focusForKeyboard(items[next], { preventScroll: true });
+  };
+
+  // Focus moving elsewhere in the page (a shortcut, a click) ends the menu.
+  const onFocusOut = (event: JSX.TargetedFocusEvent<HTMLDivElement>) => {
+    const to = event.relatedTarget as Node | null;
+    if (to && !event.currentTarget.contains(to)) onClose(false);
+  };
+
+  return (
+    <div
+      ref={element}
+      class="account-menu"
+      role="menu"
+      aria-label="Accounts"
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      onFocusOut={onFocusOut}
+      onContextMenu={(event) => event.preventDefault()}
+    >
+      {menu.accounts.map((account) => (
+        <button
+          key={account.id}
+          type="button"
+          role="menuitemradio"
+          aria-checked={account.active}
+          data-account-id={account.id}
+          onClick={() => onChoose(() => menu.onSwitch(account.id))}
+        >
+          <span class="account-name">{account.name}</span>
+          {account.unreachableSince && <span class="account-note">{unreachableText(account.unreachableSince)}</span>}
+        </button>
+      ))}
+      <div class="copy-menu-separator" role="separator" />
+      <button type="button" role="menuitem" onClick={() => onChoose(menu.onAdd)}>
+        Add account…
+      </button>
+      {several && (
+        <button type="button" role="menuitem" onClick={() => onChoose(onRename)}>
+          Rename…
+        </button>
+      )}
+    </div>
+  );
+}
+
+function menuItems(menu: HTMLElement): HTMLButtonElement[] {
+  return [...menu.querySelectorAll<HTMLButtonElement>("button")];
+}
+
+interface RenameDialogProps {
+  anchor: HTMLElement;
+  /** The name to start from; empty when the account goes by its server's name. */
+  name: string;
+  /** The name typed (empty: the server's name again), or null when cancelled. */
+  onDone(name: string | null): void;
+}
+
+/** A small dialog under the title with one field for the active account's name. */
+function RenameDialog({ anchor, name, onDone }: RenameDialogProps) {
+  const element = useRef<HTMLFormElement>(null);
+  const field = useRef<HTMLInputElement>(null);
+  const [text, setText] = useState(name);
+
+  useLayoutEffect(() => {
+    placePopup(element.current!, anchorBelow(anchor));
+    field.current?.focus();
+    field.current?.select();
+  }, []);
+
+  return (
+    <form
+      ref={element}
+      class="account-menu rename-account"
+      role="dialog"
+      aria-label="Rename account"
+      onSubmit={(event) => {
+        event.preventDefault();
+        onDone(text);
+      }}
+      onKeyDown={(event) => {
+        if (event.key !== "Escape") return;
+        event.preventDefault();
+        event.stopPropagation();
+        onDone(null);
+      }}
+    >
+      <label>
+        Account name
+        <input
+          ref={field}
+          class="search"
+          type="text"
+          value={text}
+          placeholder="The server's name"
+          onInput={(event) => setText(event.currentTarget.value)}
+        />
+      </label>
+      <div class="rename-actions">
+        <button type="button" onClick={() => onDone(null)}>
+          Cancel
+        </button>
+        <button type="submit">Save</button>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,273 @@
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Credentials, Peer } from "../model/types";
+import { invoke } from "../native/bridge";
+import { NATIVE_MESSAGE_EVENT } from "../native/nativeMessages";
+import { elapse, press } from "../testing/interaction";
+import { peer } from "../testing/peers";
+import { fakeSettings, type StoredSettings } from "../testing/settings";
+import { ALREADY_SIGNED_IN, App, REFRESH_INTERVAL_MS } from "./App";
+
+vi.mock("../native/bridge", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../native/bridge")>()),
+  invoke: vi.fn(),
+}));
+
+// Two accounts on one server (two tokens), and one elsewhere.
+const HOME: Credentials = { apiUrl: "https://mesh.example.com", token: "vmp_home" };
+const WORK: Credentials = { apiUrl: "https://mesh.example.com", token: "vmp_work" };
+const OTHER: Credentials = { apiUrl: "https://other.example.com", token: "vmp_other" };
+
+const web = (connected = true) => peer("p-web", { name: "web-1", connected, ip: "100.64.0.11" });
+const db = (connected = true) => peer("p-db", { name: "db-7", connected });
+
+/**
+ * The native side: each token's server answers with `answers[token]` (an
+ * Error fails it), the kept lists are by account ("" for the first at a URL),
+ * and every call is noted.
+ */
+function backend(answers: Record<string, Peer[] | Error>, kept: Record<string, Peer[]> = {}) {
+  const calls: { command: string; args: Record<string, unknown> }[] = [];
+  vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
+    calls.push({ command, args });
+    switch (command) {
+      case "fetch_peers": {
+        const answer = answers[args.token as string] ?? new Error("401 Unauthorized");
+        return answer instanceof Error ? Promise.reject(answer.message) : Promise.resolve(answer);
+      }
+      case "get_server_name":
+        return Promise.resolve(new URL(args.apiUrl as string).hostname);
+      case "load_kept_list": {
+        const peers = kept[`${args.apiUrl} ${args.account}`];
+        return Promise.resolve(peers ? { peers, savedAt: Date.now() - 60_000 } : null);
+      }
+      default:
+        return Promise.resolve(null);
+    }
+  }) as typeof invoke);
+  return {
+    calls,
+    answers,
+    of: (command: string) => calls.filter((c) => c.command === command).map((c) => c.args),
+    /** The tokens of the refreshes so far, in order. */
+    fetched: () => calls.filter((c) => c.command === "fetch_peers").map((c) => c.args.token),
+  };
+}
+
+const settle = async () => {
+  await elapse(0);
+  await elapse(0);
+};
+
+async function start(stored: StoredSettings) {
+  const settings = fakeSettings(stored);
+  render(<App settings={settings} />);
+  await settle();
+  return settings;
+}
+
+const titleButton = () => document.querySelector<HTMLButtonElement>("button.app-title")!;
+const rows = () => [...document.querySelectorAll(".peer-row")].map((row) => row.getAttribute("data-peer-id"));
+const keptLine = () => document.querySelector(".kept-list")?.textContent ?? null;
+const header = (title: string) => screen.getByText(title).closest("button")!;
+const last = <T,>(list: T[]): T => list[list.length - 1];
+const search = () => screen.getByPlaceholderText("Search…") as HTMLInputElement;
+
+function openMenu() {
+  fireEvent.click(titleButton());
+  return screen.getByRole("menu");
+}
+
+async function choose(item: string) {
+  fireEvent.click(within(openMenu()).getByText(item));
+  await settle();
+}
+
+async function addAccount(credentials: Credentials) {
+  await choose("Add account…");
+  fireEvent.input(screen.getByLabelText("Management API URL"), { target: { value: credentials.apiUrl } });
+  fireEvent.input(screen.getByLabelText("Access token"), { target: { value: credentials.token } });
+  fireEvent.submit(screen.getByLabelText("Management API URL").closest("form")!);
+  await settle();
+}
+
+/** The tray's last quick menu: the accounts it lists as "name*" for the active one. */
+function trayAccounts(native: ReturnType<typeof backend>): string[] {
+  const menu = last(native.of("update_tray"));
+  return (JSON.parse(menu.accounts as string) as { name: string; active: boolean }[]).map(
+    (account) => account.name + (account.active ? "*" : ""),
+  );
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2024, 4, 6, 10, 54, 30));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("adding an account", () => {
+  it("shows the sign-in form with Cancel, which goes back to the account shown", async () => {
+    backend({ vmp_home: [web()] });
+    await start({ accounts: [HOME] });
+    await choose("Add account…");
+    expect(screen.getByLabelText("Management API URL")).toBeTruthy();
+    expect((screen.getByLabelText("Access token") as HTMLInputElement).value).toBe("");
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(rows()).toEqual(["p-web"]);
+  });
+
+  it("connects a second account at the same server and shows it, leaving the first signed in", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db()] });
+    const settings = await start({ accounts: [HOME] });
+    await addAccount(WORK);
+    expect(native.of("test_connection")).toEqual([WORK]);
+    expect(settings.addAccount).toHaveBeenCalledWith(WORK);
+    expect(rows()).toEqual(["p-db"]);
+    // Both accounts are on the same server: the second goes by its number.
+    expect(titleButton().textContent).toBe("mesh.example.com (2) ▾");
+    expect(last(native.of("window:set_title"))).toEqual({ title: "mesh.example.com (2)" });
+
+    // Only the account shown refreshes: the first holds no watched peers.
+    const before = native.fetched().length;
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(native.fetched().slice(before)).toEqual(["vmp_work"]);
+  });
+
+  it("refuses the credentials of an account already signed in, without asking the server", async () => {
+    const native = backend({ vmp_home: [web()] });
+    await start({ accounts: [HOME] });
+    await addAccount(HOME);
+    expect(document.querySelector(".error")!.textContent).toBe(ALREADY_SIGNED_IN);
+    expect(native.of("test_connection")).toEqual([]);
+  });
+});
+
+describe("switching", () => {
+  it("by the menu shows the kept list at once, refreshes, and keeps the search and each account's folding", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db(), web()] }, { "https://mesh.example.com 2": [db()] });
+    const settings = await start({ accounts: [HOME, WORK] });
+    fireEvent.input(search(), { target: { value: "-" } });
+    fireEvent.click(header("Ungrouped"));
+    expect(rows()).toEqual([]);
+
+    // The server does not answer: the kept list stays in sight.
+    native.answers.vmp_work = new Error("timed out");
+    await choose("mesh.example.com (2)");
+    expect(settings.activateAccount).toHaveBeenCalledWith("2");
+    expect(last(native.of("load_kept_list"))).toEqual({ apiUrl: HOME.apiUrl, account: "2" });
+    expect(rows()).toEqual(["p-db"]);
+    expect(keptLine()).not.toBeNull();
+    expect(search().value).toBe("-");
+    expect(last(native.fetched())).toBe("vmp_work");
+
+    native.answers.vmp_work = [db(), web()];
+    fireEvent.click(screen.getByTitle("Refresh"));
+    await settle();
+    expect(rows().sort()).toEqual(["p-db", "p-web"]);
+    expect(keptLine()).toBeNull();
+    // Back to the first account: its Ungrouped section is still folded.
+    await choose("mesh.example.com");
+    expect(header("Ungrouped").getAttribute("aria-expanded")).toBe("false");
+  });
+
+  it("by Ctrl+1 … Ctrl+9 and by the tray's message; a number past the accounts does nothing", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db()], vmp_other: [] });
+    await start({ accounts: [HOME, WORK, OTHER] });
+    expect(press("2", { ctrlKey: true })).toBe(true);
+    await settle();
+    expect(rows()).toEqual(["p-db"]);
+    press("9", { ctrlKey: true });
+    await settle();
+    expect(rows()).toEqual(["p-db"]);
+
+    window.dispatchEvent(new CustomEvent(NATIVE_MESSAGE_EVENT, { detail: { kind: "switch-account", account: "1" } }));
+    await settle();
+    expect(rows()).toEqual(["p-web"]);
+    // A message the page does not know changes nothing.
+    window.dispatchEvent(
+      new CustomEvent(NATIVE_MESSAGE_EVENT, { detail: { kind: "switch-account", account: "../3" } }),
+    );
+    await settle();
+    expect(rows()).toEqual(["p-web"]);
+    expect(trayAccounts(native)).toEqual(["mesh.example.com*", "mesh.example.com (2)", "other.example.com"]);
+  });
+});
+
+describe("with one account", () => {
+  it("offers only the account and Add account…, and lists no accounts in the tray", async () => {
+    const native = backend({ vmp_home: [web()] });
+    await start({ accounts: [HOME] });
+    expect(titleButton().textContent).toBe("mesh.example.com");
+    expect(
+      within(openMenu())
+        .getAllByRole(/^menuitem/)
+        .map((item) => item.textContent),
+    ).toEqual(["mesh.example.com", "Add account…"]);
+    expect(last(native.of("update_tray"))!.accounts).toBe("[]");
+    expect(native.of("window:set_title")).toEqual([{ title: "mesh.example.com" }]);
+  });
+});
+
+describe("names", () => {
+  it("are the window title from two accounts on, and a rename shows everywhere", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db()] });
+    const settings = await start({ accounts: [HOME, { ...WORK, name: "Work" }], activeId: "2" });
+    expect(titleButton().textContent).toBe("Work ▾");
+    expect(last(native.of("window:set_title"))).toEqual({ title: "Work" });
+
+    await choose("Rename…");
+    fireEvent.input(screen.getByLabelText("Account name"), { target: { value: " Office\n" } });
+    fireEvent.submit(screen.getByLabelText("Account name").closest("form")!);
+    await settle();
+    expect(settings.renameAccount).toHaveBeenCalledWith("2", "Office");
+    expect(titleButton().textContent).toBe("Office ▾");
+    expect(last(native.of("window:set_title"))).toEqual({ title: "Office" });
+    expect(trayAccounts(native)).toEqual(["mesh.example.com", "Office*"]);
+  });
+});
+
+describe("signing out", () => {
+  it("of one of two leaves the other active, and of the last shows the form", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db()] });
+    const settings = await start({ accounts: [HOME, WORK], activeId: "2" });
+    fireEvent.click(screen.getByTitle("Sign out"));
+    await settle();
+    expect(settings.removeAccount).toHaveBeenCalledWith("2", "1");
+    expect(native.of("delete_kept_list")).toEqual([{ apiUrl: HOME.apiUrl, account: "2" }]);
+    expect(rows()).toEqual(["p-web"]);
+    expect(titleButton().textContent).toBe("mesh.example.com");
+    expect(last(native.of("update_tray"))!.accounts).toBe("[]");
+
+    fireEvent.click(screen.getByTitle("Sign out"));
+    await settle();
+    expect(settings.removeAccount).toHaveBeenLastCalledWith("1", null);
+    expect(screen.getByLabelText("Access token")).toBeTruthy();
+    expect(last(native.of("window:set_title"))).toEqual({ title: "Velmora Clients" });
+  });
+});
+
+describe("watched peers in every account", () => {
+  it("refresh an account in the background, name it in notifications and its failure only in the menu", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db()] });
+    await start({ accounts: [HOME, { ...WORK, name: "Work", watched: ["p-db"] }] });
+    expect(native.fetched().sort()).toEqual(["vmp_home", "vmp_work"]);
+
+    native.answers.vmp_work = [db(false)];
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(native.of("show_notification")).toEqual([{ summary: "db-7 disconnected · Work", body: "" }]);
+
+    native.answers.vmp_work = new Error("connection refused");
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(document.querySelector(".banner")).toBeNull();
+    const item = within(openMenu()).getByText("Work").closest("button")!;
+    const clock = new Date().toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+    expect(item.textContent).toBe(`Workunreachable since ${clock}`);
+    // The tray follows the account shown.
+    expect(JSON.parse(last(native.of("update_tray"))!.favorites as string)).toEqual([]);
+    expect(last(native.of("update_tray"))!.total).toBe("1");
+  });
+});

@@ -1,0 +1,144 @@
+// Each account's peer list as its refreshes bring it: one feed per account,
+// refreshed at once and then on a fixed period while the account is shown or
+// holds watched peers.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import type { Account } from "../model/accounts";
+import { serverDisplayName } from "../model/serverName";
+import { reuseUnchangedPeers } from "../model/stableLists";
+import type { Peer } from "../model/types";
+import { errorText } from "../native/bridge";
+import { fetchPeers, getServerName } from "../native/commands";
+import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
+import type { useKeptList } from "./keptList";
+
+export const REFRESH_INTERVAL_MS = 30000;
+
+type KeptListHook = ReturnType<typeof useKeptList>;
+type Change = Partial<AccountView> | ((current: AccountView) => Partial<AccountView>);
+
+export interface AccountFeedsOptions {
+  keptList: KeptListHook;
+  /** Whether the account (that very sign-in) is still signed in. */
+  isLive(account: Account): boolean;
+  /** An answer was applied to the account's feed. */
+  onApplied(account: Account, peers: readonly Peer[], serverName: string): void;
+}
+
+/**
+ * The feeds by account id, with `refresh` for one account and `run` to keep
+ * the timers of the accounts that should refresh. Answers for an account no
+ * longer signed in are dropped, and so are those of a refresh older than the
+ * last one applied for the same account.
+ */
+export function useAccountFeeds(options: AccountFeedsOptions) {
+  const latest = useRef(options);
+  latest.current = options;
+  const [feeds, setFeeds] = useState<ReadonlyMap<string, AccountView>>(new Map());
+
+  const update = useCallback((id: string, change: Change) => {
+    setFeeds((current) => {
+      const last = current.get(id);
+      if (!last) return current;
+      const fields = typeof change === "function" ? change(last) : change;
+      const keys = Object.keys(fields) as (keyof AccountView)[];
+      if (!keys.some((key) => !Object.is(fields[key], last[key]))) return current;
+      return new Map(current).set(id, { ...last, ...fields });
+    });
+  }, []);
+
+  const sequences = useMemo(() => new WeakMap<Account, ReturnType<typeof createRefreshSequence>>(), []);
+
+  const refresh = useCallback(async (account: Account) => {
+    const { isLive, keptList } = latest.current;
+    const live = () => isLive(account);
+    if (!live()) return;
+    let sequence = sequences.get(account);
+    if (!sequence) sequences.set(account, (sequence = createRefreshSequence()));
+    const turn = sequence.start();
+    const applies = () => live() && sequence.apply(turn);
+    update(account.id, { refreshing: true, refreshError: null });
+    const displayName = getServerName(account).catch(() => serverDisplayName(account.apiUrl));
+    try {
+      const [peers, name] = await Promise.all([fetchPeers(account), displayName]);
+      if (applies()) {
+        const lastRefreshedAt = new Date();
+        // The banner of an older refresh that failed in the meantime no longer holds.
+        update(account.id, (last) => ({
+          peers: reuseUnchangedPeers(last.peers, peers),
+          serverName: name,
+          answeredName: name,
+          lastRefreshedAt,
+          refreshError: null,
+          keptFrom: null,
+          failingSince: null,
+        }));
+        latest.current.onApplied(account, peers, name);
+        keptList.applied(account, peers);
+      }
+    } catch (failure) {
+      if (applies()) {
+        const at = new Date();
+        update(account.id, (last) => ({ refreshError: errorText(failure), failingSince: last.failingSince ?? at }));
+        // Read beside the refresh's own ending, which does not wait for it.
+        void keptList.instead(account, live).then((kept) => {
+          if (kept) update(account.id, { peers: kept.peers, keptFrom: kept.savedAt });
+        });
+      }
+    }
+    if (live()) update(account.id, { refreshing: false });
+  }, []);
+
+  // The accounts on a timer, each with the record it was started for.
+  const timers = useMemo(() => new Map<string, { account: Account; timer: ReturnType<typeof setInterval> }>(), []);
+  const stop = (id: string) => {
+    const running = timers.get(id);
+    if (running) clearInterval(running.timer);
+    timers.delete(id);
+  };
+  useEffect(() => () => timers.forEach((_, id) => stop(id)), []);
+
+  return {
+    feeds,
+    refresh,
+    /** Gives the account a feed to start from, unless it has one. */
+    open(account: Account, start: Partial<AccountView> = {}) {
+      setFeeds((current) =>
+        current.has(account.id) ? current : new Map(current).set(account.id, { ...NO_ACCOUNT, ...start }),
+      );
+    },
+    /**
+     * Keeps exactly `accounts` on the timer: each refreshes at once when it
+     * joins and then every REFRESH_INTERVAL_MS, a fixed period that neither a
+     * slow refresh nor the refresh button shifts. `restart`, if on the timer
+     * already, refreshes at once and starts its period anew.
+     */
+    run(accounts: readonly Account[], restart: Account | null) {
+      for (const [id, running] of [...timers]) if (!accounts.includes(running.account)) stop(id);
+      for (const account of accounts) {
+        if (timers.has(account.id) && account !== restart) continue;
+        stop(account.id);
+        void refresh(account);
+        timers.set(account.id, { account, timer: setInterval(() => void refresh(account), REFRESH_INTERVAL_MS) });
+      }
+    },
+    /** Shows the kept list of an account switched to, while this run has no list of its own for it. */
+    showKept(account: Account, stillWanted: () => boolean) {
+      void latest.current.keptList.instead(account, stillWanted).then((kept) => {
+        if (kept) update(account.id, { peers: kept.peers, keptFrom: kept.savedAt });
+      });
+    },
+    /** Signed out: the account's timer stops and its feed goes; a refresh still running no longer counts. */
+    close(account: Account) {
+      stop(account.id);
+      setFeeds((current) => {
+        if (!current.has(account.id)) return current;
+        const next = new Map(current);
+        next.delete(account.id);
+        return next;
+      });
+    },
+  };
+}
+
+export type AccountFeeds = ReturnType<typeof useAccountFeeds>;

@@ -1,0 +1,84 @@
+// The settings as the screens' tests hand them to the page: in memory, each
+// function a mock to look at or to make fail.
+
+import { vi } from "vitest";
+import type { Account, AccountLists } from "../model/accounts";
+import type { Credentials } from "../model/types";
+import type { LoadedAccount } from "../native/accountSettings";
+import type { Settings } from "../native/settings";
+
+export interface StoredSettings {
+  /** The accounts signed in, in menu order; the first is active unless `activeId` says otherwise. */
+  accounts?: (Credentials & { name?: string | null; favorites?: string[]; watched?: string[] })[];
+  activeId?: string;
+  /** Signed out: the lists that the next sign-in takes. */
+  favorites?: string[];
+  watched?: string[];
+  connectedOnly?: boolean;
+  allView?: boolean;
+}
+
+/** Settings over what `stored` holds; the accounts get the ids "1", "2", … in order. */
+export function fakeSettings(stored: StoredSettings = {}) {
+  const loaded: LoadedAccount[] = (stored.accounts ?? []).map((entry, i) => ({
+    account: {
+      id: String(i + 1),
+      apiUrl: entry.apiUrl,
+      token: entry.token,
+      keyed: stored.accounts!.slice(0, i).some((other) => other.apiUrl === entry.apiUrl),
+    },
+    name: entry.name ?? null,
+    favorites: entry.favorites ?? (i === 0 ? (stored.favorites ?? []) : []),
+    watched: entry.watched ?? (i === 0 ? (stored.watched ?? []) : []),
+  }));
+  let spare: AccountLists = { favorites: stored.favorites ?? [], watched: stored.watched ?? [] };
+  const signedIn: Account[] = loaded.map(({ account }) => account);
+  const lists = new Map<string, AccountLists>(
+    loaded.map(({ account, favorites, watched }) => [account.id, { favorites, watched }]),
+  );
+  let lastId = signedIn.length;
+  return {
+    loadAccounts: vi.fn(() =>
+      Promise.resolve({
+        accounts: loaded,
+        activeId: loaded.length > 0 ? (stored.activeId ?? "1") : null,
+        allView: stored.allView ?? false,
+        spare,
+      }),
+    ),
+    addAccount: vi.fn((credentials: Credentials): Promise<LoadedAccount> => {
+      const account: Account = {
+        id: String(++lastId),
+        ...credentials,
+        keyed: signedIn.some((other) => other.apiUrl === credentials.apiUrl),
+      };
+      const own = signedIn.length === 0 ? spare : { favorites: [], watched: [] };
+      signedIn.push(account);
+      lists.set(account.id, own);
+      return Promise.resolve({ account, name: null, ...own });
+    }),
+    activateAccount: vi.fn((_: string) => Promise.resolve()),
+    removeAccount: vi.fn((id: string, _next: string | null) => {
+      const at = signedIn.findIndex((account) => account.id === id);
+      if (at >= 0) signedIn.splice(at, 1);
+      // The last account's lists stay for the next sign-in.
+      if (signedIn.length === 0) spare = lists.get(id) ?? spare;
+      lists.delete(id);
+      return Promise.resolve();
+    }),
+    renameAccount: vi.fn((_: string, _name: string | null) => Promise.resolve()),
+    saveFavorites: vi.fn((id: string, favorites: string[]) => {
+      lists.set(id, { ...lists.get(id)!, favorites });
+      return Promise.resolve();
+    }),
+    saveWatched: vi.fn((id: string, watched: string[]) => {
+      lists.set(id, { ...lists.get(id)!, watched });
+      return Promise.resolve();
+    }),
+    saveAllView: vi.fn((_: boolean) => Promise.resolve()),
+    loadConnectedOnly: vi.fn(() => Promise.resolve(stored.connectedOnly ?? false)),
+    saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
+  } satisfies Settings;
+}
+
+export type FakeSettings = ReturnType<typeof fakeSettings>;
