@@ -279,7 +279,7 @@ describe("Several accounts", () => {
     await showing(["p-web", "p-db"]);
     first.account(workToken, work(false));
     const [notification] = await notifications.waitFor(1, 45000);
-    assert.equal(notification.summary, "api-1 disconnected · Work");
+    assert.equal(notification.summary, "\u2068api-1\u2069 disconnected · Work");
     // The account shown is still the first one.
     assert.deepEqual(await rowIds(), ["p-db", "p-web"]);
   });

@@ -15,6 +15,7 @@
 // An account is "keyed" when another account at the same URL holds that
 // URL's plain keyring item and kept list: its own carry its id.
 
+import { plainLine } from "./displayName";
 import type { Credentials } from "./types";
 
 export interface AccountEntry {
@@ -176,13 +177,9 @@ export function accountsMember(
   return member;
 }
 
-// Line breaks and other controls, and the marks that turn the direction of
-// the text around them.
-const UNSHOWABLE = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
-
 /** A name as typed for an account: one line, trimmed, at most ACCOUNT_NAME_MAX characters; null when empty. */
 export function cleanAccountName(text: string): string | null {
-  const chars = Array.from(text.replace(UNSHOWABLE, " ").trim());
+  const chars = Array.from(plainLine(text).trim());
   const name = chars.slice(0, ACCOUNT_NAME_MAX).join("").trim();
   return name === "" ? null : name;
 }

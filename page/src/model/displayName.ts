@@ -1,5 +1,7 @@
-// A peer name from the server, made safe to place inside a text of ours: one
-// line, of bounded length, unable to reorder the text around it.
+// Text from outside (a peer's or an account's name, an address) made safe to
+// place inside a text of ours: one line, of bounded length, unable to reorder
+// the text around it. Notifications, the tray's labels and account names all
+// take their text through here.
 
 /** Longer names are cut, with "…": a notification or a menu line is no place for a paragraph. */
 export const NAME_MAX = 80;
@@ -15,14 +17,23 @@ const DIRECTION_CONTROLS = /[\u202a-\u202e\u2066-\u2069]/g;
 const FIRST_STRONG_ISOLATE = "\u2068";
 const POP_DIRECTIONAL_ISOLATE = "\u2069";
 
+/** `text` on one line (line breakers as spaces) without direction controls; not cut. */
+export function plainLine(text: string): string {
+  return text.replace(LINE_BREAKING, " ").replace(DIRECTION_CONTROLS, "");
+}
+
+/** `plainLine(text)` cut at `max` characters (code points, "…" among them). */
+export function oneLine(text: string, max: number = NAME_MAX): string {
+  const clean = plainLine(text);
+  const chars = Array.from(clean);
+  return chars.length > max ? chars.slice(0, max - 1).join("") + "…" : clean;
+}
+
 /**
- * `name` on one line, cut at `NAME_MAX` characters (code points, "…" among
- * them) and wrapped in a first-strong isolate, so that a right-to-left name
- * keeps its own direction without turning the words after it around.
+ * `name` as `oneLine` makes it, wrapped in a first-strong isolate, so that a
+ * right-to-left name keeps its own direction without turning the words after
+ * it around. (The tray's native side isolates its labels itself.)
  */
 export function displayName(name: string): string {
-  const clean = name.replace(LINE_BREAKING, " ").replace(DIRECTION_CONTROLS, "");
-  const chars = Array.from(clean);
-  const cut = chars.length > NAME_MAX ? chars.slice(0, NAME_MAX - 1).join("") + "…" : clean;
-  return FIRST_STRONG_ISOLATE + cut + POP_DIRECTIONAL_ISOLATE;
+  return FIRST_STRONG_ISOLATE + oneLine(name) + POP_DIRECTIONAL_ISOLATE;
 }

@@ -1,7 +1,7 @@
 // The accounts as the tray's quick menu lists them: radio items after the
 // favourites, from two accounts on.
 
-import { menuText } from "./traySummary";
+import { oneLine } from "./displayName";
 
 /** The tray lists at most this many accounts, in menu order. */
 export const TRAY_ACCOUNTS_MAX = 20;
@@ -22,7 +22,7 @@ export function trayAccounts(
   if (accounts.length < 2) return [];
   return accounts
     .slice(0, TRAY_ACCOUNTS_MAX)
-    .map((account, i) => ({ id: account.id, name: menuText(names[i]), active: account.id === activeId }));
+    .map((account, i) => ({ id: account.id, name: oneLine(names[i]), active: account.id === activeId }));
 }
 
 /** Whether two lists show the same radio items. */

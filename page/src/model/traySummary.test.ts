@@ -30,8 +30,8 @@ describe("traySummary", () => {
     ["a tab and DEL", "a\tb\u007f", "a b "],
     ["next line and the C1 controls' edges", "a\u0085b\u0080\u009f", "a b  "],
     ["the line and paragraph separators", "a\u2028b\u2029c", "a b c"],
-    ["a right-to-left override at the end", "web-1\u202e", "web-1 "],
-    ["embeddings, overrides and isolates", "\u202ab\u202c\u202d\u2066i\u2067\u2068\u2069", " b   i   "],
+    ["a right-to-left override at the end", "web-1\u202e", "web-1"],
+    ["embeddings, overrides and isolates", "\u202ab\u202c\u202d\u2066i\u2067\u2068\u2069", "bi"],
     [
       "no-break space and marks stay",
       "a\u00a0b\u200e\u200f\u202f\u2065\u206a",
@@ -46,7 +46,7 @@ describe("traySummary", () => {
   });
 
   it("cleans the address as it cleans the name", () => {
-    expect(traySummary([peer("p", { ip: "100.64.0.11\u202e\u2028" })], ["p"]).favorites[0].ip).toBe("100.64.0.11  ");
+    expect(traySummary([peer("p", { ip: "100.64.0.11\u202e\u2028" })], ["p"]).favorites[0].ip).toBe("100.64.0.11 ");
   });
 });
 

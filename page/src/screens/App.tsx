@@ -4,7 +4,7 @@ import { type Account, accountNames, cleanAccountName } from "../model/accounts"
 import { serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo } from "../model/stableLists";
 import { trayAccounts } from "../model/trayAccounts";
-import { menuText } from "../model/traySummary";
+import { oneLine } from "../model/displayName";
 import type { Credentials, Peer } from "../model/types";
 import { errorText } from "../native/bridge";
 import { setWindowTitle, testConnection } from "../native/commands";
@@ -74,7 +74,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     // With one account the title follows each answer, as it always did; from two on it names the account.
     if (all.length <= 1 && accounts.isActive(account)) setWindowTitle(serverName);
     const at = all.indexOf(account);
-    watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? menuText(names[at]) : null);
+    watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? oneLine(names[at]) : null);
   }, []);
   const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied });
 

@@ -258,7 +258,7 @@ describe("watched peers in every account", () => {
 
     native.answers.vmp_work = [db(false)];
     await elapse(REFRESH_INTERVAL_MS);
-    expect(native.of("show_notification")).toEqual([{ summary: "db-7 disconnected · Work", body: "" }]);
+    expect(native.of("show_notification")).toEqual([{ summary: "\u2068db-7\u2069 disconnected · Work", body: "" }]);
 
     native.answers.vmp_work = new Error("connection refused");
     await elapse(REFRESH_INTERVAL_MS);
