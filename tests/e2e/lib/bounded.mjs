@@ -5,6 +5,10 @@ import * as nodeTest from "node:test";
 const TEST_TIMEOUT_MS = 120_000;
 
 export const describe = nodeTest.describe;
-export const test = (name, fn) => nodeTest.test(name, { timeout: TEST_TIMEOUT_MS }, fn);
+/** `test(name, fn)`, or `test(name, options, fn)` with node:test's options (`skip`, ...). */
+export const test = (name, options, fn) =>
+  typeof options === "function"
+    ? nodeTest.test(name, { timeout: TEST_TIMEOUT_MS }, options)
+    : nodeTest.test(name, { timeout: TEST_TIMEOUT_MS, ...options }, fn);
 export const before = (fn) => nodeTest.before(fn, { timeout: TEST_TIMEOUT_MS });
 export const after = (fn) => nodeTest.after(fn, { timeout: TEST_TIMEOUT_MS });
