@@ -1,44 +1,16 @@
 #pragma once
-// What the page tells the tray about the account: the connected count and the
-// favourites, checked strictly, since the page is the only source and the
-// texts end up in a menu that the whole desktop shows.
+// The page's tray summary, read as tray_summary_reader.hpp reads it, with the
+// fault as an error value.
 
-#include <cstddef>
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "lib/quick_menu/tray_summary_reader.hpp"
 
 namespace quick_menu {
 
-struct TrayFavorite {
-    std::string name;
-    /// The address its row's copy button copies; empty when the peer has none.
-    std::string ip;
-    bool connected = false;
-};
-
-struct TraySummary {
-    std::uint32_t connected = 0;
-    std::uint32_t total = 0;
-    /// In star order.
-    std::vector<TrayFavorite> favorites;
-};
-
-inline constexpr std::size_t max_tray_favorites = 10;
-/// The favourites' JSON text; ten entries with long names fit well within it.
-inline constexpr std::size_t max_favorites_json_bytes = 32 * 1024;
-inline constexpr std::size_t max_favorite_name_bytes = 1024;
-inline constexpr std::size_t max_favorite_ip_bytes = 255;
-
-/// Reads the counts ("27", "40": decimal digits, no sign, no leading zero, at
-/// most 9 digits, the first not above the second) and the favourites, a JSON
-/// array of at most `max_tray_favorites` objects with exactly the members
-/// "name" (a non-empty text), "ip" (a text, empty for none) and "connected"
-/// (a boolean). A name or an ip holding a code point that a label refuses
-/// (`refused_in_label`: controls, line separators, direction controls) fails
-/// too. Fails with a text naming the argument and the fault.
+/// read_tray_summary's summary, or its fault's text.
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
                                                            std::string_view favorites);
 
