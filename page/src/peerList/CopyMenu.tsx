@@ -4,6 +4,7 @@ import type { Peer } from "../model/types";
 import { ToggleWatchContext, WatchedIdsContext } from "../state/watchContext";
 import { focusForKeyboard } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
+import { menuKeyAction, menuMoveTarget } from "./menuKeys";
 
 export interface CopyMenuItem {
   label: string;
@@ -19,27 +20,6 @@ export function copyMenuItems(peer: Peer): CopyMenuItem[] {
     { label: "Copy DNS name", text: peer.dns_label || null },
     { label: "Copy host name", text: peer.hostname || null },
   ];
-}
-
-export type MenuKeyAction = "next" | "previous" | "first" | "last" | "close";
-
-/** The meaning of a key pressed inside the menu; Enter and Space stay with the focused item. */
-export function menuKeyAction(key: string): MenuKeyAction | null {
-  switch (key) {
-    case "ArrowDown":
-      return "next";
-    case "ArrowUp":
-      return "previous";
-    case "Home":
-      return "first";
-    case "End":
-      return "last";
-    case "Escape":
-    case "Tab":
-      return "close";
-    default:
-      return null;
-  }
 }
 
 export interface CopyMenuProps {
@@ -107,13 +87,7 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
     const enabled = enabledItems(event.currentTarget);
     if (enabled.length === 0) return;
     const at = enabled.indexOf(document.activeElement as HTMLButtonElement);
-    const next = {
-      first: 0,
-      last: enabled.length - 1,
-      next: at < 0 ? 0 : (at + 1) % enabled.length,
-      previous: at < 0 ? enabled.length - 1 : (at - 1 + enabled.length) % enabled.length,
-    }[action];
-    focusForKeyboard(enabled[next], { preventScroll: true });
+    focusForKeyboard(enabled[menuMoveTarget(enabled.length, at, action)], { preventScroll: true });
   };
 
   // Focus moving to another element of the page (a shortcut, a Tab) ends the menu.

@@ -3,7 +3,7 @@
 
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { menuKeyAction } from "../peerList/CopyMenu";
+import { menuKeyAction, menuMoveTarget } from "../peerList/menuKeys";
 import { focusForKeyboard } from "../peerList/listMarkup";
 import { placePopup } from "../peerList/popup";
 
@@ -171,13 +171,7 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
     }
     const items = menuItems(event.currentTarget);
     const at = items.indexOf(document.activeElement as HTMLButtonElement);
-    const next = {
-      first: 0,
-      last: items.length - 1,
-      next: at < 0 ? 0 : (at + 1) % items.length,
-      previous: at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length,
-    }[action];
-    focusForKeyboard(items[next], { preventScroll: true });
+    focusForKeyboard(items[menuMoveTarget(items.length, at, action)], { preventScroll: true });
   };
 
   // Focus moving elsewhere in the page (a shortcut, a click) ends the menu.
