@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -64,10 +66,89 @@ std::expected<TrayFavorite, std::string> read_favorite(const nlohmann::json& ent
     return favorite;
 }
 
+bool is_account_id(std::string_view id) {
+    return !id.empty() && id.size() <= max_account_id_bytes && std::ranges::all_of(id, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+std::expected<TrayAccount, std::string> read_account(const nlohmann::json& entry, std::size_t index) {
+    const std::string fault = "argument `accounts`: entry " + std::to_string(index + 1) + " ";
+    if (!entry.is_object()) return std::unexpected(fault + "is not an object");
+    for (const auto& [key, value] : entry.items()) {
+        if (key != "id" && key != "name" && key != "active")
+            return std::unexpected(fault + "has an unknown member \"" + key + "\"");
+    }
+    const auto id = entry.find("id");
+    const auto name = entry.find("name");
+    const auto active = entry.find("active");
+    if (id == entry.end() || !id->is_string()) return std::unexpected(fault + "needs a text \"id\"");
+    if (name == entry.end() || !name->is_string()) return std::unexpected(fault + "needs a text \"name\"");
+    if (active == entry.end() || !active->is_boolean()) return std::unexpected(fault + "needs a boolean \"active\"");
+
+    TrayAccount account{id->get<std::string>(), name->get<std::string>(), active->get<bool>()};
+    // The id goes into a menu item's id and back to the page: nothing but the page's own id syntax.
+    if (!is_account_id(account.id))
+        return std::unexpected(fault + "has an id that is not 1 to 64 of A-Z, a-z, 0-9, _ and -");
+    if (account.name.empty()) return std::unexpected(fault + "has an empty name");
+    if (account.name.size() > max_account_name_bytes) return std::unexpected(fault + "has a name that is too long");
+    if (auto checked = check_label_text(account.name, "name"); !checked)
+        return std::unexpected(fault + checked.error());
+    return account;
+}
+
+/// A JSON text holding an array of at most `max_entries`, no longer than `max_bytes`.
+std::expected<nlohmann::json, std::string> parse_list(std::string_view name, std::string_view text,
+                                                      std::size_t max_bytes, std::size_t max_entries) {
+    const std::string argument = "argument `" + std::string(name) + "` ";
+    if (text.size() > max_bytes)
+        return std::unexpected(argument + "is longer than " + std::to_string(max_bytes) + " bytes");
+    // No exceptions, no comments; invalid UTF-8 fails the parse.
+    nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (list.is_discarded()) return std::unexpected(argument + "is not JSON");
+    if (!list.is_array()) return std::unexpected(argument + "must be a JSON array");
+    if (list.size() > max_entries)
+        return std::unexpected(argument + "holds more than " + std::to_string(max_entries) + " entries");
+    return list;
+}
+
+std::expected<std::vector<TrayFavorite>, std::string> read_favorites(std::string_view text) {
+    auto list = parse_list("favorites", text, max_favorites_json_bytes, max_tray_favorites);
+    if (!list) return std::unexpected(list.error());
+    std::vector<TrayFavorite> favorites;
+    for (std::size_t index = 0; index < list->size(); ++index) {
+        auto favorite = read_favorite((*list)[index], index);
+        if (!favorite) return std::unexpected(favorite.error());
+        favorites.push_back(std::move(*favorite));
+    }
+    return favorites;
+}
+
+std::expected<std::vector<TrayAccount>, std::string> read_accounts(std::string_view text) {
+    auto list = parse_list("accounts", text, max_accounts_json_bytes, max_tray_accounts);
+    if (!list) return std::unexpected(list.error());
+    std::vector<TrayAccount> accounts;
+    std::set<std::string> ids;
+    bool one_active = false;
+    for (std::size_t index = 0; index < list->size(); ++index) {
+        auto account = read_account((*list)[index], index);
+        if (!account) return std::unexpected(account.error());
+        // Each id names one menu item.
+        if (!ids.insert(account->id).second)
+            return std::unexpected("argument `accounts`: entry " + std::to_string(index + 1) + " repeats the id \"" +
+                                   account->id + "\"");
+        if (account->active && std::exchange(one_active, true))
+            return std::unexpected("argument `accounts`: entry " + std::to_string(index + 1) +
+                                   " is active too, and only one account can be");
+        accounts.push_back(std::move(*account));
+    }
+    return accounts;
+}
+
 }  // namespace
 
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
-                                                           std::string_view favorites) {
+                                                           std::string_view favorites, std::string_view accounts) {
     TraySummary summary;
     auto connected_count = parse_count("connected", connected);
     if (!connected_count) return std::unexpected(connected_count.error());
@@ -78,21 +159,12 @@ std::expected<TraySummary, std::string> parse_tray_summary(std::string_view conn
     summary.connected = *connected_count;
     summary.total = *total_count;
 
-    if (favorites.size() > max_favorites_json_bytes)
-        return std::unexpected("argument `favorites` is longer than " + std::to_string(max_favorites_json_bytes) +
-                               " bytes");
-    // No exceptions, no comments; invalid UTF-8 fails the parse.
-    const nlohmann::json list = nlohmann::json::parse(favorites, nullptr, false);
-    if (list.is_discarded()) return std::unexpected("argument `favorites` is not JSON");
-    if (!list.is_array()) return std::unexpected("argument `favorites` must be a JSON array");
-    if (list.size() > max_tray_favorites)
-        return std::unexpected("argument `favorites` holds more than " + std::to_string(max_tray_favorites) +
-                               " entries");
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        auto favorite = read_favorite(list[index], index);
-        if (!favorite) return std::unexpected(favorite.error());
-        summary.favorites.push_back(std::move(*favorite));
-    }
+    auto favorite_list = read_favorites(favorites);
+    if (!favorite_list) return std::unexpected(favorite_list.error());
+    summary.favorites = std::move(*favorite_list);
+    auto account_list = read_accounts(accounts);
+    if (!account_list) return std::unexpected(account_list.error());
+    summary.accounts = std::move(*account_list);
     return summary;
 }
 
