@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the tray summary's reader: the input split at its
-// first two NUL bytes into the connected count, the total and the favourites.
+// first three NUL bytes into the connected count, the total, the favourites
+// and the accounts.
 // Checks that a summary it takes holds what the menu relies on: counts in
-// order, at most ten favourites, names and addresses no label refuses.
+// order, at most ten favourites and twenty accounts, one active at most,
+// names and addresses no label refuses.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const std::string_view connected = take();
     const std::string_view total = take();
-    const auto reading = quick_menu::read_tray_summary(connected, total, rest);
+    const std::string_view favorites = take();
+    const auto reading = quick_menu::read_tray_summary(connected, total, favorites, rest);
 
     require(reading.summary.has_value() == reading.error.empty());
     if (!reading.summary) return 0;
@@ -41,5 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!quick_menu::first_refused_in_label(favorite.name));
         require(!quick_menu::first_refused_in_label(favorite.ip));
     }
+    require(summary.accounts.size() <= quick_menu::max_tray_accounts);
+    std::size_t active = 0;
+    for (const auto& account : summary.accounts) {
+        require(!account.id.empty() && account.id.size() <= quick_menu::max_account_id_bytes);
+        require(!quick_menu::first_refused_in_label(account.name));
+        active += account.active ? 1 : 0;
+    }
+    require(active <= 1);
     return 0;
 }

@@ -132,6 +132,10 @@ public:
     /// Dropped while the window is hidden or minimised.
     virtual bool focus() = 0;
     virtual bool set_title(std::string_view title) = 0;
+    /// Dispatches a "native-message" event with `json_detail`, a JSON text, as
+    /// its detail on the page's window. False, sending nothing, when
+    /// `json_detail` is no JSON: it is written into a script.
+    virtual bool post_to_page(std::string_view json_detail) = 0;
 };
 
 }  // namespace framework

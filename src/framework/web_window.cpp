@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/scheme.hpp"
 
 namespace framework {
@@ -13,6 +15,8 @@ constexpr std::size_t automatic_reloads = 3;
 constexpr auto automatic_reload_window = std::chrono::seconds(60);
 constexpr const char* page_child = "page";
 constexpr const char* crash_child = "crash";
+/// The event the page listens for; its detail is the message.
+constexpr std::string_view native_message_event = "native-message";
 
 GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
     GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
@@ -196,6 +200,19 @@ bool WebWindow::focus() {
 bool WebWindow::set_title(std::string_view title) {
     const std::string text(title);
     gtk_window_set_title(GTK_WINDOW(m_window), text.c_str());
+    return true;
+}
+
+bool WebWindow::post_to_page(std::string_view json_detail) {
+    const nlohmann::json detail = nlohmann::json::parse(json_detail, nullptr, false);
+    if (detail.is_discarded()) return false;
+    // The detail goes in as JSON written here, ASCII only, so that no text of
+    // it can end its literal and run as script.
+    const std::string script = "window.dispatchEvent(new CustomEvent(" + nlohmann::json(native_message_event).dump() +
+                               ", {detail: " + detail.dump(-1, ' ', true) + "}));";
+    // In the page's own world, where its listener is; nothing waits for the outcome.
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
     return true;
 }
 

@@ -38,6 +38,7 @@ public:
     bool unminimize() override;
     bool focus() override;
     bool set_title(std::string_view title) override;
+    bool post_to_page(std::string_view json_detail) override;
 
     WebKitWebView* view() const { return m_view; }
 

@@ -8,6 +8,9 @@
 
 namespace shell {
 
+/// The window that shows the page.
+inline constexpr std::string_view main_window_label = "main";
+
 /// Builds and runs the application; ends the process from inside the event loop.
 [[noreturn]] void run();
 

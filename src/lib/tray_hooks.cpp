@@ -7,11 +7,6 @@
 #include "lib/tray_menu_controller.hpp"
 
 namespace shell {
-namespace {
-
-constexpr std::string_view main_window_label = "main";
-
-}  // namespace
 
 void reveal_main_window(framework::AppHandle& app) {
     framework::Window* window = app.get_window(main_window_label);

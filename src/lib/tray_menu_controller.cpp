@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "autostart/autostart.hpp"
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/tray/tray.hpp"
 #include "identity/app_identity.hpp"
 #include "identity/desktop_entry.hpp"
+#include "lib/lib.hpp"
 #include "lib/quick_menu/quick_menu_entries.hpp"
 #include "utf8/utf8.hpp"
 
@@ -20,6 +23,7 @@ framework::MenuItem menu_item(quick_menu::QuickMenuEntry entry) {
     using Kind = quick_menu::QuickMenuEntry::Kind;
     using ItemKind = framework::MenuItem::Kind;
     const ItemKind kind = entry.kind == Kind::check       ? ItemKind::check
+                          : entry.kind == Kind::radio     ? ItemKind::radio
                           : entry.kind == Kind::separator ? ItemKind::separator
                                                           : ItemKind::plain;
     return framework::MenuItem{.id = std::move(entry.id),
@@ -28,6 +32,11 @@ framework::MenuItem menu_item(quick_menu::QuickMenuEntry entry) {
                                .accelerator = std::nullopt,
                                .kind = kind,
                                .checked = entry.checked};
+}
+
+/// The page's message for choosing `account` in the tray.
+std::string switch_account_message(const std::string& account) {
+    return nlohmann::json{{"kind", "switch-account"}, {"account", account}}.dump();
 }
 
 /// Writes the entry for the running program, or removes it.
@@ -92,7 +101,19 @@ bool TrayMenuController::on_menu(std::string_view item_id) {
         m_clipboard.write_text(*ip);
         return true;
     }
+    if (auto account = quick_menu::account_id_for(*m_summary, item_id)) {
+        switch_account(*account);
+        return true;
+    }
     return false;
+}
+
+void TrayMenuController::switch_account(const std::string& account) {
+    if (!m_app) return;
+    framework::Window* window = m_app->get_window(main_window_label);
+    if (!window) return;
+    // The page switches and sends its next summary, which moves the radio mark.
+    window->post_to_page(switch_account_message(account));
 }
 
 void TrayMenuController::toggle_start_at_login() {

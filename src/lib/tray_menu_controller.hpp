@@ -1,10 +1,12 @@
 #pragma once
 // The tray's quick menu in the running application: it follows the summaries
-// the page sends, copies a favourite's address when one is chosen, and turns
-// "Start at login" on and off, telling the desktop when that fails.
+// the page sends, copies a favourite's address when one is chosen, tells the
+// page to switch when an account is chosen, and turns "Start at login" on and
+// off, telling the desktop when that fails.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "framework/app.hpp"
@@ -46,6 +48,7 @@ public:
 private:
     void show(std::optional<quick_menu::TraySummary> summary, bool start_at_login);
     void toggle_start_at_login();
+    void switch_account(const std::string& account);
     void rebuild();
 
     framework::ClipboardFacility& m_clipboard;

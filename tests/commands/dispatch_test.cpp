@@ -189,21 +189,31 @@ TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
     };
     const Case cases[] = {
         {"a summary",
-         {{"connected", "1"}, {"total", "2"}, {"favorites", R"([{"name":"a","ip":"","connected":true}])"}},
+         {{"connected", "1"},
+          {"total", "2"},
+          {"favorites", R"([{"name":"a","ip":"","connected":true}])"},
+          {"accounts", R"([{"id":"1","name":"Home","active":true},{"id":"2","name":"Work","active":false}])"}},
          ""},
         {"counts as numbers",
-         {{"connected", 1}, {"total", "2"}, {"favorites", "[]"}},
+         {{"connected", 1}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}},
          "command update_tray: argument `connected` must be a string, not a number"},
         {"the favourites as an array, not its text",
-         {{"connected", "1"}, {"total", "2"}, {"favorites", nlohmann::json::array()}},
+         {{"connected", "1"}, {"total", "2"}, {"favorites", nlohmann::json::array()}, {"accounts", "[]"}},
          "argument `favorites` must be a string, not an array"},
-        {"no total", {{"connected", "1"}, {"favorites", "[]"}}, "argument `total` is missing"},
+        {"no total", {{"connected", "1"}, {"favorites", "[]"}, {"accounts", "[]"}}, "argument `total` is missing"},
+        {"no accounts", {{"connected", "1"}, {"total", "2"}, {"favorites", "[]"}}, "argument `accounts` is missing"},
         {"a count that is no count",
-         {{"connected", "x"}, {"total", "2"}, {"favorites", "[]"}},
+         {{"connected", "x"}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}},
          "command update_tray: argument `connected` must hold decimal digits only"},
         {"favourites that are no JSON",
-         {{"connected", "1"}, {"total", "2"}, {"favorites", "[{"}},
+         {{"connected", "1"}, {"total", "2"}, {"favorites", "[{"}, {"accounts", "[]"}},
          "command update_tray: argument `favorites` is not JSON"},
+        {"two active accounts",
+         {{"connected", "1"},
+          {"total", "2"},
+          {"favorites", "[]"},
+          {"accounts", R"([{"id":"1","name":"Home","active":true},{"id":"2","name":"Work","active":true}])"}},
+         "command update_tray: argument `accounts`: entry 2 is active too"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -225,18 +235,20 @@ TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
     ASSERT_TRUE(shown[0].has_value());
     EXPECT_EQ(shown[0]->total, 2u);
     EXPECT_EQ(shown[0]->favorites.at(0).name, "a");
+    ASSERT_EQ(shown[0]->accounts.size(), 2u);
+    EXPECT_EQ(shown[0]->accounts[1].id, "2");
+    EXPECT_TRUE(shown[0]->accounts[0].active);
     EXPECT_FALSE(shown[1].has_value());
 }
 
 TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
     std::vector<std::string> names;
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"fetch_peers", "get_server_name", "test_connection", "store_token",
-                                               "load_token", "delete_token", "update_tray", "clear_tray",
-                                               "load_kept_list", "save_kept_list", "delete_kept_list",
-                                               "show_notification", "store_account_token", "load_account_token",
-                                               "delete_account_token", "find_terminal", "open_ssh_in_terminal",
-                                               "open_in_browser"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "fetch_peers", "get_server_name", "test_connection", "store_token", "load_token",
+                         "delete_token", "update_tray", "clear_tray", "load_kept_list", "save_kept_list",
+                         "delete_kept_list", "show_notification", "store_account_token", "load_account_token",
+                         "delete_account_token", "find_terminal", "open_ssh_in_terminal", "open_in_browser"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
@@ -259,7 +271,8 @@ TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
 
 TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {
     for (std::string_view account : {"../x", "a b", "a\nb"}) {
-        auto answer = call(shell::command_table(), "delete_kept_list", {{"apiUrl", "https://x.example"}, {"account", account}});
+        auto answer =
+            call(shell::command_table(), "delete_kept_list", {{"apiUrl", "https://x.example"}, {"account", account}});
         ASSERT_TRUE(answer && !answer->has_value()) << account;
         EXPECT_EQ(answer->error(), "The account id must be 1 to 64 letters, digits, '_' or '-'");
     }

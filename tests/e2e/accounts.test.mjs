@@ -225,7 +225,7 @@ describe("Several accounts", () => {
     assert.equal(await app.execute("return document.querySelectorAll('button[title=Unfavorite]').length"), 0);
   });
 
-  test("the tray lists the accounts as radio items after the favourites, and choosing one switches", { skip: "the tray's radio items are not built yet" }, async () => {
+  test("the tray lists the accounts as radio items after the favourites, and choosing one switches", async () => {
     const pid = await (async () => {
       for (let i = 0; i < 100; i++) {
         const items = await watcher.send("items");
@@ -235,25 +235,46 @@ describe("Several accounts", () => {
       throw new Error("no tray item");
     })();
     const item = `pid=${pid}`;
-    const radios = async () => (await watcher.send(`layout ${item}`)).filter((entry) => entry["toggle-type"] === "radio");
-    let shown = [];
-    for (let i = 0; i < 100; i++) {
-      shown = await radios();
-      if (shown.length === 3 && shown[2]["toggle-state"] === 1) break;
-      await sleep(100);
-    }
+    const layout = () => watcher.send(`layout ${item}`);
+    // The native side isolates each outside text in U+2068 … U+2069.
+    const radioStates = (entries) =>
+      entries.filter((entry) => entry["toggle-type"] === "radio").map((entry) => [entry.label, entry["toggle-state"]]);
+    /** Waits until the radio items read `expected`; gives back the whole menu. */
+    const radiosReading = async (expected) => {
+      let entries = [];
+      for (let i = 0; i < 100; i++) {
+        entries = await layout();
+        if (JSON.stringify(radioStates(entries)) === JSON.stringify(expected)) return entries;
+        await sleep(100);
+      }
+      assert.deepEqual(radioStates(entries), expected);
+      return entries;
+    };
     // Both servers are at 127.0.0.1: the later one goes by its number.
+    const entries = await radiosReading([
+      ["\u2068127.0.0.1\u2069", 0],
+      ["\u2068Work\u2069", 0],
+      ["\u2068127.0.0.1 (2)\u2069", 1],
+    ]);
+    // After the count line and the favourites, right before the separator and the fixed items.
+    const first = entries.findIndex((entry) => entry["toggle-type"] === "radio");
+    assert.match(entries[0].label, / of \d+ connected$/);
+    assert.ok(first > 0);
     assert.deepEqual(
-      shown.map((entry) => [entry.label, entry["toggle-state"]]),
-      [
-        ["127.0.0.1", 0],
-        ["Work", 0],
-        ["127.0.0.1 (2)", 1],
-      ],
+      entries.slice(first + 3).map((entry) => (entry.type === "separator" ? "---" : entry.label)),
+      ["---", "Start at login", "Show", "Quit"],
     );
-    await watcher.send(`click-id ${item} ${shown[1].id}`);
+    assert.ok(entries.slice(0, first).every((entry) => entry["toggle-type"] === ""));
+
+    await watcher.send(`click-id ${item} ${entries[first + 1].id}`);
     await showing(["p-api"]);
     assert.equal(await title(), "Work ▾");
+    // The mark follows the page's next summary.
+    await radiosReading([
+      ["\u2068127.0.0.1\u2069", 0],
+      ["\u2068Work\u2069", 1],
+      ["\u2068127.0.0.1 (2)\u2069", 0],
+    ]);
   });
 
   test("each account keeps its own kept list: today's file for the first at a URL, one of its own for the next", async () => {

@@ -221,10 +221,10 @@ describe("the tray and the window's life", () => {
 
       await signIn(app, api.url, token);
       // dbusmenu writes a literal underscore as "__": the desktop shows "web_1".
-      // Each name and address is isolated (U+2068 … U+2069); the page made the
-      // override a space, so the address follows the name, in order.
+      // Each name and address is isolated (U+2068 … U+2069); the page dropped
+      // the override, so the address follows the name, in order.
       const signedIn = ["3 of 5 connected", `● ${iso("laptop")} — no ip`, `● ${iso("web__1")} — ${iso("100.64.0.11")}`,
-        `○ ${iso("db-2")} — ${iso("100.64.0.12")}`, `● ${iso("web-1 ")} — ${iso("100.64.0.15")}`,
+        `○ ${iso("db-2")} — ${iso("100.64.0.12")}`, `● ${iso("web-1")} — ${iso("100.64.0.15")}`,
         "---", "Start at login", "Show", "Quit"];
       await until(async () => JSON.stringify(await labels()) === JSON.stringify(signedIn), "the quick menu", 15000)
         .catch(async (error) => assert.fail(`${error.message}: ${JSON.stringify(await labels())}`));

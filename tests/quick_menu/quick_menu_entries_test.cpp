@@ -113,6 +113,68 @@ TEST(QuickMenu, AFavouritesNameCannotBreakOrReorderItsLine) {
     }
 }
 
+TEST(QuickMenu, ListsTheAccountsAsRadioItemsAfterTheFavourites) {
+    const TraySummary summary{1,
+                              1,
+                              {{"web-1", "100.64.0.11", true}},
+                              {{"1", "127.0.0.1", false}, {"2", "Work_\u202e", true}, {"x-3", "\u05e9", false}}};
+    const auto entries = quick_menu::quick_menu_entries(summary, false);
+    EXPECT_EQ(labels(entries), (std::vector<std::string>{
+                                   "1 of 1 connected",
+                                   "● " + isolated("web-1") + " — " + isolated("100.64.0.11"),
+                                   isolated("127.0.0.1"),
+                                   isolated("Work_ "),
+                                   isolated("\u05e9"),
+                                   "---",
+                                   "Start at login",
+                                   "Show",
+                                   "Quit",
+                               }));
+    struct Row {
+        std::string id;
+        bool checked;
+    };
+    const Row accounts[] = {{"account:1", false}, {"account:2", true}, {"account:x-3", false}};
+    for (std::size_t index = 0; index < std::size(accounts); ++index) {
+        SCOPED_TRACE(index);
+        const QuickMenuEntry& entry = entries[2 + index];
+        EXPECT_EQ(entry.kind, Kind::radio);
+        EXPECT_EQ(entry.id, accounts[index].id);
+        EXPECT_EQ(entry.checked, accounts[index].checked);
+        EXPECT_TRUE(entry.enabled) << "the active account can be chosen again";
+    }
+}
+
+TEST(QuickMenu, WithoutAccountsTheMenuHasNoRadioItems) {
+    const auto entries = quick_menu::quick_menu_entries(TraySummary{1, 1, {{"web-1", "", true}}, {}}, true);
+    EXPECT_EQ(std::ranges::count(entries, Kind::radio, &QuickMenuEntry::kind), 0);
+    EXPECT_EQ(labels(entries), (std::vector<std::string>{"1 of 1 connected", "● " + isolated("web-1") + " — no ip",
+                                                         "---", "Start at login", "Show", "Quit"}));
+}
+
+TEST(QuickMenu, AnAccountsItemSwitchesOnlyToAListedAccount) {
+    const TraySummary summary{0, 0, {}, {{"1", "Home", true}, {"22", "Work", false}}};
+    EXPECT_EQ(quick_menu::account_id_for(summary, "account:22"), "22");
+    EXPECT_EQ(quick_menu::account_id_for(summary, "account:1"), "1");
+    struct Case {
+        const char* name;
+        std::string id;
+    };
+    const Case nothing[] = {
+        {"an account not listed", "account:3"},
+        {"a prefix of a listed id", "account:2"},
+        {"no id", "account:"},
+        {"no prefix", "22"},
+        {"another item", "show"},
+        {"a favourite", "favorite-0"},
+    };
+    for (const Case& row : nothing) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(quick_menu::account_id_for(summary, row.id), std::nullopt);
+    }
+    EXPECT_EQ(quick_menu::account_id_for(TraySummary{}, "account:1"), std::nullopt) << "no accounts listed";
+}
+
 TEST(QuickMenu, TheTitleCarriesTheCountWhileThereIsASummary) {
     EXPECT_EQ(quick_menu::tray_title("Velmora Clients", std::nullopt), "Velmora Clients");
     EXPECT_EQ(quick_menu::tray_title("Velmora Clients", TraySummary{27, 40, {}}),

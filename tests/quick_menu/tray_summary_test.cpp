@@ -1,5 +1,5 @@
-// The page's summary for the tray: counts as decimal texts, favourites as a
-// strictly checked JSON text.
+// The page's summary for the tray: counts as decimal texts, favourites and
+// accounts as strictly checked JSON texts.
 
 #include <string>
 
@@ -14,7 +14,7 @@ using quick_menu::parse_tray_summary;
 TEST(TraySummary, ReadsCountsAndFavouritesInOrder) {
     auto summary = parse_tray_summary(
         "27", "40",
-        R"([{"name":"web-1","ip":"100.64.0.11","connected":true},{"connected":false,"ip":"","name":"db_2"}])");
+        R"([{"name":"web-1","ip":"100.64.0.11","connected":true},{"connected":false,"ip":"","name":"db_2"}])", "[]");
     ASSERT_TRUE(summary.has_value()) << summary.error();
     EXPECT_EQ(summary->connected, 27u);
     EXPECT_EQ(summary->total, 40u);
@@ -25,6 +25,7 @@ TEST(TraySummary, ReadsCountsAndFavouritesInOrder) {
     EXPECT_EQ(summary->favorites[1].name, "db_2");
     EXPECT_EQ(summary->favorites[1].ip, "");
     EXPECT_FALSE(summary->favorites[1].connected);
+    EXPECT_TRUE(summary->accounts.empty());
 }
 
 std::string favorites_of(int count) {
@@ -102,7 +103,93 @@ TEST(TraySummary, AcceptsTheEdgesAndRefusesWhatLiesBeyond) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto summary = parse_tray_summary(row.connected, row.total, row.favorites);
+        auto summary = parse_tray_summary(row.connected, row.total, row.favorites, "[]");
+        if (row.error.empty()) {
+            EXPECT_TRUE(summary.has_value()) << summary.error();
+        } else {
+            ASSERT_FALSE(summary.has_value());
+            EXPECT_NE(summary.error().find(row.error), std::string::npos) << summary.error();
+        }
+    }
+}
+
+TEST(TraySummary, ReadsTheAccountsInOrder) {
+    auto summary = parse_tray_summary(
+        "0", "0", "[]",
+        R"([{"id":"1","name":"127.0.0.1","active":false},{"active":true,"name":"Work \u05e9","id":"a_B-9"}])");
+    ASSERT_TRUE(summary.has_value()) << summary.error();
+    ASSERT_EQ(summary->accounts.size(), 2u);
+    EXPECT_EQ(summary->accounts[0].id, "1");
+    EXPECT_EQ(summary->accounts[0].name, "127.0.0.1");
+    EXPECT_FALSE(summary->accounts[0].active);
+    EXPECT_EQ(summary->accounts[1].id, "a_B-9");
+    EXPECT_EQ(summary->accounts[1].name, "Work \u05e9");
+    EXPECT_TRUE(summary->accounts[1].active);
+}
+
+/// `count` accounts, the first active, each with `extra` as further members.
+std::string accounts_of(int count, const std::string& extra = "") {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) list += ",";
+        list +=
+            R"({"id":"a)" + std::to_string(i) + R"(","name":"n","active":)" + (i == 0 ? "true" : "false") + extra + "}";
+    }
+    return list + "]";
+}
+
+std::string account(const std::string& id, const std::string& name, const std::string& active = "false") {
+    return R"({"id":)" + id + R"(,"name":)" + name + R"(,"active":)" + active + "}";
+}
+
+TEST(TraySummary, AcceptsTheAccountsEdgesAndRefusesWhatLiesBeyond) {
+    struct Case {
+        const char* name;
+        std::string accounts;
+        std::string error;  // part of the rejection; empty: accepted
+    };
+    const Case cases[] = {
+        // The list.
+        {"none", "[]", ""},
+        {"twenty", accounts_of(20), ""},
+        {"twenty-one", accounts_of(21), "argument `accounts` holds more than 20 entries"},
+        {"not JSON", "[{", "argument `accounts` is not JSON"},
+        {"an object, not a list", R"({"id":"1"})", "argument `accounts` must be a JSON array"},
+        {"too long before parsing", "[" + std::string(70000, ' ') + "]", "argument `accounts` is longer than 65536"},
+        // The active one.
+        {"none active", "[" + account(R"("1")", R"("a")") + "," + account(R"("2")", R"("b")") + "]", ""},
+        {"two active", "[" + account(R"("1")", R"("a")", "true") + "," + account(R"("2")", R"("b")", "true") + "]",
+         "argument `accounts`: entry 2 is active too, and only one account can be"},
+        {"active as text", "[" + account(R"("1")", R"("a")", R"("true")") + "]", "entry 1 needs a boolean \"active\""},
+        // Ids.
+        {"an id of 64", "[" + account('"' + std::string(64, 'x') + '"', R"("a")") + "]", ""},
+        {"an id of 65", "[" + account('"' + std::string(65, 'x') + '"', R"("a")") + "]",
+         "entry 1 has an id that is not 1 to 64 of A-Z, a-z, 0-9, _ and -"},
+        {"an empty id", "[" + account(R"("")", R"("a")") + "]", "entry 1 has an id that is not"},
+        {"a quote in an id", "[" + account(R"("a\"b")", R"("a")") + "]", "entry 1 has an id that is not"},
+        {"a colon in an id", "[" + account(R"("a:b")", R"("a")") + "]", "entry 1 has an id that is not"},
+        {"a non-ASCII letter in an id", "[" + account(R"("\u00e9")", R"("a")") + "]", "entry 1 has an id that is not"},
+        {"a numeric id", "[" + account("1", R"("a")") + "]", "entry 1 needs a text \"id\""},
+        {"an id twice", "[" + account(R"("1")", R"("a")") + "," + account(R"("1")", R"("b")") + "]",
+         "entry 2 repeats the id \"1\""},
+        // Names.
+        {"an empty name", "[" + account(R"("1")", R"("")") + "]", "entry 1 has an empty name"},
+        {"a name of 1024 bytes", "[" + account(R"("1")", '"' + std::string(1024, 'n') + '"') + "]", ""},
+        {"a name of 1025 bytes", "[" + account(R"("1")", '"' + std::string(1025, 'n') + '"') + "]",
+         "entry 1 has a name that is too long"},
+        {"a right-to-left override in a name", "[" + account(R"("1")", R"("Work\u202e")") + "]",
+         "entry 1 has U+202E in its name, which would break or reorder the menu line"},
+        {"a line break in a name", "[" + account(R"("1")", R"("a\nb")") + "]", "has U+000A in its name"},
+        {"a pop directional isolate in a name", "[" + account(R"("1")", R"("a\u2069")") + "]",
+         "has U+2069 in its name"},
+        {"no name", R"([{"id":"1","active":true}])", "entry 1 needs a text \"name\""},
+        // Members.
+        {"an extra member", accounts_of(1, R"(,"url":"https://x")"), "entry 1 has an unknown member \"url\""},
+        {"a text entry", R"(["1"])", "argument `accounts`: entry 1 is not an object"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto summary = parse_tray_summary("0", "0", "[]", row.accounts);
         if (row.error.empty()) {
             EXPECT_TRUE(summary.has_value()) << summary.error();
         } else {

@@ -165,6 +165,50 @@ TEST_F(TrayHostTest, ExportsAReplacedMenuWithSeparatorsCheckItemsAndLiteralUnder
     EXPECT_EQ(labels("0"), (std::vector<std::string>{"Show", "Quit"})) << "a refused menu changes nothing";
 }
 
+TEST_F(TrayHostTest, ExportsRadioItemsWhoseMarksMoveOnlyWithTheNextMenu) {
+    using Kind = framework::MenuItem::Kind;
+    start_watcher();
+    auto tray = build({
+        {.id = "account:1", .label = "Home", .kind = Kind::radio, .checked = true},
+        {.id = "account:2", .label = "Work", .kind = Kind::radio, .checked = false},
+        {.kind = Kind::separator},
+        {.id = "quit", .label = "Quit"},
+    });
+    ASSERT_TRUE(tray);
+    ask("wait-items 1");
+    const auto states = [&] {
+        std::vector<std::pair<std::string, int>> result;
+        for (const json& entry : ask("layout 0")) {
+            if (entry["toggle-type"] == "radio")
+                result.emplace_back(entry["label"].get<std::string>(), entry["toggle-state"].get<int>());
+        }
+        return result;
+    };
+    using States = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(states(), (States{{"Home", 1}, {"Work", 0}}));
+
+    // Chosen, either one reports its id; GTK's own flip of the mark is undone.
+    ask("click 0 Work");
+    ASSERT_TRUE(wait_for_selection(1));
+    ask("click 0 Home");
+    ASSERT_TRUE(wait_for_selection(2));
+    run_main_loop_for(100ms);
+    EXPECT_EQ(selected, (std::vector<std::string>{"account:2", "account:1"}));
+    EXPECT_EQ(states(), (States{{"Home", 1}, {"Work", 0}}));
+
+    // The next menu moves the mark, and may leave none.
+    ASSERT_TRUE(tray->set_menu({
+        {.id = "account:1", .label = "Home", .kind = Kind::radio, .checked = false},
+        {.id = "account:2", .label = "Work", .kind = Kind::radio, .checked = true},
+    }));
+    EXPECT_EQ(states(), (States{{"Home", 0}, {"Work", 1}}));
+    ASSERT_TRUE(tray->set_menu({
+        {.id = "account:1", .label = "Home", .kind = Kind::radio},
+        {.id = "account:2", .label = "Work", .kind = Kind::radio},
+    }));
+    EXPECT_EQ(states(), (States{{"Home", 0}, {"Work", 0}}));
+}
+
 TEST_F(TrayHostTest, FollowsTheWatcherGoingAwayAndComingBack) {
     start_watcher();
     auto tray = build();

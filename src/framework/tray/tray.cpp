@@ -54,6 +54,9 @@ struct TrayIcon::Impl {
         Impl* owner;
         GtkWidget* item;
         std::string id;
+        bool radio;
+        /// A radio item's mark as the menu was given it.
+        bool checked;
     };
 
     Impl(detail::AppIndicatorLibrary library, detail::TrayIconFile icon, TraySettings settings)
@@ -83,11 +86,15 @@ struct TrayIcon::Impl {
                 continue;
             }
             // "_with_label", not "_with_mnemonic": peer names keep their underscores.
-            GtkWidget* widget = item.kind == MenuItem::Kind::check
-                                    ? gtk_check_menu_item_new_with_label(item.label.c_str())
-                                    : gtk_menu_item_new_with_label(item.label.c_str());
-            if (item.kind == MenuItem::Kind::check)
-                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
+            const bool checkable = item.kind == MenuItem::Kind::check || item.kind == MenuItem::Kind::radio;
+            GtkWidget* widget = checkable ? gtk_check_menu_item_new_with_label(item.label.c_str())
+                                          : gtk_menu_item_new_with_label(item.label.c_str());
+            if (checkable) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
+            // A check item drawn as a radio one, which dbusmenu exports with the toggle type
+            // "radio": a GtkRadioMenuItem's group would insist on one chosen item, and
+            // the menu may have none.
+            if (item.kind == MenuItem::Kind::radio)
+                gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(widget), TRUE);
             gtk_widget_set_sensitive(widget, item.enabled);
             if (item.accelerator) {
                 guint key = 0;
@@ -95,7 +102,8 @@ struct TrayIcon::Impl {
                 gtk_accelerator_parse(item.accelerator->c_str(), &key, &modifiers);
                 gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget))), key, modifiers);
             }
-            auto binding = std::make_unique<ItemBinding>(ItemBinding{this, widget, item.id});
+            auto binding = std::make_unique<ItemBinding>(
+                ItemBinding{this, widget, item.id, item.kind == MenuItem::Kind::radio, item.checked});
             g_signal_connect(widget, "activate", G_CALLBACK(item_activated_cb), binding.get());
             bindings.push_back(std::move(binding));
             gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), widget);
@@ -181,6 +189,14 @@ struct TrayIcon::Impl {
         // The menu's D-Bus exporter activates an item on any "clicked" event,
         // disabled or not; a disabled item must stay inert.
         if (!gtk_widget_is_sensitive(binding->item)) return;
+        // GTK flipped the mark before this handler ran; a radio item's mark
+        // moves with the next menu only. Setting it activates the item again,
+        // hence the block.
+        if (binding->radio) {
+            g_signal_handlers_block_by_func(binding->item, reinterpret_cast<gpointer>(item_activated_cb), binding);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(binding->item), binding->checked);
+            g_signal_handlers_unblock_by_func(binding->item, reinterpret_cast<gpointer>(item_activated_cb), binding);
+        }
         // A copy: the handler may lead to a new menu, which frees this binding.
         const std::string id = binding->id;
         Impl* owner = binding->owner;

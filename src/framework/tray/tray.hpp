@@ -1,6 +1,6 @@
 #pragma once
 // The tray icon: a status-notifier indicator with a menu of plain items,
-// check items and separators.
+// check items, radio items and separators.
 //
 // The indicator library (libayatana-appindicator3, or libappindicator3) is
 // loaded at run time. On that backend the desktop opens the menu when the icon
@@ -23,7 +23,7 @@
 namespace framework {
 
 struct MenuItem {
-    enum class Kind { plain, check, separator };
+    enum class Kind { plain, check, radio, separator };
     /// Reported when the item is chosen; a separator needs none.
     std::string id{};
     /// Shown as it is: an underscore is an underscore, not a mnemonic.
@@ -32,7 +32,9 @@ struct MenuItem {
     /// In GTK's accelerator syntax, e.g. "<Control>q"; shown next to the label.
     std::optional<std::string> accelerator{};
     Kind kind = Kind::plain;
-    /// For a check item: whether it shows its check mark.
+    /// For a check item: whether it shows its check mark. For a radio item:
+    /// whether it is the chosen one; a click does not move the mark, only the
+    /// next menu does, so that it shows what the program decided.
     bool checked = false;
 };
 

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
-constexpr std::array<std::string_view, 3> tray_summary{"connected", "total", "favorites"};
+constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
 constexpr std::array<std::string_view, 0> no_arguments{};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
@@ -105,7 +105,7 @@ void delete_account_token_body(const CommandServices&, std::vector<std::string> 
 // The page waits for each answer before it sends the next summary, so
 // answering only after handing the summary on keeps them in order.
 void update_tray_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto summary = quick_menu::parse_tray_summary(arguments[0], arguments[1], arguments[2]);
+    auto summary = quick_menu::parse_tray_summary(arguments[0], arguments[1], arguments[2], arguments[3]);
     if (!summary) {
         reply.reject("command update_tray: " + summary.error());
         return;

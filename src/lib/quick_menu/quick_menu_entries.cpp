@@ -9,6 +9,7 @@ namespace quick_menu {
 namespace {
 
 constexpr std::string_view favorite_prefix = "favorite-";
+constexpr std::string_view account_prefix = "account:";
 
 std::string connected_line(const TraySummary& summary) {
     return std::to_string(summary.connected) + " of " + std::to_string(summary.total) + " connected";
@@ -32,6 +33,12 @@ std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>&
             entries.push_back({.id = std::string(favorite_prefix) + std::to_string(index),
                                .label = favorite_label(favorite),
                                .enabled = !favorite.ip.empty()});
+        }
+        for (const TrayAccount& account : summary->accounts) {
+            entries.push_back({.id = std::string(account_prefix) + account.id,
+                               .label = menu_label(account.name),
+                               .kind = Kind::radio,
+                               .checked = account.active});
         }
         entries.push_back({.id = "", .label = "", .kind = Kind::separator});
         entries.push_back({.id = std::string(start_at_login_id),
@@ -60,6 +67,14 @@ std::optional<std::string> favorite_ip_for(const TraySummary& summary, std::stri
     const std::string& ip = summary.favorites[index].ip;
     if (ip.empty()) return std::nullopt;
     return ip;
+}
+
+std::optional<std::string> account_id_for(const TraySummary& summary, std::string_view item_id) {
+    if (!item_id.starts_with(account_prefix)) return std::nullopt;
+    const std::string_view id = item_id.substr(account_prefix.size());
+    const auto listed = std::ranges::find(summary.accounts, id, &TrayAccount::id);
+    if (listed == summary.accounts.end()) return std::nullopt;
+    return listed->id;
 }
 
 }  // namespace quick_menu

@@ -12,7 +12,7 @@
 namespace quick_menu {
 
 struct QuickMenuEntry {
-    enum class Kind { plain, check, separator };
+    enum class Kind { plain, check, radio, separator };
     std::string id;
     /// Literal text: underscores are not mnemonics.
     std::string label;
@@ -26,8 +26,10 @@ inline constexpr std::string_view start_at_login_id = "start-at-login";
 /// Without a summary (signed out, or no answer yet): "Show", "Quit". With one:
 /// the disabled line "27 of 40 connected", a line per favourite ("● web-1 —
 /// 100.64.0.11"; "○" when not connected; "no ip" and disabled without an
-/// address), a separator, the check item "Start at login", "Show", "Quit".
-/// A favourite's name and address are isolated, as `menu_label` makes them.
+/// address), a radio item per account ("account:<id>", checked for the
+/// active one), a separator, the check item "Start at login", "Show", "Quit".
+/// A favourite's name and address and an account's name are isolated, as
+/// `menu_label` makes them.
 std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>& summary, bool start_at_login);
 
 /// "Velmora Clients — 27 of 40 connected" with a summary, the product name alone without.
@@ -35,5 +37,8 @@ std::string tray_title(std::string_view product_name, const std::optional<TraySu
 
 /// The address a favourite's item copies; none for another item or a favourite without one.
 std::optional<std::string> favorite_ip_for(const TraySummary& summary, std::string_view item_id);
+
+/// The account an account's item switches to: one the summary lists; none for another item.
+std::optional<std::string> account_id_for(const TraySummary& summary, std::string_view item_id);
 
 }  // namespace quick_menu

@@ -12,6 +12,6 @@ namespace quick_menu {
 
 /// read_tray_summary's summary, or its fault's text.
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
-                                                           std::string_view favorites);
+                                                           std::string_view favorites, std::string_view accounts);
 
 }  // namespace quick_menu

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -63,31 +65,92 @@ std::optional<std::string> read_favorite(const nlohmann::json& entry, std::size_
     return std::nullopt;
 }
 
+bool is_account_id(std::string_view id) {
+    return !id.empty() && id.size() <= max_account_id_bytes && std::ranges::all_of(id, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+/// Reads one account into `account`; the fault's text, or nullopt.
+std::optional<std::string> read_account(const nlohmann::json& entry, std::size_t index, TrayAccount& account) {
+    const std::string fault = "argument `accounts`: entry " + std::to_string(index + 1) + " ";
+    if (!entry.is_object()) return fault + "is not an object";
+    for (const auto& [key, value] : entry.items()) {
+        if (key != "id" && key != "name" && key != "active") return fault + "has an unknown member \"" + key + "\"";
+    }
+    const auto id = entry.find("id");
+    const auto name = entry.find("name");
+    const auto active = entry.find("active");
+    if (id == entry.end() || !id->is_string()) return fault + "needs a text \"id\"";
+    if (name == entry.end() || !name->is_string()) return fault + "needs a text \"name\"";
+    if (active == entry.end() || !active->is_boolean()) return fault + "needs a boolean \"active\"";
+
+    account = TrayAccount{id->get<std::string>(), name->get<std::string>(), active->get<bool>()};
+    // The id goes into a menu item's id and back to the page: nothing but the page's own id syntax.
+    if (!is_account_id(account.id)) return fault + "has an id that is not 1 to 64 of A-Z, a-z, 0-9, _ and -";
+    if (account.name.empty()) return fault + "has an empty name";
+    if (account.name.size() > max_account_name_bytes) return fault + "has a name that is too long";
+    if (auto label_fault = label_text_fault(account.name, "name")) return fault + *label_fault;
+    return std::nullopt;
+}
+
+/// Reads a JSON text holding an array of at most `max_entries`, no longer
+/// than `max_bytes`, into `list`; the fault's text, or nullopt.
+std::optional<std::string> read_list(std::string_view name, std::string_view text, std::size_t max_bytes,
+                                     std::size_t max_entries, nlohmann::json& list) {
+    const std::string argument = "argument `" + std::string(name) + "` ";
+    if (text.size() > max_bytes) return argument + "is longer than " + std::to_string(max_bytes) + " bytes";
+    // No exceptions, no comments; invalid UTF-8 fails the parse.
+    list = nlohmann::json::parse(text, nullptr, false);
+    if (list.is_discarded()) return argument + "is not JSON";
+    if (!list.is_array()) return argument + "must be a JSON array";
+    if (list.size() > max_entries) return argument + "holds more than " + std::to_string(max_entries) + " entries";
+    return std::nullopt;
+}
+
+std::optional<std::string> read_favorites(std::string_view text, std::vector<TrayFavorite>& favorites) {
+    nlohmann::json list;
+    if (auto fault = read_list("favorites", text, max_favorites_json_bytes, max_tray_favorites, list)) return fault;
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        TrayFavorite favorite;
+        if (auto fault = read_favorite(list[index], index, favorite)) return fault;
+        favorites.push_back(std::move(favorite));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_accounts(std::string_view text, std::vector<TrayAccount>& accounts) {
+    nlohmann::json list;
+    if (auto fault = read_list("accounts", text, max_accounts_json_bytes, max_tray_accounts, list)) return fault;
+    std::set<std::string> ids;
+    bool one_active = false;
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        TrayAccount account;
+        if (auto fault = read_account(list[index], index, account)) return fault;
+        const std::string entry = "argument `accounts`: entry " + std::to_string(index + 1);
+        // Each id names one menu item.
+        if (!ids.insert(account.id).second) return entry + " repeats the id \"" + account.id + "\"";
+        if (account.active && std::exchange(one_active, true))
+            return entry + " is active too, and only one account can be";
+        accounts.push_back(std::move(account));
+    }
+    return std::nullopt;
+}
+
 TraySummaryReading failed(std::string error) {
     return {std::nullopt, std::move(error)};
 }
 
 }  // namespace
 
-TraySummaryReading read_tray_summary(std::string_view connected, std::string_view total, std::string_view favorites) {
+TraySummaryReading read_tray_summary(std::string_view connected, std::string_view total, std::string_view favorites,
+                                     std::string_view accounts) {
     TraySummary summary;
     if (auto fault = read_count("connected", connected, summary.connected)) return failed(*fault);
     if (auto fault = read_count("total", total, summary.total)) return failed(*fault);
     if (summary.connected > summary.total) return failed("argument `connected` is greater than argument `total`");
-
-    if (favorites.size() > max_favorites_json_bytes)
-        return failed("argument `favorites` is longer than " + std::to_string(max_favorites_json_bytes) + " bytes");
-    // No exceptions, no comments; invalid UTF-8 fails the parse.
-    const nlohmann::json list = nlohmann::json::parse(favorites, nullptr, false);
-    if (list.is_discarded()) return failed("argument `favorites` is not JSON");
-    if (!list.is_array()) return failed("argument `favorites` must be a JSON array");
-    if (list.size() > max_tray_favorites)
-        return failed("argument `favorites` holds more than " + std::to_string(max_tray_favorites) + " entries");
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        TrayFavorite favorite;
-        if (auto fault = read_favorite(list[index], index, favorite)) return failed(*fault);
-        summary.favorites.push_back(std::move(favorite));
-    }
+    if (auto fault = read_favorites(favorites, summary.favorites)) return failed(*fault);
+    if (auto fault = read_accounts(accounts, summary.accounts)) return failed(*fault);
     return {std::move(summary), {}};
 }
 
