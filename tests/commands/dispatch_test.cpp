@@ -282,8 +282,7 @@ TEST_F(Dispatch, PeerActionsRefuseAHostileHostWhateverThePageChecked) {
     for (const char* command : {"open_ssh_in_terminal", "open_in_browser"}) {
         auto answer = call(shell::command_table(), command, {{"host", "-oProxyCommand=touch /tmp/x"}});
         ASSERT_TRUE(answer && !answer->has_value()) << command;
-        EXPECT_TRUE(answer->error() == "The peer's DNS name starts with '-'" || answer->error() == "No terminal found")
-            << answer->error();
+        EXPECT_EQ(answer->error(), "The peer's DNS name starts with '-'");
     }
 }
 

@@ -157,6 +157,11 @@ void find_terminal_body(const CommandServices& services, std::vector<std::string
 
 void open_ssh_in_terminal_body(const CommandServices& services, std::vector<std::string> arguments,
                                framework::Reply& reply) {
+    // The host first: a hostile one is refused whether or not a terminal is there.
+    if (auto problem = peer_actions::host_problem(arguments[0])) {
+        reply.reject(*problem);
+        return;
+    }
     auto terminal =
         peer_actions::terminal_command(services.environment, peer_actions::path_lookup(services.environment));
     if (!terminal) {
