@@ -305,13 +305,30 @@ describe("Several accounts", () => {
     assert.deepEqual(await rowIds(), ["p-db", "p-web"]);
   });
 
-  test("a restart restores the accounts, their names and the active one", async () => {
+  test("the All accounts view answers one search across both servers, and the choice is kept", async () => {
+    await chooseInMenu("All accounts");
+    await showing(["1/p-web", "1/p-db", "2/p-api", "3/p-db", "3/p-cache"]);
+    assert.equal(await title(), "All accounts ▾");
+    const headings = await app.execute(
+      "return [...document.querySelectorAll('.section-header.account .section-title')].map((t) => t.textContent)",
+    );
+    assert.deepEqual(headings, ["127.0.0.1", "Work", "127.0.0.1 (2)"]);
+    await fill(app, "input.search", "db-7");
+    await showing(["1/p-db", "3/p-db"]);
+    assert.equal(windowTitle(await waitForWindow("^All accounts$")), "All accounts");
+    await fileWhere((s) => s.accounts.view === "all" && s.accounts.active === "1", "kept the view");
+    await fill(app, "input.search", "");
+  });
+
+  test("a restart restores the accounts, their names, the view and the active one", async () => {
     await quit();
     await launch();
+    await showing(["1/p-web", "1/p-db", "2/p-api", "3/p-db", "3/p-cache"]);
+    await chord(app, Key.Control, "1");
     await showing(["p-web", "p-db"]);
     assert.equal(await title(), "127.0.0.1 ▾");
     await click(app, "button.app-title");
-    const names = await app.execute("return [...document.querySelectorAll('[role=menu] .account-name')].map((n) => n.textContent)");
+    const names = await app.execute("return [...document.querySelectorAll('[role=menu] [data-account-id] .account-name')].map((n) => n.textContent)");
     assert.deepEqual(names, ["127.0.0.1", "Work", "127.0.0.1 (2)"]);
     await press(app, Key.Escape);
   });

@@ -22,13 +22,25 @@ export interface Peer {
   country_code: string | null;
 }
 
-export type SectionKind = "favorites" | "group" | "ungrouped";
+export type SectionKind = "favorites" | "group" | "ungrouped" | "account";
+
+/** What the heading of an account's block in the "All accounts" view tells. */
+export interface AccountBlock {
+  connected: number;
+  total: number;
+  /** The line under the heading: the account's counts and time, its failure, or "No matches." */
+  line: string;
+  /** Whether `line` tells a failure. */
+  failing: boolean;
+}
 
 export interface Section {
   id: string;
   title: string;
   peers: Peer[];
   kind: SectionKind;
+  /** Only for kind "account": the heading's counts and line. */
+  account?: AccountBlock;
 }
 
 export interface Credentials {

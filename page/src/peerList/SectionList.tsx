@@ -1,5 +1,5 @@
 import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
-import type { Section } from "../model/types";
+import type { AccountBlock, Section } from "../model/types";
 import { ALL_ROWS_LIMIT, type DrawnBodyPart } from "./listLayout";
 import { PEER_LIST_ATTRIBUTE } from "./listMarkup";
 import { sectionClasses as classes } from "./listStyles";
@@ -109,12 +109,22 @@ interface SectionHeaderProps {
   onToggle: (sectionId: string) => void;
 }
 
+const HEADER_CLASSES: Record<Section["kind"], string> = {
+  favorites: classes.favoritesHeader,
+  group: classes.otherHeader,
+  ungrouped: classes.otherHeader,
+  account: classes.accountHeader,
+};
+
 function SectionHeader({ section, expanded, onToggle }: SectionHeaderProps) {
-  const connected = section.peers.reduce((count, peer) => (peer.connected ? count + 1 : count), 0);
+  // An account's heading counts its whole list; a section counts its rows.
+  const connected =
+    section.account?.connected ?? section.peers.reduce((count, peer) => (peer.connected ? count + 1 : count), 0);
+  const total = section.account?.total ?? section.peers.length;
   return (
     <button
       type="button"
-      class={section.kind === "favorites" ? classes.favoritesHeader : classes.otherHeader}
+      class={HEADER_CLASSES[section.kind]}
       aria-expanded={expanded}
       onClick={() => onToggle(section.id)}
     >
@@ -122,7 +132,7 @@ function SectionHeader({ section, expanded, onToggle }: SectionHeaderProps) {
         {expanded ? "▾" : "▸"}
       </span>
       <span class={classes.title}>{section.title}</span>
-      <span class={classes.badge}>{`${connected}/${section.peers.length}`}</span>
+      <span class={classes.badge}>{`${connected}/${total}`}</span>
     </button>
   );
 }
@@ -137,6 +147,7 @@ interface SectionBodyProps {
 }
 
 function SectionBody({ section, parts, keys, favorites, onToggleFavorite }: SectionBodyProps) {
+  if (section.account) return <AccountLine block={section.account} />;
   const count = section.peers.length;
   const empty = count === 0;
   return (
@@ -164,6 +175,20 @@ function SectionBody({ section, parts, keys, favorites, onToggleFavorite }: Sect
           );
         })
       )}
+    </div>
+  );
+}
+
+/**
+ * The line under an account's heading, where an empty section has its "No
+ * matching clients": the same height, so the list places it alike.
+ */
+function AccountLine({ block }: { block: AccountBlock }) {
+  return (
+    <div class={classes.body}>
+      <div class={block.failing ? classes.accountFailure : classes.accountLine} title={block.line}>
+        {block.line}
+      </div>
     </div>
   );
 }

@@ -9,11 +9,14 @@ export const sectionClasses = {
   block: "section-block",
   favoritesHeader: "section-header favorites",
   otherHeader: "section-header",
+  accountHeader: "section-header account",
   marker: "section-marker",
   title: "section-title",
   badge: "section-badge",
   body: "section-body",
   empty: "section-empty",
+  accountLine: "section-empty account-line",
+  accountFailure: "section-empty account-line failing",
 };
 
 /** A peer row and its parts. */

@@ -45,13 +45,20 @@ describe("the account title", () => {
     {
       name: "two accounts",
       menu: two(),
-      shown: ["Work", second, "Add account…", "Rename…"],
+      shown: ["Work", second, "All accounts", "Add account…", "Rename…"],
     },
-  ])("lists the accounts and what can be done with $name", ({ menu, shown }) => {
+    {
+      name: "two accounts in the view of all",
+      menu: two({ allView: true, accounts: two().accounts.map((account) => ({ ...account, active: false })) }),
+      shown: ["Work", second, "All accounts", "Add account…"],
+      checked: "All accounts",
+    },
+  ])("lists the accounts and what can be done with $name", ({ menu, shown, checked = shown[0] }) => {
     render(<AccountTitle title="Work" menu={menu} />);
     fireEvent.click(screen.getByRole("button"));
     expect(items()).toEqual(shown);
-    expect(screen.getAllByRole("menuitemradio")[0].getAttribute("aria-checked")).toBe("true");
+    const radios = screen.getAllByRole("menuitemradio").filter((item) => item.getAttribute("aria-checked") === "true");
+    expect(radios.map((item) => item.textContent)).toEqual([checked]);
   });
 });
 

@@ -1,5 +1,5 @@
 // The top bar's title as the button of the account menu: the accounts, "Add
-// account…" and, from two accounts on, "Rename…".
+// account…" and, from two accounts on, "All accounts" and "Rename…".
 
 import type { JSX } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
@@ -18,7 +18,10 @@ export interface MenuAccount {
 
 export interface AccountMenuModel {
   accounts: MenuAccount[];
+  /** Whether the "All accounts" view is shown. */
+  allView: boolean;
   onSwitch(id: string): void;
+  onShowAll(): void;
   onAdd(): void;
   /** Names the active account; empty text: its server's name again. */
   onRename(name: string): void;
@@ -204,11 +207,23 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
           {account.unreachableSince && <span class="account-note">{unreachableText(account.unreachableSince)}</span>}
         </button>
       ))}
+      {several && (
+        <button
+          type="button"
+          role="menuitemradio"
+          aria-checked={menu.allView}
+          data-all-accounts=""
+          onClick={() => onChoose(menu.onShowAll)}
+        >
+          <span class="account-name">All accounts</span>
+        </button>
+      )}
       <div class="copy-menu-separator" role="separator" />
       <button type="button" role="menuitem" onClick={() => onChoose(menu.onAdd)}>
         Add account…
       </button>
-      {several && (
+      {/* Names the account shown; the view of all shows none alone. */}
+      {several && !menu.allView && (
         <button type="button" role="menuitem" onClick={() => onChoose(onRename)}>
           Rename…
         </button>

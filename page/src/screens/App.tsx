@@ -1,6 +1,7 @@
 import type { JSX } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { type Account, accountNames, cleanAccountName } from "../model/accounts";
+import { accountOfBlock, unscopedId } from "../model/allAccounts";
 import { serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo } from "../model/stableLists";
 import { trayAccounts } from "../model/trayAccounts";
@@ -13,6 +14,7 @@ import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
 import { useAccountFeeds } from "../state/accountFeeds";
+import { useAllAccountsView } from "../state/allAccountsView";
 import { nextActiveAfter, useAccounts } from "../state/accounts";
 import {
   EMPTY_SIGN_IN_FORM,
@@ -20,6 +22,7 @@ import {
   idsOf,
   NO_ACCOUNT,
   type SignInForm,
+  toggledId,
   useConnectedOnly,
   useIdsByAccount,
   useRecordState,
@@ -32,6 +35,9 @@ import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
 
 export { REFRESH_INTERVAL_MS } from "../state/accountFeeds";
+
+/** The title and window title of the "All accounts" view. */
+export const ALL_ACCOUNTS_TITLE = "All accounts";
 
 /** The error of an "Add account…" with the URL and token of an account already signed in. */
 export const ALREADY_SIGNED_IN = "You are already signed in to this account.";
@@ -54,8 +60,9 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const [addForm, updateAddForm] = useRecordState(EMPTY_SIGN_IN_FORM);
   const [adding, setAdding] = useState(false);
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
-  // Each account's collapsed sections; never saved.
+  // Each account's collapsed sections, and the accounts folded in the "All accounts" view; never saved.
   const collapsed = useIdsByAccount(() => Promise.resolve());
+  const [foldedAccounts, setFoldedAccounts] = useState<string[]>([]);
   const favorites = useIdsByAccount((id, ids) => settings.saveFavorites(id, ids));
   const connectedOnly = useConnectedOnly(settings);
   const watched = useWatchedPeers(settings);
@@ -141,8 +148,9 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const several = accounts.accounts.length > 1;
   const account = (activeId !== null && feeds.feeds.get(activeId)) || NO_ACCOUNT;
 
-  // From two accounts on the window is titled by the active account's name.
-  const titleText = several ? (names[activeIndex] ?? null) : null;
+  const allView = accounts.allView;
+  // From two accounts on the window is titled by the active account's name, or by the view of all.
+  const titleText = allView ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? null) : null;
   const titled = useRef<string | null>(null);
   useEffect(() => {
     const last = titled.current;
@@ -164,6 +172,14 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     if (current.allView) settings.saveAllView(false).catch(() => undefined);
     feeds.showKept(target, () => accounts.isActive(target));
   };
+  const showAllAccounts = () => {
+    const current = accounts.current();
+    if (current.allView || current.accounts.length < 2) return;
+    accounts.showAll(true);
+    setAdding(false);
+    settings.saveAllView(true).catch(() => undefined);
+  };
+
   const latestSwitch = useRef(switchTo);
   latestSwitch.current = switchTo;
   useEffect(() => listenToNative((message) => latestSwitch.current(message.account)), []);
@@ -218,6 +234,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     }
     feeds.close(leaving);
     accounts.remove(leaving.id);
+    setFoldedAccounts((folded) => folded.filter((id) => id !== leaving.id));
     favorites.drop(leaving.id);
     watched.drop(leaving.id);
     collapsed.drop(leaving.id);
@@ -236,17 +253,31 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     settings.renameAccount(activeId, name).catch(() => undefined);
   };
 
-  // Row and header callbacks that never change, acting on the account shown.
-  const latestActiveId = useRef(activeId);
-  latestActiveId.current = activeId;
+  // Row and header callbacks that never change, acting on the account shown,
+  // or in the "All accounts" view on the account that the scoped id names.
+  const latestShown = useRef({ activeId, allView });
+  latestShown.current = { activeId, allView };
+  const ownerOf = (id: string): { accountId: string; id: string } | null => {
+    const shown = latestShown.current;
+    if (shown.allView) return unscopedId(id);
+    return shown.activeId === null ? null : { accountId: shown.activeId, id };
+  };
   const toggleCollapsed = useCallback((sectionId: string) => {
-    if (latestActiveId.current !== null) collapsed.toggle(latestActiveId.current, sectionId);
+    const account = accountOfBlock(sectionId);
+    if (account !== null && latestShown.current.allView) {
+      setFoldedAccounts((folded) => toggledId(folded, account));
+      return;
+    }
+    const owner = ownerOf(sectionId);
+    if (owner) collapsed.toggle(owner.accountId, owner.id);
   }, []);
   const toggleFavorite = useCallback((peerId: string) => {
-    if (latestActiveId.current !== null) favorites.toggle(latestActiveId.current, peerId);
+    const owner = ownerOf(peerId);
+    if (owner) favorites.toggle(owner.accountId, owner.id);
   }, []);
   const toggleWatch = useCallback((peerId: string) => {
-    if (latestActiveId.current !== null) watched.toggle(latestActiveId.current, peerId);
+    const owner = ownerOf(peerId);
+    if (owner) watched.toggle(owner.accountId, owner.id);
   }, []);
 
   const favoriteIds = idsOf(favorites.lists, activeId);
@@ -265,6 +296,18 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   );
   const sections = sectionsFor(shownPeers, favoriteIds, view.searchText);
   const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
+  const all = useAllAccountsView({
+    on: allView,
+    accounts: accounts.accounts,
+    names,
+    feeds: feeds.feeds,
+    favorites: favorites.lists,
+    watched: watched.lists,
+    collapsed: collapsed.lists,
+    foldedAccounts,
+    connectedOnly: connectedOnly.on,
+    searchText: view.searchText,
+  });
 
   const tray = useMemo(() => trayAccounts(accounts.accounts, names, activeId), [accounts.accounts, names, activeId]);
   useTrayQuickMenu(account.answeredName !== null, account.peers, favoriteIds, tray);
@@ -273,10 +316,13 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     accounts: accounts.accounts.map((candidate, i) => {
       const feed = feeds.feeds.get(candidate.id);
       // The active account's failure shows in the banner.
-      const failing = candidate.id === activeId && !accounts.allView ? null : (feed?.failingSince ?? null);
-      return { id: candidate.id, name: names[i], active: candidate.id === activeId, unreachableSince: failing };
+      const failing = candidate.id === activeId && !allView ? null : (feed?.failingSince ?? null);
+      const shown = candidate.id === activeId && !allView;
+      return { id: candidate.id, name: names[i], active: shown, unreachableSince: failing };
     }),
+    allView,
     onSwitch: switchTo,
+    onShowAll: showAllAccounts,
     onAdd: () => {
       updateAddForm(EMPTY_SIGN_IN_FORM);
       setAdding(true);
@@ -318,39 +364,64 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     );
   }
 
+  // The "All accounts" view folds and unfolds the sections of every account,
+  // and refreshes every one of them.
+  const expandAll = () => {
+    if (!all) return collapsed.load(active.id, []);
+    for (const candidate of accounts.accounts) collapsed.load(candidate.id, []);
+    setFoldedAccounts([]);
+  };
+  const collapseAll = () => {
+    if (!all) {
+      return collapsed.load(
+        active.id,
+        sections.map((section) => section.id),
+      );
+    }
+    const byAccount = new Map<string, string[]>();
+    for (const section of all.sections) {
+      const owner = section.kind === "account" ? null : unscopedId(section.id);
+      if (owner) byAccount.set(owner.accountId, [...(byAccount.get(owner.accountId) ?? []), owner.id]);
+    }
+    for (const [id, ids] of byAccount) collapsed.load(id, ids);
+  };
+  const refresh = () => {
+    if (!all) return void feeds.refresh(active);
+    for (const candidate of accounts.accounts) void feeds.refresh(candidate);
+  };
+
   return (
-    <WatchProvider watchedIds={watchedSet} toggle={toggleWatch}>
+    <WatchProvider watchedIds={all ? all.watched : watchedSet} toggle={toggleWatch}>
       <MainScreen
-        serverName={several ? (names[activeIndex] ?? account.serverName) : account.serverName}
+        serverName={
+          all ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? account.serverName) : account.serverName
+        }
         accountMenu={menu}
-        connectedCount={connectedCount}
-        peerCount={account.peers.length}
-        lastRefreshedAt={account.lastRefreshedAt}
-        refreshing={account.refreshing}
-        onRefresh={() => void feeds.refresh(active)}
+        connectedCount={all ? all.connected : connectedCount}
+        peerCount={all ? all.total : account.peers.length}
+        lastRefreshedAt={all ? all.lastRefreshedAt : account.lastRefreshedAt}
+        refreshing={all ? all.refreshing : account.refreshing}
+        onRefresh={refresh}
         onSignOut={() => void signOut()}
+        signOutOf={all ? (names[activeIndex] ?? null) : null}
         searchText={view.searchText}
         onSearchInput={(searchText) => updateView({ searchText })}
-        onExpandAll={() => collapsed.load(active.id, [])}
-        onCollapseAll={() =>
-          collapsed.load(
-            active.id,
-            sections.map((section) => section.id),
-          )
-        }
+        onExpandAll={expandAll}
+        onCollapseAll={collapseAll}
         connectedOnly={connectedOnly.on}
         onToggleConnectedOnly={connectedOnly.toggle}
         onSwitchAccount={(index) => {
           const target = accounts.current().accounts[index];
           if (target) switchTo(target.id);
         }}
-        refreshError={account.refreshError}
-        sections={sections}
-        collapsedIds={collapsedIds}
-        favorites={favoriteSet}
+        onShowAllAccounts={showAllAccounts}
+        refreshError={all ? null : account.refreshError}
+        sections={all ? all.sections : sections}
+        collapsedIds={all ? all.collapsedIds : collapsedIds}
+        favorites={all ? all.favorites : favoriteSet}
         onToggleCollapsed={toggleCollapsed}
         onToggleFavorite={toggleFavorite}
-        keptFrom={account.keptFrom}
+        keptFrom={all ? null : account.keptFrom}
       />
     </WatchProvider>
   );

@@ -16,6 +16,8 @@ export interface MainScreenProps extends TopBarProps {
   onToggleConnectedOnly(): void;
   /** Ctrl+1 … Ctrl+9: shows the account at that index of the menu. */
   onSwitchAccount(index: number): void;
+  /** Ctrl+0: shows the "All accounts" view. */
+  onShowAllAccounts(): void;
   refreshError: string | null;
   sections: Section[];
   collapsedIds: string[];

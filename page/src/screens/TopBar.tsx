@@ -1,3 +1,4 @@
+import { statusLine } from "../model/statusLine";
 import { type AccountMenuModel, AccountTitle } from "./AccountMenu";
 
 export interface TopBarProps {
@@ -11,19 +12,13 @@ export interface TopBarProps {
   refreshing: boolean;
   onRefresh(): void;
   onSignOut(): void;
-}
-
-// The locale decides the order, separators and 12/24-hour clock.
-const TIME_OF_DAY: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit", second: "2-digit" };
-
-/** "3/12 connected · 14:05:09", the time only once a refresh has succeeded. */
-export function statusLine(connectedCount: number, peerCount: number, lastRefreshedAt: Date | null): string {
-  const counts = `${connectedCount}/${peerCount} connected`;
-  return lastRefreshedAt ? `${counts} · ${lastRefreshedAt.toLocaleTimeString(undefined, TIME_OF_DAY)}` : counts;
+  /** In the "All accounts" view: the name of the account that "Sign out" leaves. */
+  signOutOf?: string | null;
 }
 
 /** Server name (the account menu's button) and counts on the left, refresh and sign-out on the right. */
 export function TopBar(props: TopBarProps) {
+  const signOutLabel = props.signOutOf ? `Sign out of ${props.signOutOf}` : "Sign out";
   return (
     <header class="topbar">
       <div class="topbar-brand">
@@ -45,7 +40,7 @@ export function TopBar(props: TopBarProps) {
         >
           {props.refreshing ? "…" : "↻"}
         </button>
-        <button type="button" class="ghost" title="Sign out" aria-label="Sign out" onClick={props.onSignOut}>
+        <button type="button" class="ghost" title={signOutLabel} aria-label={signOutLabel} onClick={props.onSignOut}>
           Out
         </button>
       </div>

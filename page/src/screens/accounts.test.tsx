@@ -271,3 +271,84 @@ describe("watched peers in every account", () => {
     expect(last(native.of("update_tray"))!.total).toBe("1");
   });
 });
+
+describe("the All accounts view", () => {
+  const blocks = () => [...document.querySelectorAll(".section-header.account")].map((heading) => heading.textContent);
+  const blockLines = () => [...document.querySelectorAll(".account-line")].map((line) => line.textContent);
+
+  it("is offered from two accounts on, lists each account's sections under its name, and is kept", async () => {
+    const native = backend({ vmp_home: [web(), db()], vmp_work: [db(false)], vmp_other: [] });
+    const settings = await start({ accounts: [HOME, { ...WORK, name: "Work" }, OTHER] });
+    await choose("All accounts");
+    expect(settings.saveAllView).toHaveBeenCalledWith(true);
+    expect(titleButton().textContent).toBe("All accounts ▾");
+    expect(last(native.of("window:set_title"))).toEqual({ title: "All accounts" });
+    expect(document.querySelector(".app-sub")!.textContent).toMatch(/^2\/3 connected/);
+    expect(blocks()).toEqual(["▾mesh.example.com2/2", "▾Work0/1", "▾other.example.com0/0"]);
+    // Every row and section carries its account: the same peer id in two accounts is two rows.
+    expect(rows()).toEqual(["1/p-db", "1/p-web", "2/p-db"]);
+    expect(within(openMenu()).getByText("All accounts").closest("button")!.getAttribute("aria-checked")).toBe("true");
+    expect(within(screen.getByRole("menu")).queryByText("Rename…")).toBeNull();
+    // The tray keeps following the active account.
+    expect(trayAccounts(native)).toEqual(["mesh.example.com*", "Work", "other.example.com"]);
+  });
+
+  it("answers one search across the accounts, and says which have no match", async () => {
+    backend({ vmp_home: [web(), db()], vmp_work: [db(false)], vmp_other: [web()] });
+    await start({ accounts: [HOME, WORK, OTHER], allView: true });
+    fireEvent.input(search(), { target: { value: "db-7" } });
+    expect(rows()).toEqual(["1/p-db", "2/p-db"]);
+    expect(blockLines()[2]).toBe("No matches.");
+  });
+
+  it("stars, watches and folds in the account of the row, and every account refreshes", async () => {
+    const native = backend({ vmp_home: [web(), db()], vmp_work: [db()] });
+    const settings = await start({ accounts: [HOME, WORK], allView: true });
+    const starOf = (id: string) =>
+      document.querySelector(`.peer-row[data-peer-id="${id}"]`)!.querySelector<HTMLButtonElement>(".peer-star")!;
+    fireEvent.click(starOf("2/p-db"));
+    await settle();
+    expect(settings.saveFavorites).toHaveBeenCalledWith("2", ["p-db"]);
+    // A star in one account never shows on the same id in another.
+    expect(starOf("2/p-db").className).toContain("starred");
+    expect(starOf("1/p-db").className).not.toContain("starred");
+    expect(blocks()).toEqual(["▾mesh.example.com2/2", "▾mesh.example.com (2)1/1"]);
+
+    // Folding an account hides its sections; its heading stays.
+    fireEvent.click(screen.getByText("mesh.example.com (2)").closest("button")!);
+    expect(rows()).toEqual(["1/p-db", "1/p-web"]);
+
+    const before = native.fetched().length;
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(native.fetched().slice(before).sort()).toEqual(["vmp_home", "vmp_work"]);
+  });
+
+  it("shows a failing account's error in its own block, not as the banner", async () => {
+    backend({ vmp_home: [web()], vmp_work: new Error("The server could not be reached.") });
+    await start({ accounts: [HOME, WORK], allView: true });
+    expect(document.querySelector(".banner")).toBeNull();
+    const failing = document.querySelector(".account-line.failing")!;
+    expect(failing.textContent).toBe("The server could not be reached.");
+    expect(failing.closest("[data-section-id]")!.getAttribute("data-section-id")).toBe("account:2");
+  });
+
+  it("ends by choosing an account, by Ctrl+1, and by signing out down to one account", async () => {
+    const native = backend({ vmp_home: [web()], vmp_work: [db()] });
+    const settings = await start({ accounts: [HOME, { ...WORK, name: "Work" }], activeId: "2", allView: true });
+    expect(screen.getByRole("button", { name: "Sign out of Work" })).toBeTruthy();
+    press("1", { ctrlKey: true });
+    await settle();
+    expect(settings.saveAllView).toHaveBeenLastCalledWith(false);
+    expect(rows()).toEqual(["p-web"]);
+    expect(last(native.of("window:set_title"))).toEqual({ title: "mesh.example.com" });
+
+    press("0", { ctrlKey: true });
+    await settle();
+    expect(blocks()).toHaveLength(2);
+    fireEvent.click(screen.getByRole("button", { name: "Sign out of mesh.example.com" }));
+    await settle();
+    expect(settings.removeAccount).toHaveBeenCalledWith("1", "2");
+    expect(blocks()).toEqual([]);
+    expect(rows()).toEqual(["p-db"]);
+  });
+});

@@ -29,6 +29,7 @@ function screenProps(overrides: Partial<MainScreenProps> = {}): MainScreenProps 
     connectedOnly: false,
     onToggleConnectedOnly: vi.fn(),
     onSwitchAccount: vi.fn(),
+    onShowAllAccounts: vi.fn(),
     refreshError: null,
     sections: [section("g-ops", "Ops", [web, db])],
     collapsedIds: [],

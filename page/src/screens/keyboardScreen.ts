@@ -16,6 +16,7 @@ export interface ScreenShortcutsOptions {
   onRefresh(): void;
   onToggleConnectedOnly(): void;
   onSwitchAccount(index: number): void;
+  onShowAllAccounts(): void;
 }
 
 function originOf(target: EventTarget | null, searchField: HTMLInputElement | null): KeyOrigin {
@@ -29,7 +30,7 @@ function originOf(target: EventTarget | null, searchField: HTMLInputElement | nu
 /**
  * Ctrl+F and "/" to the search field, Escape to clear and then leave it, Down
  * into the list, Ctrl+R and F5 to refresh, "c" for "Connected only", Ctrl+1
- * … Ctrl+9 for the first nine accounts. Listens
+ * … Ctrl+9 for the first nine accounts, Ctrl+0 for all of them. Listens
  * on the whole document for as long as the screen is shown; keys that the
  * list or its menu took are left alone.
  */
@@ -43,7 +44,8 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
       const account = accountKeyIndex(event);
       if (account !== null) {
         event.preventDefault();
-        latest.current.onSwitchAccount(account);
+        if (account === "all") latest.current.onShowAllAccounts();
+        else latest.current.onSwitchAccount(account);
         return;
       }
       const { searchField, list, searchText, onSearchInput, refreshing, onRefresh, onToggleConnectedOnly } =

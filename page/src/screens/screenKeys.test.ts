@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { KeyInput } from "../peerList/listKeys";
 import { ctrl, key, shift } from "../testing/keys";
-import { isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
+import { accountKeyIndex, isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
 
 interface ScreenCase {
   name: string;
@@ -83,5 +83,18 @@ describe("isTextEntry", () => {
     document.body.append(holder);
     expect(isTextEntry(holder.firstElementChild)).toBe(text);
     holder.remove();
+  });
+});
+
+describe("accountKeyIndex", () => {
+  it.each([
+    ["Ctrl+1", ctrl("1"), 0],
+    ["Ctrl+9", ctrl("9"), 8],
+    ["Ctrl+0", ctrl("0"), "all"],
+    ["a plain 1", key("1"), null],
+    ["Ctrl+Shift+1", key("!", { ctrlKey: true, shiftKey: true }), null],
+    ["Ctrl+Alt+2", key("2", { ctrlKey: true, altKey: true }), null],
+  ])("%s", (_, input, index) => {
+    expect(accountKeyIndex(input)).toBe(index);
   });
 });

@@ -57,9 +57,13 @@ export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKey
   return null;
 }
 
-/** Ctrl+1 … Ctrl+9: the index of the account to show (0 for Ctrl+1), or null for any other key. */
-export function accountKeyIndex(key: KeyInput): number | null {
+/**
+ * Ctrl+1 … Ctrl+9: the index of the account to show (0 for Ctrl+1); Ctrl+0:
+ * "all", the view of all accounts; null for any other key.
+ */
+export function accountKeyIndex(key: KeyInput): number | "all" | null {
   if (key.isComposing || !key.ctrlKey || key.altKey || key.metaKey || key.shiftKey) return null;
+  if (key.key === "0") return "all";
   return /^[1-9]$/.test(key.key) ? Number(key.key) - 1 : null;
 }
 

@@ -7,7 +7,9 @@ import type { AccountMenuModel } from "../screens/AccountMenu";
 export function accountMenu(overrides: Partial<AccountMenuModel> = {}): AccountMenuModel {
   return {
     accounts: [{ id: "1", name: "mesh.example.com", active: true, unreachableSince: null }],
+    allView: false,
     onSwitch: vi.fn(),
+    onShowAll: vi.fn(),
     onAdd: vi.fn(),
     onRename: vi.fn(),
     currentName: null,
