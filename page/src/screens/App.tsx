@@ -25,6 +25,7 @@ import {
   useRecordState,
 } from "../state/appState";
 import { useKeptList } from "../state/keptList";
+import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import type { AccountMenuModel } from "./AccountMenu";
@@ -268,6 +269,8 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
 
   const tray = useMemo(() => trayAccounts(accounts.accounts, names, activeId), [accounts.accounts, names, activeId]);
   useTrayQuickMenu(account.answeredName !== null, account.peers, favoriteIds, tray);
+  // Asked once the list is first shown: the sign-in form has no use for it.
+  const terminalFound = useTerminalFound(ready && active !== null);
 
   const menu: AccountMenuModel = {
     accounts: accounts.accounts.map((candidate, i) => {
@@ -320,38 +323,40 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
 
   return (
     <WatchProvider watchedIds={watchedSet} toggle={toggleWatch}>
-      <MainScreen
-        serverName={several ? (names[activeIndex] ?? account.serverName) : account.serverName}
-        accountMenu={menu}
-        connectedCount={connectedCount}
-        peerCount={account.peers.length}
-        lastRefreshedAt={account.lastRefreshedAt}
-        refreshing={account.refreshing}
-        onRefresh={() => void feeds.refresh(active)}
-        onSignOut={() => void signOut()}
-        searchText={view.searchText}
-        onSearchInput={(searchText) => updateView({ searchText })}
-        onExpandAll={() => collapsed.load(active.id, [])}
-        onCollapseAll={() =>
-          collapsed.load(
-            active.id,
-            sections.map((section) => section.id),
-          )
-        }
-        connectedOnly={connectedOnly.on}
-        onToggleConnectedOnly={connectedOnly.toggle}
-        onSwitchAccount={(index) => {
-          const target = accounts.current().accounts[index];
-          if (target) switchTo(target.id);
-        }}
-        refreshError={account.refreshError}
-        sections={sections}
-        collapsedIds={collapsedIds}
-        favorites={favoriteSet}
-        onToggleCollapsed={toggleCollapsed}
-        onToggleFavorite={toggleFavorite}
-        keptFrom={account.keptFrom}
-      />
+      <TerminalFoundContext.Provider value={terminalFound}>
+        <MainScreen
+          serverName={several ? (names[activeIndex] ?? account.serverName) : account.serverName}
+          accountMenu={menu}
+          connectedCount={connectedCount}
+          peerCount={account.peers.length}
+          lastRefreshedAt={account.lastRefreshedAt}
+          refreshing={account.refreshing}
+          onRefresh={() => void feeds.refresh(active)}
+          onSignOut={() => void signOut()}
+          searchText={view.searchText}
+          onSearchInput={(searchText) => updateView({ searchText })}
+          onExpandAll={() => collapsed.load(active.id, [])}
+          onCollapseAll={() =>
+            collapsed.load(
+              active.id,
+              sections.map((section) => section.id),
+            )
+          }
+          connectedOnly={connectedOnly.on}
+          onToggleConnectedOnly={connectedOnly.toggle}
+          onSwitchAccount={(index) => {
+            const target = accounts.current().accounts[index];
+            if (target) switchTo(target.id);
+          }}
+          refreshError={account.refreshError}
+          sections={sections}
+          collapsedIds={collapsedIds}
+          favorites={favoriteSet}
+          onToggleCollapsed={toggleCollapsed}
+          onToggleFavorite={toggleFavorite}
+          keptFrom={account.keptFrom}
+        />
+      </TerminalFoundContext.Provider>
     </WatchProvider>
   );
 }
