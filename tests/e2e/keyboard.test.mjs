@@ -125,13 +125,18 @@ describe("keyboard browsing, the copy menu and the details card", () => {
       return null;`);
     await clickWith(app, await findElement(app, "#menu-target .peer-text"), 2);
     await app.waitFor("return !!document.querySelector('[role=menu]')");
-    const items = await app.execute(
-      "return [...document.querySelectorAll('[role=menu] button')].map((b) => [b.textContent, b.disabled])");
+    const items = await app.execute(`return [...document.querySelectorAll('[role=menu] button')]
+      .map((b) => [b.getAttribute('aria-label') ?? b.textContent, b.disabled])`);
+    // Whether this desktop has a terminal is not the test's to decide.
+    const noTerminal = (await app.invoke("find_terminal")).value === null;
     assert.deepEqual(items, [
       ["Copy IPv4", false],
       ["Copy IPv6", false],
       ["Copy DNS name", false],
       ["Copy host name", false],
+      ["Copy SSH command", false],
+      ["Open SSH in a terminal", noTerminal],
+      ["Open in browser", false],
       ["Watch", false],
     ]);
     const inside = await app.execute(`

@@ -41,6 +41,11 @@ export type Commands = {
   "store:save": { args: { rid: number }; result: null };
   "window:set_title": { args: { title: string }; result: null };
   "clipboard:write_text": { args: { text: string }; result: null };
+  /** The terminal program the desktop would use, or null when there is none. */
+  find_terminal: { args: Record<string, never>; result: string | null };
+  /** `host` is checked again there; a host that fails the check is refused. */
+  open_ssh_in_terminal: { args: { host: string }; result: null };
+  open_in_browser: { args: { host: string }; result: null };
 };
 
 export type CommandName = keyof Commands;
@@ -79,4 +84,19 @@ export async function writeClipboardText(text: string): Promise<void> {
 /** Shows a desktop notification; a desktop without a notification service only loses it. */
 export function showNotification(summary: string, body: string): void {
   call("show_notification", { summary, body }).catch(() => undefined);
+}
+
+/** Whether the desktop has a terminal to open SSH in. */
+export async function findTerminal(): Promise<boolean> {
+  return (await call("find_terminal", {})) !== null;
+}
+
+/** Starts `ssh HOST` in the desktop's terminal; rejects with the native side's reason. */
+export async function openSshInTerminal(host: string): Promise<void> {
+  await call("open_ssh_in_terminal", { host });
+}
+
+/** Hands http://HOST/ to the desktop's browser; rejects with the native side's reason. */
+export async function openInBrowser(host: string): Promise<void> {
+  await call("open_in_browser", { host });
 }

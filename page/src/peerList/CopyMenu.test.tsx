@@ -80,6 +80,9 @@ describe("the copy menu on a row", () => {
       ["Copy IPv6", true],
       ["Copy DNS name", false],
       ["Copy host name", true],
+      ["Copy SSH command", false],
+      ["Open SSH in a terminal", false],
+      ["Open in browser", false],
     ]);
     expect(menu()!.style.left).toBe("40px");
     expect(menu()!.style.top).toBe("60px");
@@ -140,13 +143,17 @@ describe("the copy menu on a row", () => {
       fireEvent.keyDown(document.activeElement!, { key: k });
       return document.activeElement!.textContent;
     };
-    expect(["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp", "End", "Home"].map(walk)).toEqual([
+    expect(
+      ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp", "End", "ArrowDown", "ArrowUp", "Home"].map(walk),
+    ).toEqual([
       "Copy IPv6",
       "Copy DNS name",
       "Copy host name",
+      "Copy SSH command",
+      "Copy host name",
+      "Open in browser",
       "Copy IPv4",
-      "Copy host name",
-      "Copy host name",
+      "Open in browser",
       "Copy IPv4",
     ]);
 
@@ -160,8 +167,17 @@ describe("the copy menu on a row", () => {
     row("kiosk").focus();
     fireEvent.keyDown(row("kiosk"), { key: "ContextMenu" });
     expect(document.activeElement).toBe(item("Copy DNS name"));
-    fireEvent.keyDown(document.activeElement!, { key: "ArrowDown" });
-    expect(document.activeElement).toBe(item("Copy DNS name"));
+    const walk = (k: string) => {
+      fireEvent.keyDown(document.activeElement!, { key: k });
+      return document.activeElement!.textContent;
+    };
+    expect(["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp"].map(walk)).toEqual([
+      "Copy SSH command",
+      "Open SSH in a terminal",
+      "Open in browser",
+      "Copy DNS name",
+      "Open in browser",
+    ]);
   });
 
   it("a press elsewhere closes it and leaves the focus where the press put it", () => {

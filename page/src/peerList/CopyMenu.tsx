@@ -1,10 +1,13 @@
 import type { JSX } from "preact";
-import { useContext, useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useContext, useEffect, useId, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
+import { TerminalFoundContext } from "../state/terminal";
 import { ToggleWatchContext, WatchedIdsContext } from "../state/watchContext";
+import { PEER_ACTION_KEYS } from "./listKeys";
 import { focusForKeyboard } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
 import { menuKeyAction, menuMoveTarget } from "./menuKeys";
+import { type PeerAction, peerActions } from "./peerActions";
 
 export interface CopyMenuItem {
   label: string;
@@ -29,6 +32,8 @@ export interface CopyMenuProps {
   byKeyboard: boolean;
   /** An item was chosen, from the keyboard or with the mouse; the menu is done. */
   onCopy(text: string, byKeyboard: boolean): void;
+  /** A peer action was chosen; the menu is done. */
+  onAction(action: PeerAction, byKeyboard: boolean): void;
   /**
    * The menu is dismissed without a choice, or "Watch" was chosen; `refocus`
    * when focus should go back to the row, with its ring unless `byKeyboard` is false.
@@ -37,14 +42,17 @@ export interface CopyMenuProps {
 }
 
 /**
- * A small menu of the peer's addresses and names to copy, and, where the page
+ * A small menu of the peer's addresses and names to copy, then the actions on
+ * its host (a closed one says why under its label), and, where the page
  * offers watching, "Watch" or "Stop watching" below them. It takes the focus
  * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
  * scroll or a resize of the window.
  */
-export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenuProps) {
+export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }: CopyMenuProps) {
   const menu = useRef<HTMLDivElement>(null);
   const [items] = useState(() => copyMenuItems(peer));
+  const actions = peerActions(peer, useContext(TerminalFoundContext));
+  const reasonId = useId();
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
   const toggleWatch = useContext(ToggleWatchContext);
@@ -119,6 +127,27 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onClose }: CopyMenu
           {item.label}
         </button>
       ))}
+      <div class="copy-menu-separator" role="separator" />
+      {actions.map((action) => (
+        <button
+          key={action.kind}
+          type="button"
+          role="menuitem"
+          disabled={action.reason !== null}
+          aria-label={action.label}
+          aria-describedby={action.reason === null ? undefined : `${reasonId}-${action.kind}`}
+          aria-keyshortcuts={PEER_ACTION_KEYS[action.kind]}
+          // A click from Enter or Space carries no click count.
+          onClick={(event) => action.reason === null && onAction(action, event.detail === 0)}
+        >
+          {action.label}
+          {action.reason !== null && (
+            <span id={`${reasonId}-${action.kind}`} class="copy-menu-reason">
+              {action.reason}
+            </span>
+          )}
+        </button>
+      ))}
       {toggleWatch && (
         <>
           <div class="copy-menu-separator" role="separator" />
@@ -154,12 +183,12 @@ interface Open {
 
 type Setter = (open: Open | null) => void;
 
-interface MenuLayerProps extends Pick<CopyMenuProps, "onCopy" | "onClose"> {
+interface MenuLayerProps extends Pick<CopyMenuProps, "onCopy" | "onAction" | "onClose"> {
   bind: { current: Setter };
 }
 
 /** Draws the menu; its state lives here so that opening it does not draw the list again. */
-function MenuLayer({ bind, onCopy, onClose }: MenuLayerProps) {
+function MenuLayer({ bind, onCopy, onAction, onClose }: MenuLayerProps) {
   const [open, setOpen] = useState<Open | null>(null);
   bind.current = setOpen;
   // A new key per opening: a menu opened on another row starts afresh.
@@ -171,6 +200,7 @@ function MenuLayer({ bind, onCopy, onClose }: MenuLayerProps) {
         anchor={open.anchor}
         byKeyboard={open.byKeyboard}
         onCopy={onCopy}
+        onAction={onAction}
         onClose={onClose}
       />
     )
@@ -181,6 +211,8 @@ export interface MenuControllerOptions {
   peerOfRow(row: HTMLElement): Peer | null;
   /** Copies the text with the row's own feedback. */
   copyInRow(row: HTMLElement, text: string): void;
+  /** Takes a peer action for the row's peer, with the row's feedback. */
+  actInRow(row: HTMLElement, action: PeerAction): void;
   /** Called as the menu opens. */
   onOpen(): void;
 }
@@ -189,7 +221,7 @@ export interface MenuControllerOptions {
  * The copy menu of the whole list: at most one, opened on a row by a right
  * click or from the keyboard.
  */
-export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuControllerOptions) {
+export function createMenuController({ peerOfRow, copyInRow, actInRow, onOpen }: MenuControllerOptions) {
   let open: Open | null = null;
   let serial = 0;
   const layer: { current: Setter } = { current: () => {} };
@@ -223,6 +255,12 @@ export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuContr
     if (row) copyInRow(row, text);
   };
 
+  const onAction = (action: PeerAction, byKeyboard: boolean) => {
+    const row = open?.row;
+    close(true, byKeyboard);
+    if (row) actInRow(row, action);
+  };
+
   return {
     openFor,
     close,
@@ -231,7 +269,12 @@ export function createMenuController({ peerOfRow, copyInRow, onOpen }: MenuContr
       if (open && !open.row.isConnected) set(null);
     },
     layer: () => (
-      <MenuLayer bind={layer} onCopy={onCopy} onClose={(refocus, byKeyboard) => close(refocus, byKeyboard)} />
+      <MenuLayer
+        bind={layer}
+        onCopy={onCopy}
+        onAction={onAction}
+        onClose={(refocus, byKeyboard) => close(refocus, byKeyboard)}
+      />
     ),
   };
 }

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Peer } from "../model/types";
+import { type TerminalFound, TerminalFoundContext } from "../state/terminal";
 import { elapse } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
@@ -185,6 +186,43 @@ describe("the details card in the list", () => {
       await elapse(0);
       expect(card()).toBeNull();
     });
+  });
+
+  it.each<{ name: string; subject: Peer; terminal: TerminalFound; lines: [string, boolean][] }>([
+    {
+      name: "every action open, with its key",
+      subject: anna,
+      terminal: true,
+      lines: [
+        ["hCopy SSH command", false],
+        ["tOpen SSH in a terminal", false],
+        ["bOpen in browser", false],
+      ],
+    },
+    {
+      name: "no terminal",
+      subject: anna,
+      terminal: false,
+      lines: [
+        ["hCopy SSH command", false],
+        ["tOpen SSH in a terminal — No terminal found", true],
+        ["bOpen in browser", false],
+      ],
+    },
+    {
+      name: "a hostile label: all closed, the label quoted on one line",
+      subject: peer("p-hostile", { name: "hostile", dns_label: "-oProxyCommand=touch\n/tmp/x", ip: "100.92.0.13" }),
+      terminal: true,
+      lines: ["hCopy SSH command", "tOpen SSH in a terminal", "bOpen in browser"].map((label) => [
+        `${label} — The peer's DNS name starts with '-': \u2068-oProxyCommand=touch /tmp/x\u2069`,
+        true,
+      ]),
+    },
+  ])("lists the peer actions: $name", ({ subject, terminal, lines }) => {
+    render(<TerminalFoundContext.Provider value={terminal}>{list([subject])}</TerminalFoundContext.Provider>);
+    act(() => row(subject.name).focus());
+    const items = [...card()!.querySelectorAll(".peer-details-actions li")];
+    expect(items.map((li) => [li.textContent, li.classList.contains("closed")])).toEqual(lines);
   });
 
   it("goes with its row when the list no longer holds it", async () => {

@@ -2,8 +2,11 @@ import type { JSX } from "preact";
 import { useContext, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
+import { TerminalFoundContext } from "../state/terminal";
 import { WatchedIdsContext } from "../state/watchContext";
+import { PEER_ACTION_KEYS } from "./listKeys";
 import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
+import { peerActions } from "./peerActions";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
 
 /** How long the pointer rests on a row before its details appear. */
@@ -42,11 +45,17 @@ export interface PeerDetailsProps {
 /** The line a watched peer's card shows under its name. */
 export const WATCHED_NOTE = "Watched · notified when it connects, disconnects or is gone";
 
-/** The details card: the peer's full name, whether it is watched, then one labelled line per known field. */
+/**
+ * The details card: the peer's full name, whether it is watched, one labelled
+ * line per known field, then the peer actions with their keys (a closed one
+ * with its reason). The card is a tooltip the pointer cannot enter, so the
+ * actions are taken with the keys or from the copy menu.
+ */
 export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
   const card = useRef<HTMLDivElement>(null);
   const watched = useContext(WatchedIdsContext).has(peer.id);
-  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched]);
+  const terminal = useContext(TerminalFoundContext);
+  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched, terminal]);
   return (
     <div ref={card} class="peer-details" role="tooltip">
       <div class="peer-details-name">{peer.name}</div>
@@ -59,6 +68,15 @@ export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
           </div>
         ))}
       </dl>
+      <ul class="peer-details-actions">
+        {peerActions(peer, terminal).map((action) => (
+          <li key={action.kind} class={action.reason === null ? undefined : "closed"}>
+            <kbd>{PEER_ACTION_KEYS[action.kind]}</kbd>
+            {action.label}
+            {action.reason !== null && ` — ${action.reason}`}
+          </li>
+        ))}
+      </ul>
     </div>
   );
 }

@@ -4,12 +4,15 @@
 import type { JSX } from "preact";
 import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { Peer } from "../model/types";
+import { TerminalFoundContext, type TerminalFound } from "../state/terminal";
 import { ToggleWatchContext } from "../state/watchContext";
+import { createActionNotice } from "./ActionNotice";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { type ListLayout, targetItem } from "./listLayout";
 import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowOf } from "./listMarkup";
 import { createDetailsController } from "./PeerDetails";
+import { type PeerAction, peerActions, takePeerAction } from "./peerActions";
 
 export interface PeerListInteractionsOptions {
   onToggleCollapsed(sectionId: string): void;
@@ -31,12 +34,18 @@ export interface PeerListInteractionsOptions {
 
 type Latest = { current: PeerListInteractionsOptions };
 type LatestToggleWatch = { current: ((peerId: string) => void) | null };
+type LatestTerminal = { current: TerminalFound };
 
-function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
+function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, terminal: LatestTerminal) {
   const peerOfRow = (row: HTMLElement): Peer | null => latest.current.peerOfRow(row);
   const copyInRow = (row: HTMLElement, text: string) => latest.current.copyInRow(row, text);
+  const notice = createActionNotice();
+  const actInRow = (row: HTMLElement, action: PeerAction) => {
+    notice.clear();
+    takePeerAction(action, { copy: (text) => copyInRow(row, text), fail: notice.show });
+  };
   const details = createDetailsController(peerOfRow);
-  const menu = createMenuController({ peerOfRow, copyInRow, onOpen: details.hide });
+  const menu = createMenuController({ peerOfRow, copyInRow, actInRow, onOpen: details.hide });
 
   // Unstarring a row of Favorites takes the row, and with it the focus, away:
   // the focus then goes to the item that followed it.
@@ -92,6 +101,15 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
         if (peer) toggleWatch.current?.(peer.id);
         break;
       }
+      case "copy-ssh":
+      case "open-ssh":
+      case "open-browser": {
+        // A closed action does nothing here: the focused row's card says why.
+        const peer = peerOfRow(at.item);
+        const chosen = peer && peerActions(peer, terminal.current).find((each) => each.kind === action);
+        if (chosen) actInRow(at.item, chosen);
+        break;
+      }
       case "menu":
         menu.openFor(at.item);
         break;
@@ -112,6 +130,7 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
       <>
         {menu.layer()}
         {details.layer()}
+        {notice.layer()}
       </>
     ),
     afterDraw() {
@@ -124,7 +143,10 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch) {
       menu.dropIfGone();
       details.dropIfGone();
     },
-    dispose: details.dispose,
+    dispose() {
+      details.dispose();
+      notice.dispose();
+    },
   };
 }
 
@@ -138,7 +160,9 @@ export function usePeerListInteractions(options: PeerListInteractionsOptions) {
   // Watching is reached through the context, so the list's own props stay as they are.
   const toggleWatch = useRef<((peerId: string) => void) | null>(null);
   toggleWatch.current = useContext(ToggleWatchContext);
-  const interactions = useMemo(() => createInteractions(latest, toggleWatch), []);
+  const terminal = useRef<TerminalFound>(null);
+  terminal.current = useContext(TerminalFoundContext);
+  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal), []);
   useLayoutEffect(() => interactions.afterDraw());
   useEffect(() => interactions.dispose, []);
   return interactions;

@@ -2,6 +2,7 @@
 // of item it was pressed on. The screen's own keys decide in the same terms.
 
 import type { ListItemKind } from "./listMarkup";
+import type { PeerActionKind } from "./peerActions";
 
 /** The parts of a keyboard event the decisions read. */
 export interface KeyInput {
@@ -30,7 +31,22 @@ export type ListKeyAction =
   | "copy"
   | "star"
   | "watch"
+  | PeerActionKind
   | "menu";
+
+/**
+ * The keys of the peer actions on a focused row, in either case. Not "s":
+ * that stars the row; "c" and "/" belong to the screen.
+ */
+export const PEER_ACTION_KEYS: Record<PeerActionKind, string> = {
+  "copy-ssh": "h",
+  "open-ssh": "t",
+  "open-browser": "b",
+};
+
+const PEER_ACTION_OF_KEY = new Map(
+  Object.entries(PEER_ACTION_KEYS).map(([kind, key]) => [key, kind as PeerActionKind]),
+);
 
 const MOVES: Record<string, ListKeyAction> = {
   ArrowUp: "previous",
@@ -56,6 +72,8 @@ export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction 
     if (key.key === "Enter") return "copy";
     if (key.key === "s" || key.key === "S") return "star";
     if (key.key === "w" || key.key === "W") return "watch";
+    const peerAction = PEER_ACTION_OF_KEY.get(key.key.toLowerCase());
+    if (peerAction) return peerAction;
   }
   // The star and copy buttons keep Enter and Space for themselves.
   return null;

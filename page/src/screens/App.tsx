@@ -28,6 +28,7 @@ import {
   useRecordState,
 } from "../state/appState";
 import { useKeptList } from "../state/keptList";
+import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import type { AccountMenuModel } from "./AccountMenu";
@@ -311,6 +312,8 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
 
   const tray = useMemo(() => trayAccounts(accounts.accounts, names, activeId), [accounts.accounts, names, activeId]);
   useTrayQuickMenu(account.answeredName !== null, account.peers, favoriteIds, tray);
+  // Asked once the list is first shown: the sign-in form has no use for it.
+  const terminalFound = useTerminalFound(ready && active !== null);
 
   const menu: AccountMenuModel = {
     accounts: accounts.accounts.map((candidate, i) => {
@@ -392,37 +395,39 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
 
   return (
     <WatchProvider watchedIds={all ? all.watched : watchedSet} toggle={toggleWatch}>
-      <MainScreen
-        serverName={
-          all ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? account.serverName) : account.serverName
-        }
-        accountMenu={menu}
-        connectedCount={all ? all.connected : connectedCount}
-        peerCount={all ? all.total : account.peers.length}
-        lastRefreshedAt={all ? all.lastRefreshedAt : account.lastRefreshedAt}
-        refreshing={all ? all.refreshing : account.refreshing}
-        onRefresh={refresh}
-        onSignOut={() => void signOut()}
-        signOutOf={all ? (names[activeIndex] ?? null) : null}
-        searchText={view.searchText}
-        onSearchInput={(searchText) => updateView({ searchText })}
-        onExpandAll={expandAll}
-        onCollapseAll={collapseAll}
-        connectedOnly={connectedOnly.on}
-        onToggleConnectedOnly={connectedOnly.toggle}
-        onSwitchAccount={(index) => {
-          const target = accounts.current().accounts[index];
-          if (target) switchTo(target.id);
-        }}
-        onShowAllAccounts={showAllAccounts}
-        refreshError={all ? null : account.refreshError}
-        sections={all ? all.sections : sections}
-        collapsedIds={all ? all.collapsedIds : collapsedIds}
-        favorites={all ? all.favorites : favoriteSet}
-        onToggleCollapsed={toggleCollapsed}
-        onToggleFavorite={toggleFavorite}
-        keptFrom={all ? null : account.keptFrom}
-      />
+      <TerminalFoundContext.Provider value={terminalFound}>
+        <MainScreen
+          serverName={
+            all ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? account.serverName) : account.serverName
+          }
+          accountMenu={menu}
+          connectedCount={all ? all.connected : connectedCount}
+          peerCount={all ? all.total : account.peers.length}
+          lastRefreshedAt={all ? all.lastRefreshedAt : account.lastRefreshedAt}
+          refreshing={all ? all.refreshing : account.refreshing}
+          onRefresh={refresh}
+          onSignOut={() => void signOut()}
+          signOutOf={all ? (names[activeIndex] ?? null) : null}
+          searchText={view.searchText}
+          onSearchInput={(searchText) => updateView({ searchText })}
+          onExpandAll={expandAll}
+          onCollapseAll={collapseAll}
+          connectedOnly={connectedOnly.on}
+          onToggleConnectedOnly={connectedOnly.toggle}
+          onSwitchAccount={(index) => {
+            const target = accounts.current().accounts[index];
+            if (target) switchTo(target.id);
+          }}
+          onShowAllAccounts={showAllAccounts}
+          refreshError={all ? null : account.refreshError}
+          sections={all ? all.sections : sections}
+          collapsedIds={all ? all.collapsedIds : collapsedIds}
+          favorites={all ? all.favorites : favoriteSet}
+          onToggleCollapsed={toggleCollapsed}
+          onToggleFavorite={toggleFavorite}
+          keptFrom={all ? null : account.keptFrom}
+        />
+      </TerminalFoundContext.Provider>
     </WatchProvider>
   );
 }
