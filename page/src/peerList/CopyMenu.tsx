@@ -109,7 +109,7 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }
       ref={menu}
       class="copy-menu"
       role="menu"
-      aria-label={`Copy from ${peer.name}`}
+      aria-label={peer.name}
       tabIndex={-1}
       onKeyDown={onKeyDown}
       onFocusOut={onFocusOut}
