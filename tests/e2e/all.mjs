@@ -14,5 +14,6 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./accounts.test.mjs",
   "./large_list.test.mjs",
   "./list_styles.test.mjs",
+  "./health.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
