@@ -3,6 +3,8 @@
 
   embed.py assets DIST_DIR OUT.cpp   the page build: exactly the four page files
   embed.py icon RGBA_FILE OUT.cpp    the raw 32x32 RGBA window icon
+  embed.py attention-icon RGBA_FILE OUT.cpp
+                                     the raw 32x32 RGBA attention variant of the tray icon
 """
 import pathlib
 import re
@@ -49,16 +51,26 @@ def write_assets(dist, out):
     out.write_text("\n".join(body))
 
 
-def write_icon(rgba_file, out):
+# Each icon mode: the header that declares the array, and its name.
+ICONS = {
+    "icon": ("window_icon.hpp", "window_icon_rgba"),
+    "attention-icon": ("tray_attention_icon.hpp", "tray_attention_icon_rgba"),
+}
+
+
+def write_icon(rgba_file, out, header, name):
     data = rgba_file.read_bytes()
     if len(data) != 32 * 32 * 4:
         sys.exit(f"embed.py: {rgba_file} must hold 4096 bytes, not {len(data)}")
     items = ",".join(str(b) for b in data)
     out.write_text(
-        "#include \"manifest/data/window_icon.hpp\"\n\nnamespace manifest {\n"
-        f"const std::array<std::uint8_t, 32 * 32 * 4> window_icon_rgba{{{items}}};\n}}\n")
+        f"#include \"manifest/data/{header}\"\n\nnamespace manifest {{\n"
+        f"const std::array<std::uint8_t, 32 * 32 * 4> {name}{{{items}}};\n}}\n")
 
 
 if __name__ == "__main__":
     mode, source, out = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
-    (write_assets if mode == "assets" else write_icon)(source, out)
+    if mode == "assets":
+        write_assets(source, out)
+    else:
+        write_icon(source, out, *ICONS[mode])

@@ -115,15 +115,17 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
     // Judging and parsing a large body runs on a worker, not on the I/O thread.
     http.emplace(velmora::HttpEngineOptions{
         .executor = [&runtime = (*app)->runtime()](velmora::HttpJob job) { runtime.spawn(std::move(job)); }});
-    services.emplace(CommandServices{.http = *http,
-                                     .keyring_worker = keyring_worker,
-                                     .notification_worker = notification_worker,
-                                     .show_tray_summary =
-                                         [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
-                                             tray_menu.post_summary(std::move(summary));
-                                         },
-                                     .notifications = &notifications,
-                                     .open_uri = open_uri_on_main_thread});
+    services.emplace(CommandServices{
+        .http = *http,
+        .keyring_worker = keyring_worker,
+        .notification_worker = notification_worker,
+        .show_tray_summary =
+            [&tray_menu](std::optional<quick_menu::TraySummary> summary) {
+                tray_menu.post_summary(std::move(summary));
+            },
+        .show_tray_health = [&tray_menu](quick_menu::TrayHealth health) { tray_menu.post_health(std::move(health)); },
+        .notifications = &notifications,
+        .open_uri = open_uri_on_main_thread});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

@@ -5,6 +5,7 @@
 
 #include "identity/app_identity.hpp"
 #include "lib/tray_menu_controller.hpp"
+#include "manifest/data/tray_attention_icon.hpp"
 
 namespace shell {
 
@@ -56,6 +57,7 @@ std::expected<void, std::string> setup_tray(framework::AppHandle& app, TrayMenuC
     framework::TraySettings settings;
     settings.name = std::string(identity::package_name);
     settings.icon_rgba = icon->rgba;
+    settings.attention_icon_rgba = manifest::tray_attention_icon_rgba;
     settings.menu = std::move(menu);
     settings.tooltip = std::string(identity::product_name);
     settings.title = std::string(identity::product_name);

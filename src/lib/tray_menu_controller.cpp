@@ -71,6 +71,7 @@ TrayMenuController::TrayMenuController(framework::ClipboardFacility& clipboard,
 void TrayMenuController::attach(framework::AppHandle app) {
     m_app.emplace(app);
     if (m_summary) rebuild();
+    if (m_health != quick_menu::TrayHealth{}) show_health();
 }
 
 void TrayMenuController::post_summary(std::optional<quick_menu::TraySummary> summary) {
@@ -85,7 +86,19 @@ void TrayMenuController::show(std::optional<quick_menu::TraySummary> summary, bo
     rebuild();
 }
 
+void TrayMenuController::post_health(quick_menu::TrayHealth health) {
+    framework::post_to_main_thread([this, health = std::move(health)]() mutable {
+        if (health == m_health) return;
+        m_health = std::move(health);
+        show_health();
+    });
+}
+
 void TrayMenuController::forget_page() {
+    if (m_health != quick_menu::TrayHealth{}) {
+        m_health = {};
+        show_health();
+    }
     if (!m_summary) return;
     m_summary.reset();
     rebuild();
@@ -130,9 +143,8 @@ void TrayMenuController::toggle_start_at_login() {
     m_start_at_login = enable;
     m_app->runtime().spawn([this, file = *m_autostart_file, enable] {
         if (auto done = set_autostart(file, enable); !done) {
-            m_notification_worker.spawn([this, enable, reason = done.error()] {
-                report_autostart_failure(m_notifications, enable, reason);
-            });
+            m_notification_worker.spawn(
+                [this, enable, reason = done.error()] { report_autostart_failure(m_notifications, enable, reason); });
         }
         // The menu shows what is on disk, whatever the outcome.
         const bool there = autostart::autostart_enabled(file);
@@ -152,7 +164,17 @@ void TrayMenuController::rebuild() {
         items.push_back(menu_item(std::move(entry)));
     // The entries always make a valid menu; a refusal would leave the last one.
     static_cast<void>(tray->set_menu(std::move(items)));
-    tray->set_title(quick_menu::tray_title(identity::product_name, m_summary));
+    tray->set_title(quick_menu::tray_title(identity::product_name, m_summary, m_health));
+}
+
+void TrayMenuController::show_health() {
+    if (!m_app) return;
+    framework::TrayIcon* tray = m_app->tray_icon();
+    if (!tray) return;
+    // Only a rejected token asks for the user: a server out of reach comes
+    // back by itself, and says so in the title alone.
+    tray->set_attention(m_health.kind == quick_menu::TrayHealth::Kind::rejected);
+    tray->set_title(quick_menu::tray_title(identity::product_name, m_summary, m_health));
 }
 
 }  // namespace shell

@@ -11,6 +11,7 @@
 
 #include "framework/app.hpp"
 #include "framework/clipboard.hpp"
+#include "lib/quick_menu/tray_health.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 
 namespace desktop_notifications {
@@ -37,9 +38,14 @@ public:
     /// autostart entry is there, read here since it touches the disk.
     void post_summary(std::optional<quick_menu::TraySummary> summary);
 
+    /// Any thread: shows how the account fares in the title, and a rejected
+    /// token in the icon's attention state.
+    void post_health(quick_menu::TrayHealth health);
+
     /// Main thread: the page is gone (its web process ended), and with it what
-    /// it said: the menu goes back to "Show" and "Quit" until the page that
-    /// replaces it sends a summary. The dead page cannot be relied on to.
+    /// it said: the menu goes back to "Show" and "Quit", and the icon to its
+    /// plain state, until the page that replaces it says otherwise. The dead
+    /// page cannot be relied on to.
     void forget_page();
 
     /// Main thread: acts on the quick menu's own items; false for any other item.
@@ -50,6 +56,7 @@ private:
     void toggle_start_at_login();
     void switch_account(const std::string& account);
     void rebuild();
+    void show_health();
 
     framework::ClipboardFacility& m_clipboard;
     const desktop_notifications::DesktopNotifications& m_notifications;
@@ -58,6 +65,7 @@ private:
     // Main thread only, from here on.
     std::optional<framework::AppHandle> m_app;
     std::optional<quick_menu::TraySummary> m_summary;
+    quick_menu::TrayHealth m_health;
     bool m_start_at_login = false;
 };
 

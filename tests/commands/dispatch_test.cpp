@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/commands/commands.hpp"
+#include "velmora/api/api_error.hpp"
 #include "velmora/api/http_engine.hpp"
 
 namespace {
@@ -241,14 +242,71 @@ TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
     EXPECT_FALSE(shown[1].has_value());
 }
 
+TEST_F(Dispatch, TheTrayHealthIsHandedOnOnlyWhenItPassesItsChecks) {
+    using Kind = quick_menu::TrayHealth::Kind;
+    std::vector<quick_menu::TrayHealth> shown;
+    std::mutex lock;
+    services.show_tray_health = [&](quick_menu::TrayHealth health) {
+        std::lock_guard guard(lock);
+        shown.push_back(std::move(health));
+    };
+    const struct {
+        nlohmann::json args;
+        std::string rejection;  // part of it; empty: resolves
+    } cases[] = {
+        {{{"health", "rejected"}, {"since", ""}}, ""},
+        {{{"health", "unreachable"}, {"since", "10:42"}}, ""},
+        {{{"health", "unreachable"}, {"since", "10:42 Velmora API error"}},
+         "command update_tray_health: argument `since`"},
+        {{{"health", "offline"}, {"since", ""}}, "command update_tray_health: argument `health`"},
+        {{{"health", "none"}}, "command update_tray_health: argument `since` is missing"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.args.dump());
+        auto answer = call(shell::command_table(), "update_tray_health", row.args);
+        ASSERT_TRUE(answer);
+        if (row.rejection.empty()) {
+            ASSERT_TRUE(answer->has_value()) << answer->error();
+        } else {
+            ASSERT_FALSE(answer->has_value());
+            EXPECT_NE(answer->error().find(row.rejection), std::string::npos) << answer->error();
+        }
+    }
+    std::lock_guard guard(lock);
+    EXPECT_EQ(shown, (std::vector<quick_menu::TrayHealth>{{Kind::rejected, ""}, {Kind::unreachable, "10:42"}}));
+}
+
+TEST(ManagementRejection, CarriesTheStatusOrAServerOutOfReachBesideTheText) {
+    using velmora::VelmoraError;
+    const struct {
+        const char* name;
+        VelmoraError error;
+        std::string rejection;
+    } cases[] = {
+        {"a status", VelmoraError::api("Velmora API error (401 Unauthorized): \"no\"", 401),
+         R"json({"kind":"status","message":"Velmora API error (401 Unauthorized): \"no\"","status":401})json"},
+        {"out of reach", VelmoraError::no_response("error sending request for url (http://x/api/peers)"),
+         R"json({"kind":"no_response","message":"error sending request for url (http://x/api/peers)"})json"},
+        // The page shows these and acts on nothing: their plain text, as before.
+        {"a body that is no peer list", VelmoraError::api("Failed to parse peers JSON: x"),
+         "Failed to parse peers JSON: x"},
+        {"a request not built", VelmoraError::client("builder error"), "builder error"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(shell::management_rejection(row.error), row.rejection);
+    }
+}
+
 TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
     std::vector<std::string> names;
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "fetch_peers", "get_server_name", "test_connection", "store_token", "load_token",
-                         "delete_token", "update_tray", "clear_tray", "load_kept_list", "save_kept_list",
-                         "delete_kept_list", "show_notification", "store_account_token", "load_account_token",
-                         "delete_account_token", "find_terminal", "open_ssh_in_terminal", "open_in_browser"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "fetch_peers", "get_server_name", "test_connection", "store_token", "load_token", "delete_token",
+                  "update_tray", "clear_tray", "load_kept_list", "save_kept_list", "delete_kept_list",
+                  "show_notification", "store_account_token", "load_account_token", "delete_account_token",
+                  "find_terminal", "open_ssh_in_terminal", "open_in_browser", "update_tray_health"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {

@@ -15,5 +15,6 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./large_list.test.mjs",
   "./list_styles.test.mjs",
   "./peer_actions.test.mjs",
+  "./health.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);

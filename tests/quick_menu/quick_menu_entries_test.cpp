@@ -2,6 +2,7 @@
 // favourite's item copies.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,10 +176,64 @@ TEST(QuickMenu, AnAccountsItemSwitchesOnlyToAListedAccount) {
     EXPECT_EQ(quick_menu::account_id_for(TraySummary{}, "account:1"), std::nullopt) << "no accounts listed";
 }
 
-TEST(QuickMenu, TheTitleCarriesTheCountWhileThereIsASummary) {
-    EXPECT_EQ(quick_menu::tray_title("Velmora Clients", std::nullopt), "Velmora Clients");
-    EXPECT_EQ(quick_menu::tray_title("Velmora Clients", TraySummary{27, 40, {}}),
-              "Velmora Clients — 27 of 40 connected");
+TEST(QuickMenu, TheTitleCarriesTheCountOrWhatFails) {
+    using Kind = quick_menu::TrayHealth::Kind;
+    const quick_menu::TrayHealth well{};
+    const quick_menu::TrayHealth rejected{Kind::rejected, ""};
+    const quick_menu::TrayHealth unreachable{Kind::unreachable, "10:42"};
+    const std::optional<TraySummary> summary = TraySummary{27, 40, {}};
+    const struct {
+        const char* name;
+        std::optional<TraySummary> summary;
+        quick_menu::TrayHealth health;
+        std::string title;
+    } cases[] = {
+        {"signed out or no answer yet", std::nullopt, well, "Velmora Clients"},
+        {"an answer", summary, well, "Velmora Clients — 27 of 40 connected"},
+        // The failure replaces the count of the last answer, which it no longer vouches for.
+        {"rejected after an answer", summary, rejected, "Velmora Clients — token rejected"},
+        {"rejected before any answer", std::nullopt, rejected, "Velmora Clients — token rejected"},
+        {"unreachable", summary, unreachable, "Velmora Clients — server unreachable since 10:42"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(quick_menu::tray_title("Velmora Clients", row.summary, row.health), row.title);
+    }
+}
+
+TEST(TrayHealth, ReadsTheKindAndATimeOfDayOnly) {
+    using Kind = quick_menu::TrayHealth::Kind;
+    const struct {
+        const char* health;
+        const char* since;
+        std::optional<quick_menu::TrayHealth> read;  // none: refused
+    } cases[] = {
+        {"none", "", quick_menu::TrayHealth{}},
+        {"rejected", "", quick_menu::TrayHealth{Kind::rejected, ""}},
+        {"unreachable", "10:42", quick_menu::TrayHealth{Kind::unreachable, "10:42"}},
+        {"unreachable", "00:00", quick_menu::TrayHealth{Kind::unreachable, "00:00"}},
+        {"unreachable", "23:59", quick_menu::TrayHealth{Kind::unreachable, "23:59"}},
+        {"unreachable", "24:00", std::nullopt},
+        {"unreachable", "9:42", std::nullopt},
+        {"unreachable", "10:60", std::nullopt},
+        {"unreachable", "10:42 ", std::nullopt},
+        {"unreachable", "", std::nullopt},
+        {"unreachable", "10:42\n<b>x</b>", std::nullopt},
+        {"rejected", "10:42", std::nullopt},
+        {"none", "10:42", std::nullopt},
+        {"Rejected", "", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.health) + " / " + row.since);
+        auto read = quick_menu::parse_tray_health(row.health, row.since);
+        if (row.read) {
+            ASSERT_TRUE(read.has_value()) << read.error();
+            EXPECT_EQ(*read, *row.read);
+        } else {
+            EXPECT_FALSE(read.has_value());
+        }
+    }
 }
 
 TEST(QuickMenu, AFavouritesItemCopiesItsOwnAddress) {

@@ -2,6 +2,7 @@
 // StatusNotifierWatcher, and a bare XEmbed tray manager for the fallback.
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,49 @@ TEST_F(TrayHostTest, RegistersTheIconWithItsImageAndMenu) {
 
     EXPECT_TRUE(wait_for_host(*tray, true));
     EXPECT_EQ(host_changes, std::vector<bool>{true});
+}
+
+TEST_F(TrayHostTest, AsksForAttentionWithItsAttentionImageAndStopsAgain) {
+    start_watcher();
+    // The attention image: the test image upside down, so that the two files differ.
+    std::vector<std::uint8_t> attention(m_icon.rbegin(), m_icon.rend());
+    auto settings_with_attention = settings();
+    settings_with_attention.attention_icon_rgba = attention;
+    auto built = framework::TrayIcon::build(std::move(settings_with_attention));
+    ASSERT_TRUE(built) << built.error();
+    auto& tray = *built;
+    ask("wait-items 1");
+
+    const std::filesystem::path attention_file = tray->attention_icon_file();
+    ASSERT_FALSE(attention_file.empty());
+    EXPECT_EQ(attention_file.parent_path(), tray->icon_file().parent_path()) << "one IconThemePath for both";
+    EXPECT_TRUE(std::filesystem::exists(attention_file));
+    json properties = ask("properties 0");
+    EXPECT_EQ(properties["Status"], "Active");
+    EXPECT_EQ(properties["AttentionIconName"], attention_file.stem().string());
+
+    tray->set_attention(true);
+    ASSERT_TRUE(run_main_loop_until([&] { return ask("properties 0")["Status"] == "NeedsAttention"; }));
+    properties = ask("properties 0");
+    EXPECT_EQ(properties["IconName"], tray->icon_file().stem().string()) << "the plain image stays the icon";
+    EXPECT_EQ(properties["AttentionIconName"], attention_file.stem().string());
+
+    tray->set_attention(false);
+    ASSERT_TRUE(run_main_loop_until([&] { return ask("properties 0")["Status"] == "Active"; }));
+
+    tray.reset();
+    EXPECT_FALSE(std::filesystem::exists(attention_file));
+    EXPECT_FALSE(std::filesystem::exists(attention_file.parent_path()));
+}
+
+TEST_F(TrayHostTest, AnIconWithoutAnAttentionImageStillAsksForAttention) {
+    start_watcher();
+    auto tray = build();
+    ASSERT_TRUE(tray);
+    ask("wait-items 1");
+    EXPECT_TRUE(tray->attention_icon_file().empty());
+    tray->set_attention(true);
+    EXPECT_TRUE(run_main_loop_until([&] { return ask("properties 0")["Status"] == "NeedsAttention"; }));
 }
 
 TEST_F(TrayHostTest, ReportsEachClickedItemById) {

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -43,12 +44,12 @@ CommandResult run(HttpEngine& http, std::string api_url, std::string token, Comm
     auto future = promise->get_future();
     command(http, std::move(api_url), std::move(token),
             [promise](CommandResult result) { promise->set_value(std::move(result)); });
-    if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(std::string("<no answer>"));
+    if (future.wait_for(20s) != std::future_status::ready) return std::unexpected(VelmoraError::client("<no answer>"));
     return future.get();
 }
 
 std::string text_of(const CommandResult& result) {
-    return result ? "ok: " + *result : "error: " + result.error();
+    return result ? "ok: " + *result : "error: " + result.error().text();
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -227,6 +228,44 @@ TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
     }
 }
 
+// What the page acts on beside the text: the status of a finished answer, and
+// whether the server was out of reach. Neither holds for a request that could
+// not be built or a body that is no peer list.
+TEST(ListPeers, TellsTheStatusAndAServerOutOfReachApart) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port());
+    const struct {
+        const char* name;
+        std::string api_url;  // {base} or {closed}, as above
+        RawServer::Reply reply;
+        long status;
+        bool no_response;
+    } cases[] = {
+        {"401", "{base}", raw_response("401 Unauthorized", ""), 401, false},
+        {"403 with a body", "{base}", raw_response("403 Forbidden", "no"), 403, false},
+        {"503", "{base}", raw_response("503 Service Unavailable", ""), 503, false},
+        {"final redirect", "{base}", raw_response("302 Found", ""), 302, false},
+        {"connection refused", "{closed}", {}, 0, true},
+        {"closed before the head", "{base}", {"", false}, 0, true},
+        {"200 with HTML", "{base}", raw_response("200 OK", "<html></html>"), 0, false},
+        {"redirect to another scheme", "{base}", raw_response("302 Found", "", "Location: ftp://x/\r\n"), 0, false},
+        {"bare host name", "localhost", {}, 0, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        RawServer server([&](const std::string&) { return row.reply; });
+        const std::string url = row.api_url == "{base}"     ? server.base_url()
+                                : row.api_url == "{closed}" ? closed
+                                                            : row.api_url;
+        HttpEngine http;
+        const CommandResult result = run(http, url, "t");
+        ASSERT_FALSE(result.has_value());
+        const auto* api = std::get_if<VelmoraError::Api>(&result.error().error);
+        const auto* client = std::get_if<VelmoraError::Client>(&result.error().error);
+        EXPECT_EQ(api ? api->status : 0, row.status);
+        EXPECT_EQ(client && client->no_response, row.no_response);
+    }
+}
+
 // A Location is the server's text: an error that quotes where it led quotes an
 // excerpt, however long the URL.
 TEST(ListPeers, AnErrorQuotesALongUrlFromTheServerThroughAnExcerpt) {
@@ -325,7 +364,7 @@ protected:
     }
 
     std::string seen_authorization(const CommandResult& result) {
-        if (!result) return "error: " + result.error();
+        if (!result) return "error: " + result.error().text();
         const auto start = result->find("\"id\":\"") + 6;
         return result->substr(start, result->find('"', start) - start);
     }
@@ -548,7 +587,7 @@ TEST(HttpEngine, HungServersDoNotHoldUpOtherCalls) {
         HttpEngine http;
         for (std::string& error : errors) {
             fetch_peers(http, hung.base_url(), "t", [&](CommandResult result) {
-                error = result ? "unexpected success" : result.error();
+                error = result ? "unexpected success" : result.error().text();
                 ++finished;
             });
         }

@@ -1,10 +1,11 @@
 // The line under the banner while the list on screen is the one kept from an
-// earlier run: "List from 10:42, 12 minutes ago".
+// earlier run, or this run's while its refreshes keep failing (see
+// refreshHealth.ts): "List from 10:42, 12 minutes ago".
 
 import { AGE_ALONE_BELOW_MS, relativeTime, type TimePlace } from "./relativeTime";
 
 /**
- * When the kept list is from (milliseconds since the epoch) and how old it is
+ * When the list is from (milliseconds since the epoch) and how old it is
  * at `now`: its time of day while under a day old, otherwise its date and
  * time, in the user's locale and time zone unless `place` says otherwise.
  */

@@ -45,6 +45,12 @@ export interface AccountSettings {
    * The new account's lists are the spare ones when it is the only account.
    */
   addAccount(credentials: Credentials): Promise<LoadedAccount>;
+  /**
+   * Replaces the account's token in the secret store, in the item it has
+   * always used (the URL's plain one, or its own when keyed), and gives the
+   * account with the new token. The file does not change.
+   */
+  replaceToken(account: Account, token: string): Promise<Account>;
   /** Makes the account the active one in the file. */
   activateAccount(id: string): Promise<void>;
   /**
@@ -227,6 +233,19 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const entry: AccountEntry = { id, apiUrl, name: null, keyed, ...lists };
         await write(ops, { ...last, entries: [...last.entries, entry], activeId: id });
         return { account: { id, apiUrl, token, keyed }, name: null, ...lists };
+      }),
+
+    replaceToken: (account, token) =>
+      store.inTurn(async (ops) => {
+        const last = await read(ops);
+        // A token stored for an account gone from the file could never be reached again.
+        if (!last.entries.some((entry) => entry.id === account.id && entry.apiUrl === account.apiUrl)) {
+          throw new Error("This account is no longer signed in.");
+        }
+        const { apiUrl, id } = account;
+        if (account.keyed) await invoke("store_account_token", { apiUrl, account: id, token });
+        else await invoke("store_token", { apiUrl, token });
+        return { ...account, token };
       }),
 
     activateAccount: (id) =>

@@ -23,6 +23,8 @@ export type Commands = {
   /** The counts as decimal texts, the favourites and the accounts as JSON texts (see tray.ts). */
   update_tray: { args: { connected: string; total: string; favorites: string; accounts: string }; result: null };
   clear_tray: { args: Record<string, never>; result: null };
+  /** How the account shown fares (see model/refreshHealth.ts); `since` is "HH:MM" for "unreachable", else "". */
+  update_tray_health: { args: { health: "none" | "rejected" | "unreachable"; since: string }; result: null };
   /**
    * `account` is "" for the first account at the URL and the account's id for
    * a further one; `peers` is the list as JSON text; the answer's `savedAt` is

@@ -1,6 +1,8 @@
 // The tray's quick menu on the native side: a summary of the account, or the
-// plain "Show" / "Quit" menu.
+// plain "Show" / "Quit" menu; and how the account fares, which the tray shows
+// in its title and attention state.
 
+import type { TrayHealth } from "../model/refreshHealth";
 import type { TrayAccount } from "../model/trayAccounts";
 import type { TraySummary } from "../model/traySummary";
 import { call } from "./commands";
@@ -20,3 +22,8 @@ export const sendTray: SendTray = (summary, accounts) =>
         accounts: JSON.stringify(accounts),
       })
     : call("clear_tray", {});
+
+/** Hands the account's health to the native side, which builds the title from it; resolves once it took it. */
+export type SendTrayHealth = (health: TrayHealth) => Promise<unknown>;
+
+export const sendTrayHealth: SendTrayHealth = ({ health, since }) => call("update_tray_health", { health, since });

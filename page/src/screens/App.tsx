@@ -2,6 +2,7 @@ import type { JSX } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { type Account, accountNames, cleanAccountName } from "../model/accounts";
 import { accountOfBlock, unscopedId } from "../model/allAccounts";
+import { listAgeFrom, trayHealth } from "../model/refreshHealth";
 import { serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo } from "../model/stableLists";
 import { trayAccounts } from "../model/trayAccounts";
@@ -29,6 +30,7 @@ import {
 } from "../state/appState";
 import { useKeptList } from "../state/keptList";
 import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
+import { useTrayHealth } from "../state/trayHealth";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import type { AccountMenuModel } from "./AccountMenu";
@@ -42,6 +44,11 @@ export const ALL_ACCOUNTS_TITLE = "All accounts";
 
 /** The error of an "Add account…" with the URL and token of an account already signed in. */
 export const ALREADY_SIGNED_IN = "You are already signed in to this account.";
+
+/** The error of a "Sign in again" whose URL was changed: the account stays at its own. */
+export function sameUrlNeeded(apiUrl: string): string {
+  return `Signing in again keeps the account's URL, ${apiUrl}. To use another server, add an account.`;
+}
 
 export interface AppProps {
   /** Where accounts, favourites and "Connected only" are kept; the real settings file by default. */
@@ -60,6 +67,8 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   // "Add account…": the sign-in form over the accounts signed in, with fields of its own.
   const [addForm, updateAddForm] = useRecordState(EMPTY_SIGN_IN_FORM);
   const [adding, setAdding] = useState(false);
+  // "Sign in again": the same form over the account shown, whose token the server rejects.
+  const [renewing, setRenewing] = useState<Account | null>(null);
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
   // Each account's collapsed sections, and the accounts folded in the "All accounts" view; never saved.
   const collapsed = useIdsByAccount(() => Promise.resolve());
@@ -168,6 +177,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     if (!target || (target.id === current.activeId && !current.allView)) return;
     accounts.activate(id);
     setAdding(false);
+    setRenewing(null);
     // The screen shows the switch; a file that keeps the earlier one is no news.
     settings.activateAccount(id).catch(() => undefined);
     if (current.allView) settings.saveAllView(false).catch(() => undefined);
@@ -178,6 +188,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     if (current.allView || current.accounts.length < 2) return;
     accounts.showAll(true);
     setAdding(false);
+    setRenewing(null);
     settings.saveAllView(true).catch(() => undefined);
   };
 
@@ -214,6 +225,35 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     }
     update({ signingIn: false });
     return connected;
+  };
+
+  /**
+   * Signs the account in again with the form's token, without signing out:
+   * the token is tested first and only then replaces the stored one. The
+   * account keeps its id, name and lists, and refreshes at once.
+   */
+  const renewToken = async (event: JSX.TargetedEvent<HTMLFormElement, Event>, account: Account) => {
+    event.preventDefault();
+    updateAddForm({ signingIn: true, error: null });
+    const candidate: Credentials = { apiUrl: addForm.apiUrl.trim(), token: addForm.token.trim() };
+    let renewed: Account | null = null;
+    try {
+      if (candidate.apiUrl !== account.apiUrl) throw new Error(sameUrlNeeded(account.apiUrl));
+      const others = accounts.current().accounts.filter((other) => other.id !== account.id);
+      if (others.some((other) => other.apiUrl === candidate.apiUrl && other.token === candidate.token)) {
+        throw new Error(ALREADY_SIGNED_IN);
+      }
+      await testConnection(candidate);
+      renewed = await settings.replaceToken(account, candidate.token);
+    } catch (failure) {
+      updateAddForm({ error: errorText(failure) });
+    }
+    updateAddForm({ signingIn: false });
+    if (renewed && accounts.isLive(account)) {
+      // The new record replaces the old one: its timer starts anew with a refresh at once.
+      accounts.replace(account, renewed);
+      setRenewing(null);
+    }
   };
 
   const signOut = async () => {
@@ -314,6 +354,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   useTrayQuickMenu(account.answeredName !== null, account.peers, favoriteIds, tray);
   // Asked once the list is first shown: the sign-in form has no use for it.
   const terminalFound = useTerminalFound(ready && active !== null);
+  useTrayHealth(trayHealth(account.problem, account.failingSince));
 
   const menu: AccountMenuModel = {
     accounts: accounts.accounts.map((candidate, i) => {
@@ -349,6 +390,18 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
         onApiUrlInput={(apiUrl) => updateForm({ apiUrl })}
         onTokenInput={(token) => updateForm({ token })}
         onSubmit={(event) => void connect(event, form, updateForm)}
+      />
+    );
+  }
+
+  if (renewing) {
+    return (
+      <SignInScreen
+        {...addForm}
+        onApiUrlInput={(apiUrl) => updateAddForm({ apiUrl })}
+        onTokenInput={(token) => updateAddForm({ token })}
+        onSubmit={(event) => void renewToken(event, renewing)}
+        onCancel={() => setRenewing(null)}
       />
     );
   }
@@ -425,7 +478,25 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
           favorites={all ? all.favorites : favoriteSet}
           onToggleCollapsed={toggleCollapsed}
           onToggleFavorite={toggleFavorite}
-          keptFrom={all ? null : account.keptFrom}
+          listFrom={
+            all
+              ? null
+              : listAgeFrom({
+                  keptFrom: account.keptFrom,
+                  lastRefreshedAt: account.lastRefreshedAt,
+                  answered: account.answeredName !== null,
+                  failedInRow: account.failedInRow,
+                })
+          }
+          onSignInAgain={
+            !all && account.problem === "rejected"
+              ? () => {
+                  updateAddForm({ ...EMPTY_SIGN_IN_FORM, apiUrl: active.apiUrl });
+                  setAdding(false);
+                  setRenewing(active);
+                }
+              : undefined
+          }
         />
       </TerminalFoundContext.Provider>
     </WatchProvider>

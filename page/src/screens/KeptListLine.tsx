@@ -4,7 +4,11 @@ import { keptListLine } from "../model/keptListAge";
 /** How often the age is worked out again; it is told in whole minutes. */
 export const KEPT_LIST_TICK_MS = 30000;
 
-/** "List from 10:42, 12 minutes ago", its age kept current while it shows. */
+/**
+ * "List from 10:42, 12 minutes ago", its age kept current while it shows:
+ * for the list kept from an earlier run, and for this run's while its
+ * refreshes keep failing.
+ */
 export function KeptListLine({ savedAt }: { savedAt: Date }) {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {

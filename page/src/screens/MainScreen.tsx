@@ -24,8 +24,13 @@ export interface MainScreenProps extends TopBarProps {
   favorites: Set<string>;
   onToggleCollapsed(sectionId: string): void;
   onToggleFavorite(peerId: string): void;
-  /** While the list shown is the one kept from an earlier run: when it was kept. */
-  keptFrom?: Date | null;
+  /**
+   * When the list shown is from, while its age is worth a line: the list
+   * kept from an earlier run, or this run's while its refreshes keep failing.
+   */
+  listFrom?: Date | null;
+  /** Given while the server rejects the token: the "Sign in again" button under the banner. */
+  onSignInAgain?(): void;
 }
 
 /** Top bar, search, fold and "Connected only" buttons, the refresh banner and the scrolling list. */
@@ -74,7 +79,15 @@ export function MainScreen(props: MainScreenProps) {
         </div>
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
-      {props.keptFrom && <KeptListLine savedAt={props.keptFrom} />}
+      {props.refreshError !== null && props.onSignInAgain && (
+        // Apart from the banner, whose text and spacing stay as they are.
+        <div class="sign-in-again">
+          <button type="button" onClick={props.onSignInAgain}>
+            Sign in again
+          </button>
+        </div>
+      )}
+      {props.listFrom && <KeptListLine savedAt={props.listFrom} />}
       <main ref={list} class="list">
         <ListContent
           sections={props.sections}

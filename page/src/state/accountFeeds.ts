@@ -7,7 +7,8 @@ import type { Account } from "../model/accounts";
 import { serverDisplayName } from "../model/serverName";
 import { reuseUnchangedPeers } from "../model/stableLists";
 import type { Peer } from "../model/types";
-import { errorText } from "../native/bridge";
+import { refreshProblemOf } from "../model/refreshHealth";
+import { errorText, failureKindOf } from "../native/bridge";
 import { fetchPeers, getServerName } from "../native/commands";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
 import type { useKeptList } from "./keptList";
@@ -72,6 +73,8 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           refreshError: null,
           keptFrom: null,
           failingSince: null,
+          problem: null,
+          failedInRow: 0,
         }));
         latest.current.onApplied(account, peers, name);
         keptList.applied(account, peers);
@@ -79,7 +82,12 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
     } catch (failure) {
       if (applies()) {
         const at = new Date();
-        update(account.id, (last) => ({ refreshError: errorText(failure), failingSince: last.failingSince ?? at }));
+        update(account.id, (last) => ({
+          refreshError: errorText(failure),
+          failingSince: last.failingSince ?? at,
+          problem: refreshProblemOf(failureKindOf(failure)),
+          failedInRow: last.failedInRow + 1,
+        }));
         // Read beside the refresh's own ending, which does not wait for it.
         void keptList.instead(account, live).then((kept) => {
           if (kept) update(account.id, { peers: kept.peers, keptFrom: kept.savedAt });

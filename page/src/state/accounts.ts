@@ -65,6 +65,18 @@ export function useAccounts() {
             : current,
         );
       },
+      /**
+       * The account signed in again with a new token: `next` takes the place
+       * of `previous`, with its id, name and place in the menu. `previous` is
+       * no longer live, so what its refreshes bring is dropped.
+       */
+      replace(previous: Account, next: Account) {
+        change((current) =>
+          current.accounts.includes(previous)
+            ? { ...current, accounts: current.accounts.map((account) => (account === previous ? next : account)) }
+            : current,
+        );
+      },
       /** Signs the account out: the next one becomes active, or none. */
       remove(id: string) {
         change((current) => {

@@ -2,6 +2,7 @@
 // reads as the flows between them.
 
 import { useCallback, useRef, useState } from "preact/hooks";
+import type { RefreshProblem } from "../model/refreshHealth";
 import { GENERIC_SERVER_NAME } from "../model/serverName";
 import type { Peer } from "../model/types";
 import type { Settings } from "../native/settings";
@@ -30,6 +31,10 @@ export interface AccountView {
   failingSince: Date | null;
   /** The server's name as the last successful refresh gave it; null before the first. */
   answeredName: string | null;
+  /** What the last refresh's failure means, when it means more than its text; null after a success. */
+  problem: RefreshProblem | null;
+  /** The refreshes that failed since the last success. */
+  failedInRow: number;
 }
 
 export const NO_ACCOUNT: AccountView = {
@@ -41,6 +46,8 @@ export const NO_ACCOUNT: AccountView = {
   keptFrom: null,
   failingSince: null,
   answeredName: null,
+  problem: null,
+  failedInRow: 0,
 };
 
 /** How the user left the list: the search text. It outlasts a sign-out and a switch of accounts. */

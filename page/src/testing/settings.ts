@@ -57,6 +57,7 @@ export function fakeSettings(stored: StoredSettings = {}) {
       lists.set(account.id, own);
       return Promise.resolve({ account, name: null, ...own });
     }),
+    replaceToken: vi.fn((account: Account, token: string) => Promise.resolve({ ...account, token })),
     activateAccount: vi.fn((_: string) => Promise.resolve()),
     removeAccount: vi.fn((id: string, _next: string | null) => {
       const at = signedIn.findIndex((account) => account.id === id);

@@ -25,6 +25,7 @@ std::expected<AppIndicatorLibrary, std::string> AppIndicatorLibrary::load(std::s
         lookup(api.set_status, "app_indicator_set_status");
         lookup(api.set_menu, "app_indicator_set_menu");
         lookup(api.set_icon_full, "app_indicator_set_icon_full");
+        lookup(api.set_attention_icon_full, "app_indicator_set_attention_icon_full");
         lookup(api.set_title, "app_indicator_set_title");
         if (!missing.empty()) return std::unexpected(std::string(name) + " has no function " + missing);
         return AppIndicatorLibrary(std::move(handle), name, api);

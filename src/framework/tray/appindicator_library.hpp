@@ -19,6 +19,8 @@ struct AppIndicator;
 /// Values of AppIndicatorCategory and AppIndicatorStatus.
 inline constexpr int indicator_category_application_status = 0;
 inline constexpr int indicator_status_active = 1;
+/// Exported as the item's Status "NeedsAttention", with the attention icon.
+inline constexpr int indicator_status_attention = 2;
 
 inline constexpr const char* indicator_library_missing =
     "Failed to load ayatana-appindicator3 or appindicator3 dynamic library";
@@ -28,6 +30,7 @@ struct AppIndicatorApi {
     void (*set_status)(AppIndicator* self, int status);
     void (*set_menu)(AppIndicator* self, GtkMenu* menu);
     void (*set_icon_full)(AppIndicator* self, const gchar* icon_name, const gchar* icon_desc);
+    void (*set_attention_icon_full)(AppIndicator* self, const gchar* icon_name, const gchar* icon_desc);
     void (*set_title)(AppIndicator* self, const gchar* title);
 };
 

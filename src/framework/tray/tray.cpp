@@ -128,6 +128,15 @@ struct TrayIcon::Impl {
         const detail::AppIndicatorApi& api = library.api();
         api.set_title(indicator.get(), settings.title.c_str());
         api.set_icon_full(indicator.get(), icon.icon_name().c_str(), settings.title.c_str());
+        if (!icon.attention_icon_name().empty()) {
+            api.set_attention_icon_full(indicator.get(), icon.attention_icon_name().c_str(), settings.title.c_str());
+        }
+    }
+
+    void apply_status() {
+        if (!indicator) return;
+        library.api().set_status(indicator.get(),
+                                 attention ? detail::indicator_status_attention : detail::indicator_status_active);
     }
 
     bool create_indicator() {
@@ -142,6 +151,8 @@ struct TrayIcon::Impl {
         api.set_menu(indicator.get(), menu.get());
         // Registration starts here and completes asynchronously.
         api.set_status(indicator.get(), detail::indicator_status_active);
+        // A rebuilt indicator asks for attention as the one it replaces did.
+        if (attention) apply_status();
         return true;
     }
 
@@ -249,6 +260,8 @@ struct TrayIcon::Impl {
     int rebuilds_left = rebuilds_per_watcher;
     /// The watcher accepted the item ("connection-changed").
     bool registered = false;
+    /// Whether the icon asks for attention (set_attention).
+    bool attention = false;
     bool host_shown = false;
 };
 
@@ -287,11 +300,12 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::build(TraySettin
     if (!library) return std::unexpected(library.error());
 
     if (settings.name.empty()) return std::unexpected("the tray icon needs the program's name");
-    auto icon =
-        detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix(settings.name), settings.name,
-                                    settings.icon_rgba, settings.icon_width, settings.icon_height);
+    auto icon = detail::TrayIconFile::write(g_get_user_runtime_dir(), icon_directory_prefix(settings.name),
+                                            settings.name, settings.icon_rgba, settings.attention_icon_rgba,
+                                            settings.icon_width, settings.icon_height);
     if (!icon) return std::unexpected(icon.error());
-    settings.icon_rgba = {};  // read; the caller may free it
+    settings.icon_rgba = {};  // read; the caller may free them
+    settings.attention_icon_rgba = {};
 
     auto impl = std::make_unique<Impl>(std::move(*library), std::move(*icon), std::move(settings));
     impl->build_menu();
@@ -321,8 +335,19 @@ void TrayIcon::set_title(std::string title) {
     m_impl->apply_title();
 }
 
+void TrayIcon::set_attention(bool wanted) {
+    if (m_impl->attention == wanted) return;
+    m_impl->attention = wanted;
+    m_impl->apply_status();
+}
+
 const std::filesystem::path& TrayIcon::icon_file() const {
     return m_impl->icon.path();
+}
+
+std::filesystem::path TrayIcon::attention_icon_file() const {
+    const std::string& name = m_impl->icon.attention_icon_name();
+    return name.empty() ? std::filesystem::path() : m_impl->icon.directory() / (name + ".png");
 }
 
 }  // namespace framework

@@ -56,6 +56,9 @@ struct TraySettings {
     std::string name;
     /// Straight-alpha RGBA, icon_width * icon_height * 4 bytes. Read during build only.
     std::span<const std::uint8_t> icon_rgba;
+    /// The image shown while the icon asks for attention (see set_attention):
+    /// the same size as `icon_rgba`, or empty for none. Read during build only.
+    std::span<const std::uint8_t> attention_icon_rgba{};
     int icon_width = 32, icon_height = 32;
     std::vector<MenuItem> menu;
     std::string tooltip;
@@ -102,8 +105,16 @@ public:
     /// Sets the title that hosts show in their lists of items.
     void set_title(std::string title);
 
+    /// Asks for the user's attention, or stops asking: the item's status
+    /// becomes "NeedsAttention", shown with the attention image, or "Active"
+    /// again.
+    void set_attention(bool wanted);
+
     /// The PNG the indicator shows.
     const std::filesystem::path& icon_file() const;
+
+    /// The PNG shown while asking for attention; empty when there is none.
+    std::filesystem::path attention_icon_file() const;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <variant>
 
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "identity/app_identity.hpp"
@@ -22,6 +23,7 @@ constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
 constexpr std::array<std::string_view, 0> no_arguments{};
+constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
@@ -41,7 +43,12 @@ void answer_null_or_reject(std::expected<void, std::string> done, framework::Rep
 
 // The management commands complete on the HTTP engine's thread.
 velmora::Completion answer_with(framework::Reply reply) {
-    return [reply = std::move(reply)](velmora::CommandResult result) mutable { reply.send(std::move(result)); };
+    return [reply = std::move(reply)](velmora::CommandResult result) mutable {
+        if (result)
+            reply.resolve(std::move(*result));
+        else
+            reply.reject(management_rejection(result.error()));
+    };
 }
 
 void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
@@ -111,6 +118,18 @@ void update_tray_body(const CommandServices& services, std::vector<std::string> 
         return;
     }
     services.show_tray_summary(std::move(*summary));
+    reply.resolve("null");
+}
+
+// Apart from the summary: a token can be rejected before any list arrived.
+void update_tray_health_body(const CommandServices& services, std::vector<std::string> arguments,
+                             framework::Reply& reply) {
+    auto health = quick_menu::parse_tray_health(arguments[0], arguments[1]);
+    if (!health) {
+        reply.reject("command update_tray_health: " + health.error());
+        return;
+    }
+    services.show_tray_health(std::move(*health));
     reply.resolve("null");
 }
 
@@ -218,6 +237,8 @@ constexpr std::array commands{
     Command{"find_terminal", no_arguments, find_terminal_body},
     Command{"open_ssh_in_terminal", host_only, open_ssh_in_terminal_body},
     Command{"open_in_browser", host_only, open_in_browser_body},
+    // How the account shown fares, for the tray's title and attention state.
+    Command{"update_tray_health", health_and_since, update_tray_health_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {
@@ -243,6 +264,19 @@ framework::Runtime& lane_runtime(Lane lane, const CommandServices& services, fra
 }
 
 }  // namespace
+
+std::string management_rejection(const velmora::VelmoraError& error) {
+    nlohmann::json detail;
+    if (const auto* api = std::get_if<velmora::VelmoraError::Api>(&error.error); api && api->status != 0)
+        detail = {{"kind", "status"}, {"status", api->status}};
+    else if (const auto* client = std::get_if<velmora::VelmoraError::Client>(&error.error);
+             client && client->no_response)
+        detail = {{"kind", "no_response"}};
+    else
+        return error.text();
+    detail["message"] = error.text();
+    return detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::span<const Command> command_table() {
     return commands;

@@ -11,12 +11,14 @@
 
 #include "framework/core/invocation.hpp"
 #include "framework/core/runtime.hpp"
+#include "lib/quick_menu/tray_health.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 #include "platform/environment.hpp"
 
 namespace velmora {
 class HttpEngine;
-}
+struct VelmoraError;
+}  // namespace velmora
 namespace desktop_notifications {
 class DesktopNotifications;
 }
@@ -35,6 +37,9 @@ struct CommandServices {
     /// Takes the account's summary for the tray (none once signed out). Called
     /// on a runtime worker, in the order the page's calls were answered.
     std::function<void(std::optional<quick_menu::TraySummary>)> show_tray_summary = [](auto) {};
+    /// Takes how the account shown fares, for the tray's title and attention
+    /// state. Called on a runtime worker, in the order the page's calls were answered.
+    std::function<void(quick_menu::TrayHealth)> show_tray_health = [](auto) {};
     /// Null where nothing shows notifications: `show_notification` then rejects.
     const desktop_notifications::DesktopNotifications* notifications = nullptr;
     /// Opens `uri` with the desktop's handler for its scheme (on the main
@@ -70,6 +75,13 @@ struct Command {
     CommandBody body;
     Lane lane = Lane::shared;
 };
+
+/// How a management command's failure reaches the page. One the page acts
+/// on, and not only shows, crosses as the JSON text of an object: the text as
+/// "message", with "kind" "status" and the HTTP "status", or "kind"
+/// "no_response" for a server out of reach. Any other is its plain text, as
+/// every other command's failure is.
+std::string management_rejection(const velmora::VelmoraError& error);
 
 /// The application's commands.
 std::span<const Command> command_table();

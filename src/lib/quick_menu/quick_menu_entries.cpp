@@ -51,8 +51,14 @@ std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>&
     return entries;
 }
 
-std::string tray_title(std::string_view product_name, const std::optional<TraySummary>& summary) {
+std::string tray_title(std::string_view product_name, const std::optional<TraySummary>& summary,
+                       const TrayHealth& health) {
     std::string title(product_name);
+    switch (health.kind) {
+    case TrayHealth::Kind::rejected: return title + " — token rejected";
+    case TrayHealth::Kind::unreachable: return title + " — server unreachable since " + health.since;
+    case TrayHealth::Kind::none: break;
+    }
     if (summary) title += " — " + connected_line(*summary);
     return title;
 }

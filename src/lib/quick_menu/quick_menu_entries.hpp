@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/quick_menu/tray_health.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 
 namespace quick_menu {
@@ -32,8 +33,12 @@ inline constexpr std::string_view start_at_login_id = "start-at-login";
 /// `menu_label` makes them.
 std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>& summary, bool start_at_login);
 
-/// "Velmora Clients — 27 of 40 connected" with a summary, the product name alone without.
-std::string tray_title(std::string_view product_name, const std::optional<TraySummary>& summary);
+/// "Velmora Clients — 27 of 40 connected" with a summary, the product name
+/// alone without. A failing account says why instead, summary or not:
+/// "Velmora Clients — token rejected", "Velmora Clients — server unreachable
+/// since 10:42". Only the product name and our own words: no server text.
+std::string tray_title(std::string_view product_name, const std::optional<TraySummary>& summary,
+                       const TrayHealth& health);
 
 /// The address a favourite's item copies; none for another item or a favourite without one.
 std::optional<std::string> favorite_ip_for(const TraySummary& summary, std::string_view item_id);

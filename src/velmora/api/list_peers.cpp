@@ -71,8 +71,9 @@ PeerListResult judge(HttpResponse&& response) {
     if (response.status < 200 || response.status > 299) {
         const std::string body = decode_utf8_lossy(std::move(response.body));
         const std::string status_text = http_status_text(response.status);
-        return std::unexpected(VelmoraError::api("Velmora API error (" + status_text +
-                                                 "): " + (body.empty() ? status_text : excerpt(body))));
+        return std::unexpected(VelmoraError::api(
+            "Velmora API error (" + status_text + "): " + (body.empty() ? status_text : excerpt(body)),
+            response.status));
     }
     // Judged before decoding: 64 MiB to be thrown away need no decoding.
     if (response.body_over_limit) {
@@ -88,8 +89,8 @@ PeerListResult judge(HttpResponse&& response) {
 void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {
     if (!result) {
         const bool setup = result.error().kind == HttpFailure::Kind::setup;
-        call->done(std::unexpected(
-            VelmoraError::client(setup ? "builder error" : for_url("error sending request", call->current))));
+        call->done(std::unexpected(setup ? VelmoraError::client("builder error")
+                                         : VelmoraError::no_response(for_url("error sending request", call->current))));
         return;
     }
     HttpResponse& response = *result;

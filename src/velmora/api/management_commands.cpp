@@ -10,7 +10,7 @@ namespace velmora {
 void fetch_peers(HttpEngine& http, std::string api_url, std::string token, Completion done) {
     list_peers(http, api_url, token, [done = std::move(done)](PeerListResult result) mutable {
         if (!result) {
-            done(std::unexpected(result.error().text()));
+            done(std::unexpected(std::move(result.error())));
             return;
         }
         done(write_peer_list(result->peers));
@@ -20,7 +20,7 @@ void fetch_peers(HttpEngine& http, std::string api_url, std::string token, Compl
 void test_connection(HttpEngine& http, std::string api_url, std::string token, Completion done) {
     list_peers(http, api_url, token, [done = std::move(done)](PeerListResult result) mutable {
         if (!result) {
-            done(std::unexpected(result.error().text()));
+            done(std::unexpected(std::move(result.error())));
             return;
         }
         done(std::string("null"));

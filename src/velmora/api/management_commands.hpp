@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "velmora/api/api_error.hpp"
 #include "velmora/api/server_name.hpp"
 
 namespace velmora {
 
-/// A compact JSON text, or the error text the page shows.
-using CommandResult = std::expected<std::string, std::string>;
+/// A compact JSON text, or the error, whose text() the page shows.
+using CommandResult = std::expected<std::string, VelmoraError>;
 using Completion = std::move_only_function<void(CommandResult)>;
 
 class HttpEngine;

@@ -32,6 +32,10 @@ export async function startAccountServer(token, peers = []) {
     account(otherToken, next) {
       accounts.set(otherToken, next);
     },
+    /** The token is no longer accepted: the next answers to it are 401. */
+    revoke(revokedToken) {
+      accounts.delete(revokedToken);
+    },
     /** Whether the next answers are errors (503). */
     set failing(on) {
       state.failing = on;

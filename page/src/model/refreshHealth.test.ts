@@ -1,0 +1,82 @@
+import { describe, expect, it } from "vitest";
+import {
+  clockTime,
+  type FailureKind,
+  HEALTHY,
+  listAgeFrom,
+  type ListTimes,
+  refreshProblemOf,
+  trayHealth,
+} from "./refreshHealth";
+
+describe("refreshProblemOf", () => {
+  const status = (code: number): FailureKind => ({ kind: "status", status: code });
+  it.each<[string, FailureKind | null, ReturnType<typeof refreshProblemOf>]>([
+    ["401 rejects the token", status(401), "rejected"],
+    ["403 rejects the token", status(403), "rejected"],
+    ["no answer at all", { kind: "no_response" }, "unreachable"],
+    ["500", status(500), "unreachable"],
+    ["503 from a proxy", status(503), "unreachable"],
+    ["599, the last 5xx", status(599), "unreachable"],
+    ["404 is neither: the banner says what it is", status(404), null],
+    ["402 is no rejection of the token", status(402), null],
+    ["a final redirect", status(302), null],
+    ["a failure without a kind (a body that is no list, a URL that does not parse)", null, null],
+  ])("%s", (_, failure, problem) => {
+    expect(refreshProblemOf(failure)).toBe(problem);
+  });
+});
+
+describe("the tray's health", () => {
+  const at = new Date(Date.UTC(2024, 4, 6, 9, 5, 30));
+
+  it.each<[string, Date, string]>([
+    ["two digits each, on the 24-hour clock", at, "09:05"],
+    ["midnight", new Date(Date.UTC(2024, 4, 6, 0, 0)), "00:00"],
+    ["the last minute of the day", new Date(Date.UTC(2024, 4, 6, 23, 59, 59)), "23:59"],
+  ])("a time of day: %s", (_, date, text) => {
+    expect(clockTime(date, "UTC")).toBe(text);
+  });
+
+  it("is the local time of day in the given zone", () => {
+    expect(clockTime(at, "Asia/Kolkata")).toBe("14:35");
+  });
+
+  it.each<[string, Parameters<typeof trayHealth>[0], Date | null, ReturnType<typeof trayHealth>]>([
+    ["a healthy account", null, null, HEALTHY],
+    ["a rejected token carries no time", "rejected", at, { health: "rejected", since: "" }],
+    [
+      "a server out of reach, since its first failure in a row",
+      "unreachable",
+      at,
+      { health: "unreachable", since: "09:05" },
+    ],
+    ["another failure leaves the tray as it is", null, at, HEALTHY],
+  ])("%s", (_, problem, since, health) => {
+    expect(trayHealth(problem, since, "UTC")).toEqual(health);
+  });
+});
+
+describe("when the list shown says its age", () => {
+  const refreshed = new Date(2024, 4, 6, 10, 42);
+  const kept = new Date(2024, 4, 5, 18, 0);
+  const times = (change: Partial<ListTimes>): ListTimes => ({
+    keptFrom: null,
+    lastRefreshedAt: refreshed,
+    answered: true,
+    failedInRow: 0,
+    ...change,
+  });
+
+  it.each<[string, Partial<ListTimes>, Date | null]>([
+    ["refreshes succeed", {}, null],
+    ["one failure alone", { failedInRow: 1 }, null],
+    ["the second failure in a row: this run's list", { failedInRow: 2 }, refreshed],
+    ["and after that", { failedInRow: 7 }, refreshed],
+    ["the kept list, from the first failure on", { keptFrom: kept, failedInRow: 1, answered: false }, kept],
+    // A sign-out carries the time of the last refresh to the next sign-in, not its list.
+    ["no answer in this run yet", { answered: false, failedInRow: 3 }, null],
+  ])("%s", (_, change, from) => {
+    expect(listAgeFrom(times(change))).toBe(from);
+  });
+});

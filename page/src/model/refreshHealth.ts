@@ -1,0 +1,83 @@
+// How an account's refreshes fare, beyond the banner's text: whether its
+// token was rejected or its server is out of reach, what the tray is told of
+// it, and when the list on screen is old enough to say how old.
+
+/**
+ * What went wrong in a management API call, beside its text (the native
+ * side's bridge gives it): the server answered with a non-success status, or
+ * no answer came back at all (name resolution, connection, TLS, a time-out).
+ */
+export type FailureKind = { kind: "status"; status: number } | { kind: "no_response" };
+
+/** A failure that the screen or the tray acts on. */
+export type RefreshProblem = "rejected" | "unreachable";
+
+/**
+ * 401 and 403 reject the token; no answer, and a 5xx from a server or a
+ * proxy in front of it, leave the server out of reach. Anything else (a 404,
+ * a body that is no peer list, a URL that does not parse) is neither: the
+ * banner says what it is.
+ */
+export function refreshProblemOf(failure: FailureKind | null): RefreshProblem | null {
+  if (!failure) return null;
+  if (failure.kind === "no_response") return "unreachable";
+  if (failure.status === 401 || failure.status === 403) return "rejected";
+  if (failure.status >= 500 && failure.status <= 599) return "unreachable";
+  return null;
+}
+
+/** What the tray is told: the kind, and for "unreachable" the local time of day, "HH:MM", it has been so since. */
+export interface TrayHealth {
+  health: "none" | "rejected" | "unreachable";
+  since: string;
+}
+
+export const HEALTHY: TrayHealth = { health: "none", since: "" };
+
+/** A time of day as "HH:MM" on the 24-hour clock, in the user's time zone unless `timeZone` says otherwise. */
+export function clockTime(at: Date, timeZone?: string): string {
+  const parts = new Intl.DateTimeFormat("en-GB", {
+    hour: "2-digit",
+    minute: "2-digit",
+    hourCycle: "h23",
+    timeZone,
+  }).formatToParts(at);
+  const part = (type: string) => parts.find((p) => p.type === type)?.value ?? "00";
+  return `${part("hour")}:${part("minute")}`;
+}
+
+/** The tray's health for an account whose last refresh had `problem`, failing since `failingSince`. */
+export function trayHealth(problem: RefreshProblem | null, failingSince: Date | null, timeZone?: string): TrayHealth {
+  if (problem === "rejected") return { health: "rejected", since: "" };
+  if (problem === "unreachable" && failingSince)
+    return { health: "unreachable", since: clockTime(failingSince, timeZone) };
+  return HEALTHY;
+}
+
+export function sameTrayHealth(a: TrayHealth, b: TrayHealth): boolean {
+  return a.health === b.health && a.since === b.since;
+}
+
+/** From this many failed refreshes in a row on, the list of this run says how old it is. */
+export const FAILURES_BEFORE_AGE_LINE = 2;
+
+export interface ListTimes {
+  /** While the list is the one kept from an earlier run: when it was kept. */
+  keptFrom: Date | null;
+  /** When this run's last successful refresh ended. */
+  lastRefreshedAt: Date | null;
+  /** Whether this run has had an answer for the account: `lastRefreshedAt` may be carried from before a sign-out. */
+  answered: boolean;
+  failedInRow: number;
+}
+
+/**
+ * When the list on screen is from, while its age is worth a line: the kept
+ * list's time always, this run's list from the second failed refresh in a
+ * row (one failure alone is a hiccup). Null otherwise.
+ */
+export function listAgeFrom(times: ListTimes): Date | null {
+  if (times.keptFrom) return times.keptFrom;
+  if (times.answered && times.failedInRow >= FAILURES_BEFORE_AGE_LINE) return times.lastRefreshedAt;
+  return null;
+}

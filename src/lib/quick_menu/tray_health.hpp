@@ -1,0 +1,27 @@
+#pragma once
+// How the account shown fares, as the page tells the tray: its token
+// rejected, or its server out of reach since a time of day. The tray shows it
+// in its title, and a rejected token also in its attention state.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quick_menu {
+
+struct TrayHealth {
+    enum class Kind { none, rejected, unreachable };
+    Kind kind = Kind::none;
+    /// For `unreachable`: the local time of the first failure in a row, "HH:MM"; empty otherwise.
+    std::string since;
+
+    bool operator==(const TrayHealth&) const = default;
+};
+
+/// Reads the page's texts: `health` is "none", "rejected" or "unreachable";
+/// `since` is "HH:MM" (00:00–23:59) for "unreachable" and empty for the
+/// others, so that nothing but a time of day can reach the title. Fails with
+/// a text naming the argument and the fault.
+std::expected<TrayHealth, std::string> parse_tray_health(std::string_view health, std::string_view since);
+
+}  // namespace quick_menu
