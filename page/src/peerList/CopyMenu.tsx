@@ -1,13 +1,12 @@
-import type { JSX } from "preact";
-import { useContext, useEffect, useId, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useContext, useId, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
 import { TerminalFoundContext } from "../state/terminal";
 import { ToggleWatchContext, WatchedIdsContext } from "../state/watchContext";
 import { PEER_ACTION_KEYS } from "./listKeys";
 import { focusForKeyboard } from "./listMarkup";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
-import { menuKeyAction, menuMoveTarget } from "./menuKeys";
 import { type PeerAction, peerActions } from "./peerActions";
+import { enabledMenuItems, useMenuDismiss } from "./useMenuDismiss";
 
 export interface CopyMenuItem {
   label: string;
@@ -53,8 +52,6 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }
   const [items] = useState(() => copyMenuItems(peer));
   const actions = peerActions(peer, useContext(TerminalFoundContext));
   const reasonId = useId();
-  const latestClose = useRef(onClose);
-  latestClose.current = onClose;
   const toggleWatch = useContext(ToggleWatchContext);
   const watched = useContext(WatchedIdsContext).has(peer.id);
 
@@ -62,47 +59,12 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }
     const element = menu.current!;
     placePopup(element, anchor);
     // The menu stands fixed over the list: focusing it must not scroll the list away.
-    const first = enabledItems(element)[0] ?? element;
+    const first = enabledMenuItems(element)[0] ?? element;
     if (byKeyboard) focusForKeyboard(first, { preventScroll: true });
     else first.focus({ preventScroll: true });
   }, [anchor]);
 
-  useEffect(() => {
-    const closeOnOutsidePress = (event: Event) => {
-      if (!menu.current?.contains(event.target as Node)) latestClose.current(false);
-    };
-    const close = () => latestClose.current(false);
-    document.addEventListener("mousedown", closeOnOutsidePress, true);
-    // Scrolls anywhere (the list scrolls in its own element) move the row away from the menu.
-    document.addEventListener("scroll", close, true);
-    window.addEventListener("resize", close);
-    return () => {
-      document.removeEventListener("mousedown", closeOnOutsidePress, true);
-      document.removeEventListener("scroll", close, true);
-      window.removeEventListener("resize", close);
-    };
-  }, []);
-
-  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
-    const action = menuKeyAction(event.key);
-    if (!action) return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (action === "close") {
-      onClose(true);
-      return;
-    }
-    const enabled = enabledItems(event.currentTarget);
-    if (enabled.length === 0) return;
-    const at = enabled.indexOf(document.activeElement as HTMLButtonElement);
-    focusForKeyboard(enabled[menuMoveTarget(enabled.length, at, action)], { preventScroll: true });
-  };
-
-  // Focus moving to another element of the page (a shortcut, a Tab) ends the menu.
-  const onFocusOut = (event: JSX.TargetedFocusEvent<HTMLDivElement>) => {
-    const to = event.relatedTarget as Node | null;
-    if (to && !event.currentTarget.contains(to)) onClose(false);
-  };
+  const dismiss = useMenuDismiss(menu, { onClose, closeOnScroll: true, tabRefocuses: true });
 
   return (
     <div
@@ -111,8 +73,8 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }
       role="menu"
       aria-label={peer.name}
       tabIndex={-1}
-      onKeyDown={onKeyDown}
-      onFocusOut={onFocusOut}
+      onKeyDown={dismiss.onKeyDown}
+      onFocusOut={dismiss.onFocusOut}
       onContextMenu={(event) => event.preventDefault()}
     >
       {items.map((item) => (
@@ -166,10 +128,6 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }
       )}
     </div>
   );
-}
-
-function enabledItems(menu: HTMLElement): HTMLButtonElement[] {
-  return [...menu.querySelectorAll<HTMLButtonElement>("button:not(:disabled)")];
 }
 
 interface Open {

@@ -2,10 +2,10 @@
 // account…" and, from two accounts on, "All accounts" and "Rename…".
 
 import type { JSX } from "preact";
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
-import { menuKeyAction, menuMoveTarget } from "../peerList/menuKeys";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { focusForKeyboard } from "../peerList/listMarkup";
 import { placePopup } from "../peerList/popup";
+import { enabledMenuItems, useMenuDismiss } from "../peerList/useMenuDismiss";
 
 export interface MenuAccount {
   id: string;
@@ -135,53 +135,19 @@ function anchorBelow(element: HTMLElement) {
 
 function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: AccountMenuProps) {
   const element = useRef<HTMLDivElement>(null);
-  const latestClose = useRef(onClose);
-  latestClose.current = onClose;
   const several = menu.accounts.length > 1;
 
   useLayoutEffect(() => {
     const root = element.current!;
     placePopup(root, anchorBelow(anchor));
-    const items = menuItems(root);
+    const items = enabledMenuItems(root);
     const checked = items.find((item) => item.getAttribute("aria-checked") === "true");
     const target = { first: items[0], last: items[items.length - 1], checked: checked ?? items[0] }[open.focus];
     if (open.byKeyboard) focusForKeyboard(target, { preventScroll: true });
     else target.focus({ preventScroll: true });
   }, []);
 
-  useEffect(() => {
-    const closeOnOutsidePress = (event: Event) => {
-      const target = event.target as Node;
-      if (!element.current?.contains(target) && !anchor.contains(target)) latestClose.current(false);
-    };
-    const close = () => latestClose.current(false);
-    document.addEventListener("mousedown", closeOnOutsidePress, true);
-    window.addEventListener("resize", close);
-    return () => {
-      document.removeEventListener("mousedown", closeOnOutsidePress, true);
-      window.removeEventListener("resize", close);
-    };
-  }, []);
-
-  const onKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
-    const action = menuKeyAction(event.key);
-    if (!action) return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (action === "close") {
-      onClose(event.key === "Escape");
-      return;
-    }
-    const items = menuItems(event.currentTarget);
-    const at = items.indexOf(document.activeElement as HTMLButtonElement);
-    focusForKeyboard(items[menuMoveTarget(items.length, at, action)], { preventScroll: true });
-  };
-
-  // Focus moving elsewhere in the page (a shortcut, a click) ends the menu.
-  const onFocusOut = (event: JSX.TargetedFocusEvent<HTMLDivElement>) => {
-    const to = event.relatedTarget as Node | null;
-    if (to && !event.currentTarget.contains(to)) onClose(false);
-  };
+  const dismiss = useMenuDismiss(element, { onClose, anchor });
 
   return (
     <div
@@ -190,8 +156,8 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
       role="menu"
       aria-label="Accounts"
       tabIndex={-1}
-      onKeyDown={onKeyDown}
-      onFocusOut={onFocusOut}
+      onKeyDown={dismiss.onKeyDown}
+      onFocusOut={dismiss.onFocusOut}
       onContextMenu={(event) => event.preventDefault()}
     >
       {menu.accounts.map((account) => (
@@ -230,10 +196,6 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
       )}
     </div>
   );
-}
-
-function menuItems(menu: HTMLElement): HTMLButtonElement[] {
-  return [...menu.querySelectorAll<HTMLButtonElement>("button")];
 }
 
 interface RenameDialogProps {

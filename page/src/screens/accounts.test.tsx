@@ -1,12 +1,12 @@
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { cleanup, fireEvent, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Credentials, Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import { NATIVE_MESSAGE_EVENT } from "../native/nativeMessages";
-import { elapse, press } from "../testing/interaction";
+import { elapse, press, settle } from "../testing/interaction";
+import { startApp } from "../testing/app";
 import { peer } from "../testing/peers";
-import { fakeSettings, type StoredSettings } from "../testing/settings";
-import { ALREADY_SIGNED_IN, App, REFRESH_INTERVAL_MS } from "./App";
+import { ALREADY_SIGNED_IN, REFRESH_INTERVAL_MS } from "./App";
 
 vi.mock("../native/bridge", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../native/bridge")>()),
@@ -54,17 +54,7 @@ function backend(answers: Record<string, Peer[] | Error>, kept: Record<string, P
   };
 }
 
-const settle = async () => {
-  await elapse(0);
-  await elapse(0);
-};
-
-async function start(stored: StoredSettings) {
-  const settings = fakeSettings(stored);
-  render(<App settings={settings} />);
-  await settle();
-  return settings;
-}
+const start = startApp;
 
 const titleButton = () => document.querySelector<HTMLButtonElement>("button.app-title")!;
 const rows = () => [...document.querySelectorAll(".peer-row")].map((row) => row.getAttribute("data-peer-id"));

@@ -2,14 +2,14 @@
 // them: "Sign in again" under the banner, the list's age from the second
 // failure in a row, and the health handed to the tray.
 
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { cleanup, fireEvent, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Credentials, Peer } from "../model/types";
 import { invoke, NativeError } from "../native/bridge";
-import { elapse } from "../testing/interaction";
+import { elapse, settle } from "../testing/interaction";
+import { startApp } from "../testing/app";
 import { peer } from "../testing/peers";
-import { fakeSettings, type StoredSettings } from "../testing/settings";
-import { ALREADY_SIGNED_IN, App, REFRESH_INTERVAL_MS, sameUrlNeeded } from "./App";
+import { ALREADY_SIGNED_IN, REFRESH_INTERVAL_MS, sameUrlNeeded } from "./App";
 
 vi.mock("../native/bridge", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../native/bridge")>()),
@@ -64,17 +64,7 @@ function backend(server: Record<string, Peer[] | Error>) {
 
 const last = <T,>(list: T[]): T => list[list.length - 1];
 
-const settle = async () => {
-  await elapse(0);
-  await elapse(0);
-};
-
-async function start(stored: StoredSettings) {
-  const settings = fakeSettings(stored);
-  render(<App settings={settings} />);
-  await settle();
-  return settings;
-}
+const start = startApp;
 
 async function refreshNow() {
   fireEvent.click(screen.getByTitle("Refresh"));

@@ -31,3 +31,9 @@ export async function elapse(ms: number): Promise<void> {
 export function press(key: string, modifiers: Partial<KeyboardEventInit> = {}): boolean {
   return !fireEvent.keyDown(document.activeElement ?? document.body, { key, ...modifiers });
 }
+
+/** Lets the promises that the last step started settle, and those they started in turn. */
+export async function settle(): Promise<void> {
+  await elapse(0);
+  await elapse(0);
+}

@@ -1,0 +1,14 @@
+// The whole page over settings held in memory, for the screens' tests.
+
+import { render } from "@testing-library/preact";
+import { App } from "../screens/App";
+import { settle } from "./interaction";
+import { fakeSettings, type StoredSettings } from "./settings";
+
+/** Draws the page over `stored` and lets its start settle; gives back the settings to look at. */
+export async function startApp(stored: StoredSettings) {
+  const settings = fakeSettings(stored);
+  render(<App settings={settings} />);
+  await settle();
+  return settings;
+}
