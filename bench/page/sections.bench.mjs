@@ -40,6 +40,10 @@ async function loadPage() {
     platform: "neutral",
     jsx: "automatic",
     jsxImportSource: "preact",
+    // jsdom draws no styles: the list's style sheet is left out.
+    loader: { ".css": "empty" },
+    // What Vite would put in for the build's settings.
+    define: { "import.meta.env": JSON.stringify({ VITE_PRODUCT_NAME: "Velmora Clients", VITE_BRIDGE_HANDLER: "velmora" }) },
     logLevel: "error",
   });
   const code = bundle.outputFiles[0].text;
