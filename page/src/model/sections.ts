@@ -45,6 +45,7 @@ export function buildSections(peers: readonly Peer[], favoriteIds: readonly stri
   }
   return assembleSections({
     peers,
+    groups: groupSlotsOf(peers),
     inputOrder: matching,
     displayOrder: matching.slice().sort(byPeerOrder(peers)),
     repeatedIds: repeatedIds(peers, matching),
@@ -79,15 +80,18 @@ class PeerIndex {
   private searchTexts: string[] | undefined;
   private displayOrder: number[] | undefined;
   private repeated: Set<string> | undefined;
+  private groups: GroupSlots | undefined;
 
   constructor(readonly peers: readonly Peer[]) {}
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
     const all = (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));
     const repeated = (this.repeated ??= repeatedIds(this.peers, this.peers.keys()));
+    const groups = (this.groups ??= groupSlotsOf(this.peers));
+    const peers = this.peers;
     if (searchText === "") {
       const inputOrder = this.peers.map((_, i) => i);
-      return assembleSections({ peers: this.peers, inputOrder, displayOrder: all, repeatedIds: repeated, favoriteIds });
+      return assembleSections({ peers, groups, inputOrder, displayOrder: all, repeatedIds: repeated, favoriteIds });
     }
     const texts = (this.searchTexts ??= this.peers.map(searchTextOf));
     const query = searchText.toLowerCase();
@@ -96,8 +100,44 @@ class PeerIndex {
     for (let i = 0; i < texts.length; i++) if (matches(i)) inputOrder.push(i);
     // The whole list's order restricted to the matching peers is their order.
     const displayOrder = all.filter(matches);
-    return assembleSections({ peers: this.peers, inputOrder, displayOrder, repeatedIds: repeated, favoriteIds });
+    return assembleSections({ peers, groups, inputOrder, displayOrder, repeatedIds: repeated, favoriteIds });
   }
+}
+
+/**
+ * The groups of one peer list by number, so that building sections indexes
+ * arrays instead of looking group ids up: `ids[slot]` is a group's id, and
+ * the slots of record i's groups, in its order, are `slots[start[i]]` up to
+ * `slots[start[i + 1]]`.
+ */
+interface GroupSlots {
+  ids: string[];
+  start: Int32Array;
+  slots: Int32Array;
+}
+
+function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
+  const byId = new Map<string, number>();
+  const ids: string[] = [];
+  const start = new Int32Array(peers.length + 1);
+  let total = 0;
+  for (let i = 0; i < peers.length; i++) total += peers[i].groups.length;
+  const slots = new Int32Array(total);
+  let at = 0;
+  for (let i = 0; i < peers.length; i++) {
+    start[i] = at;
+    for (const group of peers[i].groups) {
+      let slot = byId.get(group.id);
+      if (slot === undefined) {
+        slot = ids.length;
+        byId.set(group.id, slot);
+        ids.push(group.id);
+      }
+      slots[at++] = slot;
+    }
+  }
+  start[peers.length] = at;
+  return { ids, start, slots };
 }
 
 /** Orders indices of `peers` by their peers; ties keep input order (a stable sort). */
@@ -119,6 +159,7 @@ function repeatedIds(peers: readonly Peer[], indices: Iterable<number>): Set<str
 
 interface Selection {
   peers: readonly Peer[];
+  groups: GroupSlots;
   /** Indices of the matching peers in input order. */
   inputOrder: readonly number[];
   /** The same indices in display order. */
@@ -128,50 +169,53 @@ interface Selection {
   favoriteIds: readonly string[];
 }
 
-interface GroupEntry {
-  id: string;
-  title: string;
-  peers: Peer[];
-  /** For a repeated peer id: the index of the one record the group keeps. */
-  keeps: Map<string, number>;
-  /** The index of the last peer the display walk met in this group, so a group listed twice counts once. */
-  metAt: number;
-}
-
 /**
  * Builds the sections in two walks over the matching peers: in input order,
  * which decides the group titles, the order of equal titles and which of two
  * records with the same id a group keeps; then in display order, which fills
  * every section already sorted.
  */
-function assembleSections({ peers, inputOrder, displayOrder, repeatedIds, favoriteIds }: Selection): Section[] {
-  const entries = new Map<string, GroupEntry>();
+function assembleSections({ peers, groups, inputOrder, displayOrder, repeatedIds, favoriteIds }: Selection): Section[] {
+  const { start, slots } = groups;
+  const slotCount = groups.ids.length;
+  // By slot: the title (undefined: no matching peer met it yet) and, for a
+  // repeated id, the index of the one record the group keeps.
+  const titles = new Array<string | undefined>(slotCount);
+  const keeps = new Array<Map<string, number> | undefined>(repeatedIds.size > 0 ? slotCount : 0);
+  const metFirst: number[] = [];
   for (const i of inputOrder) {
     const peer = peers[i];
-    for (let k = 0; k < peer.groups.length; k++) {
-      const group = peer.groups[k];
-      let entry = entries.get(group.id);
-      if (!entry) {
-        entry = { id: group.id, title: group.name, peers: [], keeps: new Map(), metAt: -1 };
-        entries.set(group.id, entry);
+    const repeated = repeatedIds.size > 0 && repeatedIds.has(peer.id);
+    for (let k = start[i]; k < start[i + 1]; k++) {
+      const slot = slots[k];
+      if (titles[slot] === undefined) {
+        titles[slot] = peer.groups[k - start[i]].name;
+        metFirst.push(slot);
       }
-      if (repeatedIds.has(peer.id) && !entry.keeps.has(peer.id)) entry.keeps.set(peer.id, i);
+      if (repeated) {
+        const kept = (keeps[slot] ??= new Map());
+        if (!kept.has(peer.id)) kept.set(peer.id, i);
+      }
     }
   }
 
+  const members = new Array<Peer[]>(slotCount);
+  for (const slot of metFirst) members[slot] = [];
+  // The last peer the display walk met in each group, so a group listed twice counts once.
+  const metAt = new Int32Array(slotCount).fill(-1);
   const favoriteSet = new Set(favoriteIds);
   const favorites: Peer[] = [];
   const ungrouped: Peer[] = [];
   for (const i of displayOrder) {
     const peer = peers[i];
     if (favoriteSet.has(peer.id)) favorites.push(peer);
-    if (peer.groups.length === 0) ungrouped.push(peer);
-    const repeated = repeatedIds.has(peer.id);
-    for (const group of peer.groups) {
-      const entry = entries.get(group.id)!;
-      if (entry.metAt === i) continue;
-      entry.metAt = i;
-      if (!repeated || entry.keeps.get(peer.id) === i) entry.peers.push(peer);
+    if (start[i] === start[i + 1]) ungrouped.push(peer);
+    const repeated = repeatedIds.size > 0 && repeatedIds.has(peer.id);
+    for (let k = start[i]; k < start[i + 1]; k++) {
+      const slot = slots[k];
+      if (metAt[slot] === i) continue;
+      metAt[slot] = i;
+      if (!repeated || keeps[slot]!.get(peer.id) === i) members[slot].push(peer);
     }
   }
 
@@ -179,10 +223,10 @@ function assembleSections({ peers, inputOrder, displayOrder, repeatedIds, favori
   if (favoriteIds.length > 0) {
     sections.push({ id: FAVORITES_SECTION_ID, title: "Favorites", peers: favorites, kind: "favorites" });
   }
-  // Map order is first-met order, and the sort is stable.
-  const groups = [...entries.values()].sort((a, b) => compareText(a.title, b.title));
-  for (const entry of groups) {
-    sections.push({ id: entry.id, title: entry.title, peers: entry.peers, kind: "group" });
+  // First-met order, and the sort is stable.
+  metFirst.sort((a, b) => compareText(titles[a]!, titles[b]!));
+  for (const slot of metFirst) {
+    sections.push({ id: groups.ids[slot], title: titles[slot]!, peers: members[slot], kind: "group" });
   }
   if (ungrouped.length > 0) {
     sections.push({ id: UNGROUPED_SECTION_ID, title: "Ungrouped", peers: ungrouped, kind: "ungrouped" });
