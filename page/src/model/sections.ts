@@ -53,26 +53,41 @@ export function buildSections(peers: readonly Peer[], favoriteIds: readonly stri
   });
 }
 
+/** A `buildSections` that keeps what it learnt of its last peer list. */
+export interface SectionsMemo {
+  (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[];
+  /**
+   * Makes ready what a search of `peers` needs (the lower-cased search texts
+   * and the display order), so that the first letter typed costs no more
+   * than the next: meant for idle time after a new list arrives.
+   */
+  prepareSearch(peers: readonly Peer[]): void;
+}
+
 /**
  * A `buildSections` that reuses its last result while it is called with the
  * same three inputs (compared by identity: callers replace their inputs
  * rather than change them). It keeps the last peer list's search texts and
  * display order, so that a new search text costs no sorting.
  */
-export function createSectionsMemo(): typeof buildSections {
+export function createSectionsMemo(): SectionsMemo {
   let index: PeerIndex | undefined;
   let last:
     { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] } | undefined;
+  const indexOf = (peers: readonly Peer[]) => {
+    if (!index || index.peers !== peers) index = new PeerIndex(peers);
+    return index;
+  };
 
-  return (peers, favoriteIds, searchText) => {
+  const sectionsFor = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string) => {
     if (last && last.peers === peers && last.favoriteIds === favoriteIds && last.searchText === searchText) {
       return last.sections;
     }
-    if (!index || index.peers !== peers) index = new PeerIndex(peers);
-    const sections = index.sections(favoriteIds, searchText);
+    const sections = indexOf(peers).sections(favoriteIds, searchText);
     last = { peers, favoriteIds, searchText, sections };
     return sections;
   };
+  return Object.assign(sectionsFor, { prepareSearch: (peers: readonly Peer[]) => indexOf(peers).prepareSearch() });
 }
 
 /** One peer list's search texts, display order and repeated ids, each made on first use. */
@@ -83,6 +98,11 @@ class PeerIndex {
   private groups: GroupSlots | undefined;
 
   constructor(readonly peers: readonly Peer[]) {}
+
+  prepareSearch(): void {
+    this.searchTexts ??= this.peers.map(searchTextOf);
+    this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers));
+  }
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
     const all = (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));

@@ -1,7 +1,7 @@
 // What a refresh or a keystroke hands the list: the records and sections it
 // drew before wherever nothing in them changed, so that unchanged rows and
 // sections are not drawn again.
-import { createSectionsMemo } from "./sections";
+import { createSectionsMemo, type SectionsMemo } from "./sections";
 import type { Peer, Section } from "./types";
 
 /** Whether two values read from JSON are equal, member by member. */
@@ -163,10 +163,10 @@ function sameSection(a: Section, b: Section): boolean {
  * that changed nothing, or a keystroke that matches the same peers, then
  * hands the list what it drew before, and the list is not drawn again.
  */
-export function createStableSectionsMemo() {
+export function createStableSectionsMemo(): SectionsMemo {
   const sectionsFor = createSectionsMemo();
   let shown: Section[] = [];
-  return (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] => {
+  const stable = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] => {
     const next = sectionsFor(peers, favoriteIds, searchText);
     if (next === shown) return shown;
     const lastById = new Map(shown.map((section) => [section.id, section]));
@@ -178,4 +178,5 @@ export function createStableSectionsMemo() {
     shown = unchanged ? shown : kept;
     return shown;
   };
+  return Object.assign(stable, { prepareSearch: sectionsFor.prepareSearch });
 }

@@ -28,6 +28,7 @@ import {
   useIdsByAccount,
   useRecordState,
 } from "../state/appState";
+import { useIdleWork } from "../state/idleWork";
 import { useKeptList } from "../state/keptList";
 import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayHealth } from "../state/trayHealth";
@@ -336,6 +337,8 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     [account.peers, connectedOnly.on],
   );
   const sections = sectionsFor(shownPeers, favoriteIds, view.searchText);
+  // A new list's search index is made while the user reads it, not on the first letter typed.
+  useIdleWork(shownPeers, sectionsFor.prepareSearch);
   const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
   const all = useAllAccountsView({
     on: allView,
