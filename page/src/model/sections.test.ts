@@ -262,6 +262,19 @@ describe("createSectionsMemo", () => {
     expect(sectionsFor(peers, favoriteIds, "a")).toBe(first);
   });
 
+  it("keeps its sections for a search that matches the very same peers, and only then", () => {
+    const sectionsFor = createSectionsMemo();
+    const favoriteIds = ["a"];
+    const all = sectionsFor(peers, favoriteIds, "");
+    // Every peer's text holds a space: "a" and "b" are joined to empty fields by spaces.
+    expect(sectionsFor(peers, favoriteIds, " ")).toBe(all);
+    const onlyA = sectionsFor(peers, favoriteIds, "a");
+    expect(onlyA).not.toBe(all);
+    expect(sectionsFor(peers, ["a"], "a")).not.toBe(onlyA);
+    sectionsFor.prepareSearch(peers);
+    expect(sectionsFor(peers, favoriteIds, "")).toEqual(all);
+  });
+
   it.each([
     { name: "a new peer list with equal contents", change: () => [peers.slice(), ["a"], ""] as const },
     { name: "a new peer list", change: () => [[...peers, peer("c", { groups: [dev] })], ["a"], ""] as const },

@@ -96,6 +96,8 @@ class PeerIndex {
   private displayOrder: number[] | undefined;
   private repeated: Set<string> | undefined;
   private groups: GroupSlots | undefined;
+  /** The last sections made, and of which peers. */
+  private last: { favoriteIds: readonly string[]; inputOrder: number[]; sections: Section[] } | undefined;
 
   constructor(readonly peers: readonly Peer[]) {}
 
@@ -106,22 +108,40 @@ class PeerIndex {
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
     const all = (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));
-    const repeated = (this.repeated ??= repeatedIds(this.peers, this.peers.keys()));
-    const groups = (this.groups ??= groupSlotsOf(this.peers));
     const peers = this.peers;
+    let inputOrder: number[];
+    let matches: ((i: number) => boolean) | null = null;
     if (searchText === "") {
-      const inputOrder = this.peers.map((_, i) => i);
-      return assembleSections({ peers, groups, inputOrder, displayOrder: all, repeatedIds: repeated, favoriteIds });
+      inputOrder = this.peers.map((_, i) => i);
+    } else {
+      const texts = (this.searchTexts ??= this.peers.map(searchTextOf));
+      const query = searchText.toLowerCase();
+      matches = (i: number) => texts[i].includes(query);
+      inputOrder = [];
+      for (let i = 0; i < texts.length; i++) if (matches(i)) inputOrder.push(i);
     }
-    const texts = (this.searchTexts ??= this.peers.map(searchTextOf));
-    const query = searchText.toLowerCase();
-    const matches = (i: number) => texts[i].includes(query);
-    const inputOrder: number[] = [];
-    for (let i = 0; i < texts.length; i++) if (matches(i)) inputOrder.push(i);
-    // The whole list's order restricted to the matching peers is their order.
-    const displayOrder = all.filter(matches);
-    return assembleSections({ peers, groups, inputOrder, displayOrder, repeatedIds: repeated, favoriteIds });
+    // A letter that matches the very peers the last one did (most letters of
+    // a name all its peers share) changes no section.
+    const last = this.last;
+    if (last && last.favoriteIds === favoriteIds && sameIndices(last.inputOrder, inputOrder)) return last.sections;
+    const sections = assembleSections({
+      peers,
+      groups: (this.groups ??= groupSlotsOf(this.peers)),
+      inputOrder,
+      // The whole list's order restricted to the matching peers is their order.
+      displayOrder: matches ? all.filter(matches) : all,
+      repeatedIds: (this.repeated ??= repeatedIds(this.peers, this.peers.keys())),
+      favoriteIds,
+    });
+    this.last = { favoriteIds, inputOrder, sections };
+    return sections;
   }
+}
+
+function sameIndices(a: readonly number[], b: readonly number[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 /**

@@ -166,9 +166,12 @@ function sameSection(a: Section, b: Section): boolean {
 export function createStableSectionsMemo(): SectionsMemo {
   const sectionsFor = createSectionsMemo();
   let shown: Section[] = [];
+  let made: Section[] = [];
   const stable = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] => {
     const next = sectionsFor(peers, favoriteIds, searchText);
-    if (next === shown) return shown;
+    // The very sections it was handed last time: what it made of them then still holds.
+    if (next === made) return shown;
+    made = next;
     const lastById = new Map(shown.map((section) => [section.id, section]));
     const kept = next.map((section) => {
       const last = lastById.get(section.id);
