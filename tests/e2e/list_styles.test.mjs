@@ -178,6 +178,22 @@ describe("the list's computed styles", () => {
     assert.deepEqual([...new Set(rows.map((row) => row.height))], [rows[0].height]);
   });
 
+  test("the copy button draws its icon in its text colour: the copy symbol, then the check mark after a copy", async () => {
+    const icon = () =>
+      app.execute(`
+        const button = document.querySelector("main.list .peer-row button[title^='Cop']:not(:disabled)");
+        const before = getComputedStyle(button, '::before');
+        const mask = before.getPropertyValue('mask-image') || before.getPropertyValue('-webkit-mask-image');
+        return { width: before.width, height: before.height, fill: before.backgroundColor, color: getComputedStyle(button).color,
+                 mask: mask.includes('M5 13l4 4L19 7') ? 'check' : mask.includes('<rect') || mask.includes('%3Crect') ? 'copy' : mask };`);
+    const plain = await icon();
+    assert.deepEqual(plain, { width: "14px", height: "14px", fill: muted, color: muted, mask: "copy" });
+    await click(app, "main.list .peer-row button[title^='Copy 1']");
+    await app.waitFor("return !!document.querySelector('main.list .peer-copy.copied')");
+    const copied = await icon();
+    assert.deepEqual(copied, { width: "14px", height: "14px", fill: "rgb(43, 182, 115)", color: "rgb(43, 182, 115)", mask: "check" });
+  });
+
   test('an empty Favorites section says "No matching clients" in its style', async () => {
     await fill(app, "input.search", "no peer is called this");
     await app.waitFor("return !!document.querySelector('main.list .section-empty')");

@@ -17,7 +17,8 @@ function renderRow(subject: Peer, favorited = false, onToggleFavorite: (id: stri
 }
 
 const copyButton = () => screen.getByRole("button", { name: /^Cop(y|ied) / });
-const showsCheckMark = () => copyButton().querySelector('path[d="M5 13l4 4L19 7"]') !== null;
+// The check mark is the copied button's own icon (a mask in the list's style sheet).
+const showsCheckMark = () => copyButton().classList.contains("copied");
 
 afterEach(cleanup);
 

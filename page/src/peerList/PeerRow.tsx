@@ -3,7 +3,6 @@ import { memo } from "preact/compat";
 import { useContext, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
 import { type CopyFeedback, createCopyFeedback } from "./copyFeedback";
-import { CopyIcon } from "./CopyIcon";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
 import { rowClasses as classes } from "./listStyles";
 
@@ -129,9 +128,7 @@ function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, p
         aria-label={copyName(peer, address, copied)}
         disabled={!address}
         onClick={copyAddress}
-      >
-        <CopyIcon ok={copied} />
-      </button>
+      />
     </div>
   );
 }

@@ -6,7 +6,6 @@ import { invoke } from "../native/bridge";
 import { copyingWithFakeTimers, elapse } from "../testing/interaction";
 import { cssValue, listProps, sectionHeader as header } from "../testing/list";
 import { group, peer, section } from "../testing/peers";
-import { CopyIcon } from "./CopyIcon";
 import { COPY_FEEDBACK_MS } from "./PeerRow";
 import { SectionList } from "./SectionList";
 
@@ -131,12 +130,12 @@ describe("SectionList headers and bodies", () => {
 });
 
 describe("SectionList drawing cost", () => {
-  /** Counts the rows drawn again (each row draws one icon) while `run` goes. */
+  /** Counts the rows drawn again (each row draws one copy button) while `run` goes. */
   function rowsDrawnDuring(run: () => void): number {
     let drawn = 0;
     const previous = options.diffed;
     options.diffed = (vnode: VNode) => {
-      if (vnode.type === CopyIcon) drawn++;
+      if (vnode.type === "button" && String((vnode.props as { class?: string }).class).startsWith("peer-copy")) drawn++;
       previous?.(vnode);
     };
     try {
