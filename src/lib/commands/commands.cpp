@@ -41,6 +41,16 @@ void answer_null_or_reject(std::expected<void, std::string> done, framework::Rep
         reply.reject(done.error());
 }
 
+/// A token as a JSON string, null when the keyring holds none.
+void answer_token(const std::expected<std::optional<std::string>, std::string>& token, framework::Reply& reply) {
+    if (!token)
+        reply.reject(token.error());
+    else if (!*token)
+        reply.resolve("null");
+    else
+        reply.resolve(json_string(**token));
+}
+
 // The management commands complete on the HTTP engine's thread.
 velmora::Completion answer_with(framework::Reply reply) {
     return [reply = std::move(reply)](velmora::CommandResult result) mutable {
@@ -67,27 +77,15 @@ void get_server_name_body(const CommandServices&, std::vector<std::string> argum
 }
 
 void store_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    if (auto stored = token_store::store_token(arguments[0], arguments[1]))
-        reply.resolve("null");
-    else
-        reply.reject(stored.error());
+    answer_null_or_reject(token_store::store_token(arguments[0], arguments[1]), reply);
 }
 
 void load_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto token = token_store::load_token(arguments[0]);
-    if (!token)
-        reply.reject(token.error());
-    else if (!*token)
-        reply.resolve("null");
-    else
-        reply.resolve(json_string(**token));
+    answer_token(token_store::load_token(arguments[0]), reply);
 }
 
 void delete_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    if (auto deleted = token_store::delete_token(arguments[0]))
-        reply.resolve("null");
-    else
-        reply.reject(deleted.error());
+    answer_null_or_reject(token_store::delete_token(arguments[0]), reply);
 }
 
 // A further account at a URL: its token has an item of its own.
@@ -96,13 +94,7 @@ void store_account_token_body(const CommandServices&, std::vector<std::string> a
 }
 
 void load_account_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto token = token_store::load_account_token(arguments[0], arguments[1]);
-    if (!token)
-        reply.reject(token.error());
-    else if (!*token)
-        reply.resolve("null");
-    else
-        reply.resolve(json_string(**token));
+    answer_token(token_store::load_account_token(arguments[0], arguments[1]), reply);
 }
 
 void delete_account_token_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
