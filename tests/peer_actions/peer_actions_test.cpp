@@ -64,7 +64,9 @@ class StandInPrograms {
 public:
     void add(const std::string& name) {
         const fs::path program = m_folder.path() / name;
-        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.argv\"\n";
+        // Written aside and renamed, so that the file never shows half written.
+        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+                               << "mv \"$0.part\" \"$0.argv\"\n";
         fs::permissions(program, fs::perms::owner_all);
     }
     std::string path_of(const std::string& name) const { return (m_folder.path() / name).string(); }
