@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../native/bridge";
-import { copyingWithFakeTimers, elapse } from "../testing/interaction";
+import { copyingWithFakeTimers, elapse, recordingConsoleErrors } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
 import { copyMenuItems } from "./CopyMenu";
@@ -48,16 +48,12 @@ describe("copyMenuItems", () => {
 });
 
 describe("the copy menu on a row", () => {
-  let consoleError: ReturnType<typeof vi.spyOn>;
+  const consoleError = recordingConsoleErrors();
 
   copyingWithFakeTimers(invokeMock);
-  beforeEach(() => {
-    consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
-  });
 
   afterEach(() => {
     cleanup();
-    consoleError.mockRestore();
     delete (navigator as { clipboard?: unknown }).clipboard;
   });
 
@@ -123,7 +119,7 @@ describe("the copy menu on a row", () => {
     fireEvent.click(item("Copy DNS name"));
     await elapse(0);
     expect(writeText).toHaveBeenCalledWith("kiosk.mesh.example");
-    expect(consoleError.mock.calls).toEqual([
+    expect(consoleError().mock.calls).toEqual([
       ["clipboard write failed", "no clipboard owner"],
       ["clipboard fallback failed", new Error("denied")],
     ]);

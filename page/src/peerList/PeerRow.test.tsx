@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/pre
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
-import { elapse } from "../testing/interaction";
+import { elapse, recordingConsoleErrors } from "../testing/interaction";
 import { cssValue } from "../testing/list";
 import { peer } from "../testing/peers";
 import { COPY_FEEDBACK_MS, PeerRow } from "./PeerRow";
@@ -126,19 +126,17 @@ describe("PeerRow copy button", () => {
 
 describe("PeerRow copy feedback", () => {
   let clipboardWrite: ReturnType<typeof vi.fn>;
-  let consoleError: ReturnType<typeof vi.spyOn>;
+  const consoleError = recordingConsoleErrors();
 
   beforeEach(() => {
     vi.useFakeTimers();
     invokeMock.mockReset();
     clipboardWrite = vi.fn();
     Object.defineProperty(navigator, "clipboard", { value: { writeText: clipboardWrite }, configurable: true });
-    consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
   });
 
   afterEach(() => {
     vi.useRealTimers();
-    consoleError.mockRestore();
     delete (navigator as { clipboard?: unknown }).clipboard;
   });
 
@@ -159,7 +157,7 @@ describe("PeerRow copy feedback", () => {
     await elapse(1);
     expect(copyButton().title).toBe("Copy 100.64.0.7");
     expect(showsCheckMark()).toBe(false);
-    expect(consoleError).not.toHaveBeenCalled();
+    expect(consoleError()).not.toHaveBeenCalled();
   });
 
   it("keeps the click to itself", async () => {
@@ -217,7 +215,7 @@ describe("PeerRow copy feedback", () => {
     await elapse(0);
     expect(clipboardWrite).toHaveBeenCalledWith("100.64.0.7");
     expect(showsCheckMark()).toBe(checkMark);
-    expect(consoleError.mock.calls).toEqual(logged);
+    expect(consoleError().mock.calls).toEqual(logged);
     await elapse(COPY_FEEDBACK_MS);
     expect(showsCheckMark()).toBe(false);
   });
@@ -229,7 +227,7 @@ describe("PeerRow copy feedback", () => {
 
     fireEvent.click(copyButton());
     await elapse(0);
-    expect(consoleError.mock.calls.map(([message]) => message)).toEqual([
+    expect(consoleError().mock.calls.map(([message]) => message)).toEqual([
       "clipboard write failed",
       "clipboard fallback failed",
     ]);

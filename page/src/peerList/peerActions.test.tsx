@@ -1,9 +1,9 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import { type TerminalFound, TerminalFoundContext } from "../state/terminal";
-import { copyingWithFakeTimers, elapse } from "../testing/interaction";
+import { copyingWithFakeTimers, elapse, recordingConsoleErrors } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
 import { NOTICE_MS } from "./ActionNotice";
@@ -98,15 +98,11 @@ describe("peerActions", () => {
 });
 
 describe("peer actions in the list", () => {
-  let consoleError: ReturnType<typeof vi.spyOn>;
+  const consoleError = recordingConsoleErrors();
 
   copyingWithFakeTimers(invokeMock);
-  beforeEach(() => {
-    consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
-  });
   afterEach(() => {
     cleanup();
-    consoleError.mockRestore();
   });
 
   function renderList(terminal: TerminalFound = true) {
@@ -210,7 +206,7 @@ describe("peer actions in the list", () => {
     expect(notice()).toBe(
       "Could not open SSH in a terminal: Could not start /usr/bin/xterm: Failed to execute child process",
     );
-    expect(consoleError).toHaveBeenCalledOnce();
+    expect(consoleError()).toHaveBeenCalledOnce();
 
     invokeMock.mockResolvedValue(null);
     pressOn("web-1", "b");

@@ -37,3 +37,16 @@ export async function settle(): Promise<void> {
   await elapse(0);
   await elapse(0);
 }
+
+/**
+ * For each test of the calling block: `console.error` silenced and recorded.
+ * Gives back a function that returns the running test's spy.
+ */
+export function recordingConsoleErrors(): () => MockInstance<typeof console.error> {
+  let spy: MockInstance<typeof console.error> | undefined;
+  beforeEach(() => {
+    spy = vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => spy?.mockRestore());
+  return () => spy!;
+}
