@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import path from "node:path";
 import { launchAutomation } from "./automation.mjs";
-import { stopTree, treeMemoryMb } from "./processes.mjs";
+import { memoryByProcess, stopTree, treeMemoryMb } from "./processes.mjs";
 import { startToQuiet, untilQuiet } from "./quiet.mjs";
 import { typeWord } from "./typing.mjs";
 
@@ -229,9 +229,15 @@ async function scrollToEnd(session, rows, limitMs) {
 
 /**
  * Clicks Refresh `count` times, each after the one before has finished, and
- * returns for each the ms from the moment the answer reached the page (the
- * bridge's reply to "fetch_peers") to the end of the first frame drawn after
- * the refresh button came back, and how many refreshes had no answer seen.
+ * returns for each:
+ *  - decode: the page's JSON.parse of the answer (the bridge's reply to
+ *    "fetch_peers", the one large text parsed);
+ *  - applied: the ms from the moment the answer reached the page to the end of
+ *    the first frame drawn after the refresh button came back, less the decode;
+ *  - key: a key pressed the moment the decode ends, as a task queued then
+ *    (where an input event would wait too): ArrowDown to the focused item of
+ *    the list, from that moment until the frame after its handling is drawn;
+ * and how many refreshes had no answer seen.
  */
 function changingRefreshes(session, count) {
   return session.evaluate(
@@ -245,9 +251,36 @@ function changingRefreshes(session, count) {
        handler.postMessage = (message) => {
          const reply = post(message);
          return message && message.command === 'fetch_peers'
-           ? reply.then((text) => { window.__answers.push(performance.now()); return text; })
+           ? reply.then((text) => { window.__answers.push(performance.now()); window.__answerPending = true; return text; })
            : reply;
        };
+     }
+     window.__decodes ??= [];
+     window.__keys ??= [];
+     if (!JSON.__timed) {
+       // Only the answer is this large; settings and small replies are left out.
+       const parse = JSON.parse;
+       JSON.parse = function (text, reviver) {
+         const started = performance.now();
+         const value = parse.call(this, text, reviver);
+         if (typeof text === 'string' && text.length > 1000000 && window.__answerPending) {
+           window.__answerPending = false;
+           const decoded = performance.now();
+           window.__decodes.push(decoded - started);
+           setTimeout(() => {
+             const target = document.activeElement ?? document.body;
+             target.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', code: 'ArrowDown', bubbles: true, cancelable: true }));
+             requestAnimationFrame(() => {
+               const channel = new MessageChannel();
+               channel.port1.onmessage = () => window.__keys.push(performance.now() - decoded);
+               channel.port2.postMessage(null);
+             });
+           }, 0);
+         }
+         return value;
+       };
+       JSON.__timed = true;
+       document.querySelector('main.list [aria-expanded]')?.focus();
      }
      const button = () => document.querySelector('button[title=Refresh]');
      const settled = () => new Promise((resolve, reject) => {
@@ -267,11 +300,14 @@ function changingRefreshes(session, count) {
        check();
      });
      const times = [];
+     const decodes = [];
+     const keys = [];
      let unseen = 0;
      for (let i = 0; i < count; i++) {
        // A refresh of the 30 s timer still running would swallow the click (the button is disabled).
        await whenIdle();
        const answers = window.__answers.length;
+       const [decoded, pressed] = [window.__decodes.length, window.__keys.length];
        const done = settled();
        button().click();
        await done;
@@ -283,11 +319,20 @@ function changingRefreshes(session, count) {
        if (document.querySelector('.banner.error')) throw new Error(document.querySelector('.banner.error').textContent);
        // The 30 s timer may have refreshed meanwhile too: the latest answer is the one drawn.
        // One asked for before the hook was in place has no answer seen; it is left out.
-       if (window.__answers.length === answers) unseen++;
-       else times.push(drawn - window.__answers.at(-1));
+       // The key's frame may come after the refresh's own.
+       for (let waited = 0; window.__decodes.length > decoded && window.__keys.length === pressed && waited < 5000; waited += 10) {
+         await new Promise((resolve) => setTimeout(resolve, 10));
+       }
+       if (window.__answers.length === answers || window.__decodes.length === decoded) unseen++;
+       else {
+         const decode = window.__decodes.at(-1);
+         decodes.push(decode);
+         times.push(drawn - window.__answers.at(-1) - decode);
+         if (window.__keys.length > pressed) keys.push(window.__keys.at(-1));
+       }
        await new Promise((resolve) => setTimeout(resolve, 50));
      }
-     return { times, unseen };`,
+     return { times, decodes, keys, unseen };`,
     count,
   );
 }
@@ -299,6 +344,8 @@ export function measureChangingRefreshes(driver, readings) {
 
 async function refreshSeries(session, appPid, rows, readings) {
   const answerToDrawnMs = [];
+  const decodeMs = [];
+  const keyMs = [];
   let unseen = 0;
   const memory = [];
   for (let done = 0; done < readings.at(-1); ) {
@@ -308,15 +355,17 @@ async function refreshSeries(session, appPid, rows, readings) {
     for (let i = done; i < next; i++) {
       const one = await changingRefreshes(session, 1);
       answerToDrawnMs.push(...one.times);
+      decodeMs.push(...one.decodes);
+      keyMs.push(...one.keys);
       unseen += one.unseen;
     }
     log(`changing refreshes ${done + 1}-${next}: ${((Date.now() - started) / (next - done)).toFixed(0)} ms each`);
     done = next;
     await untilQuiet(appPid, { timeoutMs: QUIET_TIMEOUT_MS });
     const { pss, data } = await treeMemoryMb(appPid);
-    memory.push({ refreshes: done, pssMb: pss, dataMb: data });
+    memory.push({ refreshes: done, pssMb: pss, dataMb: data, byProcess: memoryByProcess(appPid) });
   }
-  return { rows, answerToDrawnMs, unseen, memory };
+  return { rows, answerToDrawnMs, decodeMs, keyMs, unseen, memory };
 }
 
 export const settingsFileIn = (dataHome) => path.join(dataHome, "com.quendal.velmora-clients", "settings.json");

@@ -373,13 +373,18 @@ async function measureLargeAccounts(tableRows, details) {
         const times = series.answerToDrawnMs;
         const [first, last] = [series.memory[0], series.memory.at(-1)];
         const growth = ((last.pssMb - first.pssMb) / first.pssMb) * 100;
+        const { decodeMs, keyMs } = series;
+        const medianWorst = (values) => (values.length ? `${fixed(median(values), 1)} ms (${fixed(worst(values), 1)} ms)` : "none seen");
         rows.push(
-          [`refreshes at ${shapeName(LARGE_ACCOUNT)}, ${CHANGING_PERCENT} % of peers changing: answer → frame drawn, median (worst)`, `${fixed(median(times), 1)} ms (${fixed(worst(times), 1)} ms)`, "", ""],
+          [`refreshes at ${shapeName(LARGE_ACCOUNT)}, ${CHANGING_PERCENT} % of peers changing: answer → frame drawn less the decode, median (worst)`, medianWorst(times), "", ""],
+          ["  decode of the answer (JSON.parse), median (worst)", medianWorst(decodeMs), "", ""],
+          ["  a key pressed as the decode ends: → painted, median (worst)", medianWorst(keyMs), "", `${keyMs.length} keys`],
           [`  PSS after refresh ${first.refreshes} and ${last.refreshes}`, `${fixed(first.pssMb)} / ${fixed(last.pssMb)} MB`, "", `${growth >= 0 ? "+" : ""}${fixed(growth, 1)} %`],
         );
         details.push(
-          `changing refreshes (ms answer → drawn${series.unseen ? `; ${series.unseen} without their answer seen` : ""}): ${times.map((t) => fixed(t)).join(" ")}; ` +
-            `memory (MB PSS/without library code): ${series.memory.map((m) => `${m.refreshes}: ${fixed(m.pssMb)}/${fixed(m.dataMb)}`).join(", ")}`,
+          `changing refreshes (ms answer → drawn less the decode${series.unseen ? `; ${series.unseen} without their answer seen` : ""}): ${times.map((t) => fixed(t)).join(" ")}; ` +
+            `decodes: ${decodeMs.map((t) => fixed(t)).join(" ")}; keys: ${keyMs.map((t) => fixed(t)).join(" ")}; ` +
+            `memory (MB PSS/without library code; PSS by process): ${series.memory.map((m) => `${m.refreshes}: ${fixed(m.pssMb)}/${fixed(m.dataMb)} (${m.byProcess})`).join(", ")}`,
         );
       } finally {
         api.stop();

@@ -55,6 +55,14 @@ export function memoryKb(pids) {
   return total;
 }
 
+/** "name MB" of each process of the tree, PSS, to tell which one grows. */
+export function memoryByProcess(pid) {
+  const table = processTable();
+  return processTree(pid)
+    .map((p) => `${table.get(p)?.comm ?? p} ${(memoryKb([p]).pss / 1024).toFixed(0)}`)
+    .join(", ");
+}
+
 /** Memory of the tree in MB: the median of five readings a second apart. */
 export async function treeMemoryMb(pid) {
   const readings = [];
