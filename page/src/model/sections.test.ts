@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { group, peer } from "../testing/peers";
 import { withinTestTimeout } from "../testing/scale";
 import { buildSections, comparePeers, createSectionsMemo, matchesSearch } from "./sections";
+import { runAtOnce } from "./steps";
 import type { Peer, Section } from "./types";
 
 /** A section as "id title kind: peers" for compact expectations; a peer whose name is not its id shows both. */
@@ -271,7 +272,7 @@ describe("createSectionsMemo", () => {
     const onlyA = sectionsFor(peers, favoriteIds, "a");
     expect(onlyA).not.toBe(all);
     expect(sectionsFor(peers, ["a"], "a")).not.toBe(onlyA);
-    sectionsFor.prepareSearch(peers);
+    runAtOnce(sectionsFor.prepareSearch(peers));
     expect(sectionsFor(peers, favoriteIds, "")).toEqual(all);
   });
 
@@ -295,6 +296,37 @@ describe("createSectionsMemo", () => {
     for (const text of ["", "a", "", "b", "zz", ""]) {
       expect(outline(sectionsFor(peers, favoriteIds, text))).toEqual(outline(buildSections(peers, favoriteIds, text)));
     }
+  });
+});
+
+describe("a new list made ready after the one shown", () => {
+  // Names repeat, so that equal peers are told apart by their input order.
+  const dev = group("g-dev", "Dev");
+  const ops = group("g-ops", "Ops");
+  const shown = Array.from({ length: 60 }, (_, i) =>
+    peer(`p${i}`, { name: `peer ${i % 7}`, connected: i % 3 !== 0, groups: i % 5 ? [dev] : [ops, dev] }),
+  );
+  const changed = (p: Peer) => ({ ...p, connected: !p.connected, name: `${p.name}!` });
+
+  it.each([
+    { name: "the same records", next: () => shown.slice() },
+    { name: "a few records changed", next: () => shown.map((p, i) => (i % 9 === 4 ? changed(p) : p)) },
+    {
+      name: "records gone and new ones",
+      next: () => [...shown.slice(10), peer("new-1", { name: "peer 3" }), peer("new-0")],
+    },
+    { name: "the input order reversed", next: () => shown.slice().reverse() },
+    { name: "one record listed twice", next: () => [...shown, shown[5]] },
+    { name: "mostly new records", next: () => shown.map((p, i) => (i % 4 ? changed(p) : p)) },
+  ])("draws $name as a fresh build does", ({ next }) => {
+    const sectionsFor = createSectionsMemo();
+    sectionsFor(shown, ["p1"], "");
+    const nextPeers = next();
+    runAtOnce(sectionsFor.prepare(nextPeers, true));
+    expect(outline(sectionsFor(nextPeers, ["p1"], ""))).toEqual(outline(buildSections(nextPeers, ["p1"], "")));
+    expect(outline(sectionsFor(nextPeers, ["p1"], "peer 3"))).toEqual(
+      outline(buildSections(nextPeers, ["p1"], "peer 3")),
+    );
   });
 });
 

@@ -1,10 +1,14 @@
 // Turns the fetched peers, the favourite ids and the search text into the
 // ordered sections of the main screen: Favorites, one per group, Ungrouped.
 
+import { runAtOnce, type Steps } from "./steps";
 import type { Peer, Section } from "./types";
 
 export const FAVORITES_SECTION_ID = "__favorites__";
 export const UNGROUPED_SECTION_ID = "__ungrouped__";
+
+/** Peers handled between two points where the work may pause. */
+const PEERS_PER_STEP = 512;
 
 // Default locale and settings; building a collator costs far more than using
 // one, so the page keeps a single one.
@@ -57,11 +61,17 @@ export function buildSections(peers: readonly Peer[], favoriteIds: readonly stri
 export interface SectionsMemo {
   (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[];
   /**
+   * Makes ready what the sections of a new list `peers` need (its groups by
+   * number, repeated ids and display order, and with `search` its search
+   * texts), before the list is shown: the next call with `peers` finds it.
+   */
+  prepare(peers: readonly Peer[], search: boolean): Steps<void>;
+  /**
    * Makes ready what a search of `peers` needs (the lower-cased search texts
    * and the display order), so that the first letter typed costs no more
    * than the next: meant for idle time after a new list arrives.
    */
-  prepareSearch(peers: readonly Peer[]): void;
+  prepareSearch(peers: readonly Peer[]): Steps<void>;
 }
 
 /**
@@ -72,11 +82,25 @@ export interface SectionsMemo {
  */
 export function createSectionsMemo(): SectionsMemo {
   let index: PeerIndex | undefined;
+  // Made ready for a list not shown yet.
+  let prepared: PeerIndex | undefined;
   let last:
     { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] } | undefined;
   const indexOf = (peers: readonly Peer[]) => {
-    if (!index || index.peers !== peers) index = new PeerIndex(peers);
+    if (index?.peers === peers) return index;
+    if (prepared?.peers === peers) {
+      index = prepared;
+      prepared = undefined;
+    } else {
+      index = new PeerIndex(peers);
+    }
     return index;
+  };
+  const prepare = (peers: readonly Peer[], search: boolean) => {
+    if (index?.peers === peers) return index.prepareSteps(search);
+    // The list shown lends its display order: most records of a new list are its very records.
+    if (prepared?.peers !== peers) prepared = new PeerIndex(peers, index);
+    return prepared.prepareSteps(search);
   };
 
   const sectionsFor = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string) => {
@@ -87,7 +111,10 @@ export function createSectionsMemo(): SectionsMemo {
     last = { peers, favoriteIds, searchText, sections };
     return sections;
   };
-  return Object.assign(sectionsFor, { prepareSearch: (peers: readonly Peer[]) => indexOf(peers).prepareSearch() });
+  return Object.assign(sectionsFor, {
+    prepare,
+    prepareSearch: (peers: readonly Peer[]) => indexOf(peers).prepareSteps(true),
+  });
 }
 
 /** One peer list's search texts, display order and repeated ids, each made on first use. */
@@ -99,15 +126,35 @@ class PeerIndex {
   /** The last sections made, and of which peers. */
   private last: { favoriteIds: readonly string[]; inputOrder: number[]; sections: Section[] } | undefined;
 
-  constructor(readonly peers: readonly Peer[]) {}
+  constructor(
+    readonly peers: readonly Peer[],
+    private earlier?: PeerIndex,
+  ) {}
 
-  prepareSearch(): void {
-    this.searchTexts ??= this.peers.map(searchTextOf);
-    this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers));
+  /** Makes the parts of the index that are not made yet, with `search` the search texts too. */
+  *prepareSteps(search: boolean): Steps<void> {
+    this.groups ??= yield* groupSlotsSteps(this.peers);
+    yield;
+    this.repeated ??= repeatedIds(this.peers, this.peers.keys());
+    yield;
+    if (!this.displayOrder) {
+      const earlier = this.earlier?.displayOrder;
+      this.displayOrder =
+        (earlier && (yield* orderAfter(this.peers, this.earlier!.peers, earlier))) || fullOrder(this.peers);
+      this.earlier = undefined;
+    }
+    if (search && !this.searchTexts) {
+      const texts = new Array<string>(this.peers.length);
+      for (let i = 0; i < texts.length; i++) {
+        if (i % PEERS_PER_STEP === 0) yield;
+        texts[i] = searchTextOf(this.peers[i]);
+      }
+      this.searchTexts ??= texts;
+    }
   }
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
-    const all = (this.displayOrder ??= this.peers.map((_, i) => i).sort(byPeerOrder(this.peers)));
+    const all = (this.displayOrder ??= fullOrder(this.peers));
     const peers = this.peers;
     let inputOrder: number[];
     let matches: ((i: number) => boolean) | null = null;
@@ -157,6 +204,10 @@ interface GroupSlots {
 }
 
 function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
+  return runAtOnce(groupSlotsSteps(peers));
+}
+
+function* groupSlotsSteps(peers: readonly Peer[]): Steps<GroupSlots> {
   const byId = new Map<string, number>();
   const ids: string[] = [];
   const start = new Int32Array(peers.length + 1);
@@ -165,6 +216,7 @@ function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
   const slots = new Int32Array(total);
   let at = 0;
   for (let i = 0; i < peers.length; i++) {
+    if (i % PEERS_PER_STEP === 0) yield;
     start[i] = at;
     for (const group of peers[i].groups) {
       let slot = byId.get(group.id);
@@ -178,6 +230,54 @@ function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
   }
   start[peers.length] = at;
   return { ids, start, slots };
+}
+
+/** The indices of `peers` in display order. */
+function fullOrder(peers: readonly Peer[]): number[] {
+  return peers.map((_, i) => i).sort(byPeerOrder(peers));
+}
+
+/**
+ * The display order of `peers` from that of an earlier list whose records it
+ * mostly holds (the very objects): those keep their order, the others are
+ * sorted and merged in. In steps, where a sort of the whole list is one
+ * long call. Null when it would not hold: too few records in common, a
+ * record listed twice, or equal records whose input order swapped.
+ */
+function* orderAfter(
+  peers: readonly Peer[],
+  earlierPeers: readonly Peer[],
+  earlierOrder: readonly number[],
+): Steps<number[] | null> {
+  const compare = byPeerOrder(peers);
+  const at = new Map<Peer, number>();
+  for (let i = 0; i < peers.length; i++) {
+    if (i % PEERS_PER_STEP === 0) yield;
+    at.set(peers[i], i);
+  }
+  if (at.size !== peers.length) return null;
+  const kept: number[] = [];
+  const isKept = new Uint8Array(peers.length);
+  for (let k = 0; k < earlierOrder.length; k++) {
+    if (k % PEERS_PER_STEP === 0) yield;
+    const i = at.get(earlierPeers[earlierOrder[k]]);
+    if (i === undefined) continue;
+    if (kept.length > 0 && compare(kept[kept.length - 1], i) > 0) return null;
+    kept.push(i);
+    isKept[i] = 1;
+  }
+  if (kept.length < peers.length / 2) return null;
+  yield;
+  const added: number[] = [];
+  for (let i = 0; i < peers.length; i++) if (!isKept[i]) added.push(i);
+  added.sort(compare);
+  const order = new Array<number>(peers.length);
+  let [k, a] = [0, 0];
+  for (let o = 0; o < order.length; o++) {
+    if (o % PEERS_PER_STEP === 0) yield;
+    order[o] = a === added.length || (k < kept.length && compare(kept[k], added[a]) < 0) ? kept[k++] : added[a++];
+  }
+  return order;
 }
 
 /** Orders indices of `peers` by their peers; ties keep input order (a stable sort). */

@@ -1,6 +1,7 @@
 // What a refresh or a keystroke hands the list: the records and sections it
 // drew before wherever nothing in them changed, so that unchanged rows and
 // sections are not drawn again.
+import { runAtOnce, type Steps } from "./steps";
 import { createSectionsMemo, type SectionsMemo } from "./sections";
 import type { Peer, Section } from "./types";
 
@@ -109,6 +110,9 @@ class EarlierRecords {
   }
 }
 
+/** Records compared between two points where the work may pause. */
+const RECORDS_PER_STEP = 256;
+
 /**
  * The fetched list, in its own order, with each record that equals a record
  * of the last list taken over from that list (each earlier record once, the
@@ -117,10 +121,17 @@ class EarlierRecords {
  * is the last list itself, so nothing derived from it is computed again.
  */
 export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
+  return runAtOnce(reuseUnchangedPeersSteps(last, fetched));
+}
+
+/** `reuseUnchangedPeers` in steps of RECORDS_PER_STEP records. */
+export function* reuseUnchangedPeersSteps(last: Peer[], fetched: Peer[]): Steps<Peer[]> {
   if (last.length === 0) return fetched;
   // Most ids carry one record; only repeated ones need the bookkeeping of `EarlierRecords`.
   const byId = new Map<string, Peer | EarlierRecords>();
-  for (const peer of last) {
+  for (let i = 0; i < last.length; i++) {
+    if (i % (RECORDS_PER_STEP * 8) === 0) yield;
+    const peer = last[i];
     const seen = byId.get(peer.id);
     if (seen === undefined) {
       byId.set(peer.id, peer);
@@ -133,16 +144,23 @@ export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
       byId.set(peer.id, records);
     }
   }
-  const result = fetched.map((peer) => {
+  const result = new Array<Peer>(fetched.length);
+  let unchanged = fetched.length === last.length;
+  for (let i = 0; i < fetched.length; i++) {
+    if (i % RECORDS_PER_STEP === 0) yield;
+    const peer = fetched[i];
     const earlier = byId.get(peer.id);
-    if (earlier === undefined) return peer;
-    if (earlier instanceof EarlierRecords) return earlier.take(peer) ?? peer;
-    if (!sameJson(earlier, peer)) return peer;
-    // Each earlier record is handed out once.
-    byId.delete(peer.id);
-    return earlier;
-  });
-  const unchanged = result.length === last.length && result.every((peer, i) => peer === last[i]);
+    let kept = peer;
+    if (earlier instanceof EarlierRecords) {
+      kept = earlier.take(peer) ?? peer;
+    } else if (earlier !== undefined && sameJson(earlier, peer)) {
+      // Each earlier record is handed out once.
+      byId.delete(peer.id);
+      kept = earlier;
+    }
+    result[i] = kept;
+    if (unchanged && kept !== last[i]) unchanged = false;
+  }
   return unchanged ? last : result;
 }
 
@@ -181,5 +199,5 @@ export function createStableSectionsMemo(): SectionsMemo {
     shown = unchanged ? shown : kept;
     return shown;
   };
-  return Object.assign(stable, { prepareSearch: sectionsFor.prepareSearch });
+  return Object.assign(stable, { prepare: sectionsFor.prepare, prepareSearch: sectionsFor.prepareSearch });
 }

@@ -22,8 +22,11 @@ export interface KeptListPlace {
 }
 
 export interface KeptListStore {
-  /** Keeps the list of the place; the very array last sent for it is not sent again. */
-  save(place: KeptListPlace, peers: readonly Peer[]): void;
+  /**
+   * Keeps the list of the place, as `text` when given (its JSON text); the
+   * very array last sent for it is not sent again.
+   */
+  save(place: KeptListPlace, peers: readonly Peer[], text?: string): void;
   /** The kept list of the place, or null when there is none usable. Never rejects. */
   load(place: KeptListPlace): Promise<KeptList | null>;
   /** Removes the place's kept list (at sign-out); no save sent before it can land after it. */
@@ -78,14 +81,14 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
   const lastSent = new Map<string, readonly Peer[]>();
 
   return {
-    save(place, peers) {
+    save(place, peers, text) {
       const key = placeKey(place);
       if (lastSent.get(key) === peers) return;
       lastSent.set(key, peers);
-      const text = JSON.stringify(peers);
+      const body = text ?? JSON.stringify(peers);
       const { apiUrl, account } = place;
       // The list on screen is what counts; a list that cannot be kept is no news.
-      inTurn(() => invoke("save_kept_list", { apiUrl, account, peers: text })).catch(() => {
+      inTurn(() => invoke("save_kept_list", { apiUrl, account, peers: body })).catch(() => {
         if (lastSent.get(key) === peers) lastSent.delete(key);
       });
     },

@@ -2,9 +2,11 @@ import type { JSX } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { type Account, accountNames, cleanAccountName } from "../model/accounts";
 import { accountOfBlock, unscopedId } from "../model/allAccounts";
+import { lastResultOf } from "../model/lastResult";
 import { listAgeFrom, trayHealth } from "../model/refreshHealth";
 import { serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo } from "../model/stableLists";
+import { noSteps } from "../model/steps";
 import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";
 import type { Credentials, Peer } from "../model/types";
@@ -94,7 +96,18 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     const at = all.indexOf(account);
     watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? oneLine(names[at]) : null);
   }, []);
-  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied });
+  const sectionsFor = useMemo(createStableSectionsMemo, []);
+  const connectedOf = useMemo(
+    () => lastResultOf((peers: readonly Peer[]) => peers.filter((peer) => peer.connected)),
+    [],
+  );
+  const shownOf = (peers: readonly Peer[]) => (connectedOnly.on ? connectedOf(peers) : peers);
+  // A new list of the account shown gets its sections' index made in slices before it is drawn.
+  const prepare = (account: Account, peers: readonly Peer[]) =>
+    accounts.isActive(account) && !accounts.allView
+      ? sectionsFor.prepare(shownOf(peers), view.searchText !== "")
+      : noSteps();
+  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare });
 
   // Start: read the stored values together, once. This and the timers below
   // are layout effects only to run right after the render: a plain effect
@@ -328,14 +341,10 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const watchedSet = useMemo(() => new Set(watchedIds), [watchedIds]);
   const collapsedIds = idsOf(collapsed.lists, activeId);
 
-  const sectionsFor = useMemo(createStableSectionsMemo, []);
   // Disconnected peers go before the sections are built, so that badges and
   // empty sections follow the choice as they follow a search. The same list
   // while neither input changes: the sections memo compares it by identity.
-  const shownPeers = useMemo(
-    () => (connectedOnly.on ? account.peers.filter((peer) => peer.connected) : account.peers),
-    [account.peers, connectedOnly.on],
-  );
+  const shownPeers = shownOf(account.peers);
   const sections = sectionsFor(shownPeers, favoriteIds, view.searchText);
   // A new list's search index is made while the user reads it, not on the first letter typed.
   useIdleWork(shownPeers, sectionsFor.prepareSearch);

@@ -5,13 +5,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Account } from "../model/accounts";
 import { serverDisplayName } from "../model/serverName";
-import { reuseUnchangedPeers } from "../model/stableLists";
+import { reuseUnchangedPeers, reuseUnchangedPeersSteps } from "../model/stableLists";
+import type { Steps } from "../model/steps";
 import type { Peer } from "../model/types";
 import { refreshProblemOf } from "../model/refreshHealth";
 import { errorText, failureKindOf } from "../native/bridge";
 import { fetchPeers, getServerName } from "../native/commands";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
 import type { useKeptList } from "./keptList";
+import { runInSlices } from "./slices";
 
 export const REFRESH_INTERVAL_MS = 30000;
 
@@ -24,6 +26,8 @@ export interface AccountFeedsOptions {
   isLive(account: Account): boolean;
   /** An answer was applied to the account's feed. */
   onApplied(account: Account, peers: readonly Peer[], serverName: string): void;
+  /** What to make ready for the account's new list before it is shown, run in slices. */
+  prepare?(account: Account, peers: readonly Peer[]): Steps<void>;
 }
 
 /**
@@ -36,6 +40,9 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   const latest = useRef(options);
   latest.current = options;
   const [feeds, setFeeds] = useState<ReadonlyMap<string, AccountView>>(new Map());
+  // The feeds as last set, for work between two renders.
+  const feedsNow = useRef(feeds);
+  feedsNow.current = feeds;
 
   const update = useCallback((id: string, change: Change) => {
     setFeeds((current) => {
@@ -61,12 +68,18 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
     update(account.id, { refreshing: true, refreshError: null });
     const displayName = getServerName(account).catch(() => serverDisplayName(account.apiUrl));
     try {
-      const [peers, name] = await Promise.all([fetchPeers(account), displayName]);
+      const [fetched, name] = await Promise.all([fetchPeers(account), displayName]);
+      // After the decode, the work on the answer yields to input between slices;
+      // then the screen, the tray, the watch check and the kept list take the list in one step.
+      const base = feedsNow.current.get(account.id)?.peers ?? [];
+      const peers = applies() ? await runInSlices(reuseUnchangedPeersSteps(base, fetched)) : fetched;
+      const { prepare } = latest.current;
+      if (applies() && prepare) await runInSlices(prepare(account, peers));
       if (applies()) {
         const lastRefreshedAt = new Date();
         // The banner of an older refresh that failed in the meantime no longer holds.
         update(account.id, (last) => ({
-          peers: reuseUnchangedPeers(last.peers, peers),
+          peers: last.peers === base ? peers : reuseUnchangedPeers(last.peers, peers),
           serverName: name,
           answeredName: name,
           lastRefreshedAt,
@@ -76,8 +89,9 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           problem: null,
           failedInRow: 0,
         }));
-        latest.current.onApplied(account, peers, name);
-        keptList.applied(account, peers);
+        // The answer as fetched: a new array, so that an unchanged list is kept again and its time renewed.
+        latest.current.onApplied(account, fetched, name);
+        keptList.applied(account, fetched);
       }
     } catch (failure) {
       if (applies()) {
