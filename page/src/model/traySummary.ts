@@ -25,15 +25,22 @@ export interface TraySummary {
 
 /** The count over all peers, and the starred peers of the account in star order, at most `TRAY_FAVORITES_MAX`. */
 export function traySummary(peers: readonly Peer[], favoriteIds: readonly string[]): TraySummary {
-  const byId = new Map(peers.map((peer) => [peer.id, peer]));
+  // One walk that keeps only the starred records (the last of an id) and counts.
+  const starred = new Set(favoriteIds);
+  const byId = new Map<string, Peer>();
+  let connected = 0;
+  for (const peer of peers) {
+    if (peer.connected) connected++;
+    if (starred.has(peer.id)) byId.set(peer.id, peer);
+  }
   const favorites: TrayFavorite[] = [];
-  for (const id of new Set(favoriteIds)) {
+  for (const id of starred) {
     const peer = byId.get(id);
     if (!peer) continue;
     favorites.push({ name: oneLine(peer.name), ip: oneLine(peer.ip ?? ""), connected: peer.connected });
     if (favorites.length === TRAY_FAVORITES_MAX) break;
   }
-  return { connected: peers.filter((peer) => peer.connected).length, total: peers.length, favorites };
+  return { connected, total: peers.length, favorites };
 }
 
 /** Whether two summaries (null: the plain menu) show the same menu. */

@@ -11,10 +11,10 @@ export interface WatchChange {
   kind: WatchChangeKind;
 }
 
-/** The first record of each id: an answer may repeat an id, the list draws the first. */
-function firstById(peers: readonly Peer[]): Map<string, Peer> {
+/** The first record of each watched id: an answer may repeat an id, the list draws the first. */
+function firstById(peers: readonly Peer[], watched: ReadonlySet<string>): Map<string, Peer> {
   const byId = new Map<string, Peer>();
-  for (const peer of peers) if (!byId.has(peer.id)) byId.set(peer.id, peer);
+  for (const peer of peers) if (watched.has(peer.id) && !byId.has(peer.id)) byId.set(peer.id, peer);
   return byId;
 }
 
@@ -29,10 +29,9 @@ export function watchedChanges(
   watched: ReadonlySet<string>,
 ): WatchChange[] {
   if (watched.size === 0) return [];
-  const now = firstById(next);
+  const now = firstById(next, watched);
   const changes: WatchChange[] = [];
-  for (const before of firstById(previous).values()) {
-    if (!watched.has(before.id)) continue;
+  for (const before of firstById(previous, watched).values()) {
     const after = now.get(before.id);
     if (!after) changes.push({ name: before.name, kind: "gone" });
     else if (after.connected !== before.connected) {

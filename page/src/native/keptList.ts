@@ -78,18 +78,21 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
   // The list last sent for each place, to skip sending the very same array
   // again. Equal lists in new arrays are sent: the native side compares them
   // with the file, which costs the page no copy of the text.
-  const lastSent = new Map<string, readonly Peer[]>();
+  // Held weakly: an array no one else holds cannot be handed in again, and a
+  // list of many thousand records should not outlive its refresh here.
+  const lastSent = new Map<string, WeakRef<readonly Peer[]>>();
+  const isLastSent = (key: string, peers: readonly Peer[]) => lastSent.get(key)?.deref() === peers;
 
   return {
     save(place, peers, text) {
       const key = placeKey(place);
-      if (lastSent.get(key) === peers) return;
-      lastSent.set(key, peers);
+      if (isLastSent(key, peers)) return;
+      lastSent.set(key, new WeakRef(peers));
       const body = text ?? JSON.stringify(peers);
       const { apiUrl, account } = place;
       // The list on screen is what counts; a list that cannot be kept is no news.
       inTurn(() => invoke("save_kept_list", { apiUrl, account, peers: body })).catch(() => {
-        if (lastSent.get(key) === peers) lastSent.delete(key);
+        if (isLastSent(key, peers)) lastSent.delete(key);
       });
     },
 

@@ -89,8 +89,8 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           problem: null,
           failedInRow: 0,
         }));
+        latest.current.onApplied(account, peers, name);
         // The answer as fetched: a new array, so that an unchanged list is kept again and its time renewed.
-        latest.current.onApplied(account, fetched, name);
         keptList.applied(account, fetched);
       }
     } catch (failure) {

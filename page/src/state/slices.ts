@@ -7,11 +7,20 @@ import type { Steps } from "../model/steps";
 const SLICE_MS = 8;
 
 /**
- * Gives the event loop a turn. A timer, not a message: input and timers are
- * served in turn, where posted messages may run ahead of waiting input.
+ * Gives the event loop a turn. It ends in a timer, not a message: input and
+ * timers are served in turn, where posted messages may run ahead of waiting
+ * input. The message before it keeps the timer from nesting in the last one,
+ * which would hold it back 4 ms each time from the fifth on.
  */
 export function nextTask(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      setTimeout(resolve, 0);
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 /**
