@@ -126,10 +126,16 @@ class PeerIndex {
   /** The last sections made, and of which peers. */
   private last: { favoriteIds: readonly string[]; inputOrder: number[]; sections: Section[] } | undefined;
 
+  /** The order of the list shown before, until this list's own is made. */
+  private earlier: { peers: readonly Peer[]; displayOrder: readonly number[] } | undefined;
+
   constructor(
     readonly peers: readonly Peer[],
-    private earlier?: PeerIndex,
-  ) {}
+    earlier?: PeerIndex,
+  ) {
+    // Only what the order needs, so that no chain of earlier lists is kept.
+    if (earlier?.displayOrder) this.earlier = { peers: earlier.peers, displayOrder: earlier.displayOrder };
+  }
 
   /** Makes the parts of the index that are not made yet, with `search` the search texts too. */
   *prepareSteps(search: boolean): Steps<void> {
@@ -138,11 +144,11 @@ class PeerIndex {
     this.repeated ??= repeatedIds(this.peers, this.peers.keys());
     yield;
     if (!this.displayOrder) {
-      const earlier = this.earlier?.displayOrder;
+      const earlier = this.earlier;
       this.displayOrder =
-        (earlier && (yield* orderAfter(this.peers, this.earlier!.peers, earlier))) || fullOrder(this.peers);
-      this.earlier = undefined;
+        (earlier && (yield* orderAfter(this.peers, earlier.peers, earlier.displayOrder))) || fullOrder(this.peers);
     }
+    this.earlier = undefined;
     if (search && !this.searchTexts) {
       const texts = new Array<string>(this.peers.length);
       for (let i = 0; i < texts.length; i++) {
@@ -155,6 +161,7 @@ class PeerIndex {
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
     const all = (this.displayOrder ??= fullOrder(this.peers));
+    this.earlier = undefined;
     const peers = this.peers;
     let inputOrder: number[];
     let matches: ((i: number) => boolean) | null = null;
