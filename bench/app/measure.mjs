@@ -18,7 +18,7 @@ import {
   moveTokenToKeyring,
   settingsFileIn,
 } from "./large_accounts.mjs";
-import { clockTicksPerSecond, median, processTree, stopTree, treeCpuTicks, treeMemoryMb } from "./processes.mjs";
+import { clockTicksPerSecond, cpuTicksByProcess, median, processTree, stopTree, treeCpuTicks, treeMemoryMb } from "./processes.mjs";
 import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
@@ -132,15 +132,20 @@ async function measureIdle() {
     return { app: treeCpuTicks(trees.app), floor: treeCpuTicks(trees.floor), at: Date.now() };
   };
   const a = await readAt(5000);
+  const byProcessFrom = cpuTicksByProcess(trees.app);
   const b = await readAt(32000);
   const c = await readAt(58000);
   const d = await readAt(65000);
+  const byProcess = [...cpuTicksByProcess(trees.app)]
+    .map(([pid, { comm, cpuTicks }]) => `${comm} ${cpuTicks - (byProcessFrom.get(pid)?.cpuTicks ?? 0)}`)
+    .join(", ");
   const percent = (from, to, who) => ((to[who] - from[who]) / clockTicksPerSecond / ((to.at - from.at) / 1000)) * 100;
   await stopTree(app.pid);
   await stopTree(floor.pid);
   return {
     window60: { app: percent(a, d, "app"), floor: percent(a, d, "floor") },
     between: { app: percent(b, c, "app"), floor: percent(b, c, "floor") },
+    byProcess,
   };
 }
 
@@ -495,6 +500,7 @@ async function main() {
         ["idle CPU, 26 s between two refreshes", `${fixed(idle.between.app, 3)} %`, `${fixed(idle.between.floor, 3)} %`, ""],
         ["idle CPU, 60 s holding two refreshes", `${fixed(idle.window60.app, 3)} %`, `${fixed(idle.window60.floor, 3)} %`, ""],
       );
+      details.push(`idle: the app's CPU ticks by process over the 60 s: ${idle.byProcess}`);
     }
     await measureLargeAccounts(rows, details);
   } finally {

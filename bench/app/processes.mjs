@@ -78,6 +78,12 @@ export function treeCpuTicks(pids) {
   return pids.reduce((sum, pid) => sum + (table.get(pid)?.cpuTicks ?? 0), 0);
 }
 
+/** pid → { comm, cpuTicks } of the given processes. */
+export function cpuTicksByProcess(pids) {
+  const table = processTable();
+  return new Map(pids.filter((pid) => table.has(pid)).map((pid) => [pid, table.get(pid)]));
+}
+
 export function alive(pid) {
   try {
     process.kill(pid, 0);
