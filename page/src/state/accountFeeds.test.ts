@@ -1,0 +1,39 @@
+import { act, renderHook } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
+import type { Account } from "../model/accounts";
+import type { Peer } from "../model/types";
+import { fetchPeers, getServerName } from "../native/commands";
+import { peer } from "../testing/peers";
+import { useAccountFeeds } from "./accountFeeds";
+import type { useKeptList } from "./keptList";
+
+vi.mock("../native/commands", () => ({ fetchPeers: vi.fn(), getServerName: vi.fn() }));
+
+const account: Account = { id: "1", apiUrl: "https://m", token: "t", keyed: false };
+/** Long enough that taking it over from the last list runs in several slices. */
+const longList = (connected: boolean): Peer[] =>
+  Array.from({ length: 30000 }, (_, i) => peer(`p${i}`, { name: `peer ${i}`, connected: i % 2 === 0 && connected }));
+const keptList = {
+  applied: vi.fn(),
+  instead: () => Promise.resolve(null),
+  signedOut: vi.fn(),
+} as unknown as ReturnType<typeof useKeptList>;
+
+describe("useAccountFeeds", () => {
+  it("drops an answer still being taken over when a newer one was applied meanwhile", async () => {
+    vi.mocked(getServerName).mockResolvedValue("Mesh");
+    const onApplied = vi.fn();
+    const { result } = renderHook(() => useAccountFeeds({ keptList, isLive: () => true, onApplied }));
+    act(() => result.current.open(account));
+    vi.mocked(fetchPeers).mockResolvedValueOnce(longList(true));
+    await act(() => result.current.refresh(account));
+
+    const newest = [peer("only")];
+    vi.mocked(fetchPeers).mockResolvedValueOnce(longList(false)).mockResolvedValueOnce(newest);
+    await act(() => Promise.all([result.current.refresh(account), result.current.refresh(account)]));
+
+    expect(result.current.feeds.get(account.id)?.peers).toEqual(newest);
+    expect(onApplied).toHaveBeenCalledTimes(2);
+    expect(onApplied.mock.lastCall?.[1]).toEqual(newest);
+  });
+});
