@@ -17,12 +17,13 @@ const ITEMS_PER_STEP = 256;
 
 /** `JSON.stringify(items)` for an array, in steps of ITEMS_PER_STEP items. */
 export function* jsonArraySteps(items: readonly unknown[]): Steps<string> {
-  const parts: string[] = [];
-  for (let at = 0; at < items.length; at += ITEMS_PER_STEP) {
-    yield;
-    // Each part without its brackets; one join makes one flat string.
-    parts.push(JSON.stringify(items.slice(at, at + ITEMS_PER_STEP)).slice(1, -1));
+  const parts = new Array<string>(items.length);
+  for (let i = 0; i < items.length; i++) {
+    if (i % ITEMS_PER_STEP === 0) yield;
+    // An item that JSON cannot hold is null in an array, as JSON.stringify has it.
+    parts[i] = JSON.stringify(items[i]) ?? "null";
   }
+  // One join makes one flat string.
   return `[${parts.join(",")}]`;
 }
 

@@ -30,7 +30,9 @@ describe("useAccountFeeds", () => {
 
     const newest = [peer("only")];
     vi.mocked(fetchPeers).mockResolvedValueOnce(longList(false)).mockResolvedValueOnce(newest);
-    await act(() => Promise.all([result.current.refresh(account), result.current.refresh(account)]));
+    await act(async () => {
+      await Promise.all([result.current.refresh(account), result.current.refresh(account)]);
+    });
 
     expect(result.current.feeds.get(account.id)?.peers).toEqual(newest);
     expect(onApplied).toHaveBeenCalledTimes(2);

@@ -42,4 +42,9 @@ describe("jsonArraySteps", () => {
     }));
     expect(runAtOnce(jsonArraySteps(items))).toBe(JSON.stringify(items));
   });
+
+  it("writes null for what JSON cannot hold, as JSON.stringify does in an array", () => {
+    const items = [undefined, () => 1, { a: undefined, b: 1 }];
+    expect(runAtOnce(jsonArraySteps(items))).toBe(JSON.stringify(items));
+  });
 });
