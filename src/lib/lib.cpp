@@ -1,5 +1,6 @@
 #include "lib/lib.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <cstdio>
@@ -74,7 +75,14 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
     });
 }
 
+// A large account's answer and kept list are texts of several MB, made and
+// freed on worker threads. glibc raises its mmap threshold to the largest
+// block freed, after which such blocks come from per-thread arenas that keep
+// the memory; a fixed threshold hands each one back when it is freed.
+constexpr int large_block_bytes = 1 << 20;
+
 [[noreturn]] void start(framework::BuildOptions options) {
+    mallopt(M_MMAP_THRESHOLD, large_block_bytes);
     // Before GTK starts: GTK names the window after the program (the X11
     // WM_CLASS, the Wayland app id), and the desktop matches that name to the
     // desktop entry, which is named after the identifier. The GtkApplication
