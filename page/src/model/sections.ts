@@ -149,14 +149,7 @@ class PeerIndex {
         (earlier && (yield* orderAfter(this.peers, earlier.peers, earlier.displayOrder))) || fullOrder(this.peers);
     }
     this.earlier = undefined;
-    if (search && !this.searchTexts) {
-      const texts = new Array<string>(this.peers.length);
-      for (let i = 0; i < texts.length; i++) {
-        if (i % PEERS_PER_STEP === 0) yield;
-        texts[i] = searchTextOf(this.peers[i]);
-      }
-      this.searchTexts ??= texts;
-    }
+    if (search) this.searchTexts ??= yield* searchTextsSteps(this.peers);
   }
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
@@ -168,7 +161,7 @@ class PeerIndex {
     if (searchText === "") {
       inputOrder = this.peers.map((_, i) => i);
     } else {
-      const texts = (this.searchTexts ??= this.peers.map(searchTextOf));
+      const texts = (this.searchTexts ??= runAtOnce(searchTextsSteps(this.peers)));
       const query = searchText.toLowerCase();
       matches = (i: number) => texts[i].includes(query);
       inputOrder = [];
@@ -237,6 +230,15 @@ function* groupSlotsSteps(peers: readonly Peer[]): Steps<GroupSlots> {
   }
   start[peers.length] = at;
   return { ids, start, slots };
+}
+
+function* searchTextsSteps(peers: readonly Peer[]): Steps<string[]> {
+  const texts = new Array<string>(peers.length);
+  for (let i = 0; i < texts.length; i++) {
+    if (i % PEERS_PER_STEP === 0) yield;
+    texts[i] = searchTextOf(peers[i]);
+  }
+  return texts;
 }
 
 /** The indices of `peers` in display order. */

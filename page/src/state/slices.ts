@@ -12,7 +12,7 @@ const SLICE_MS = 8;
  * input. The message before it keeps the timer from nesting in the last one,
  * which would hold it back 4 ms each time from the fifth on.
  */
-export function nextTask(): Promise<void> {
+function nextTask(): Promise<void> {
   return new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
