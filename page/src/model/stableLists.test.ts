@@ -50,6 +50,8 @@ describe("reuseUnchangedPeers", () => {
     ["a field that became null", peer("a", { os: "Linux" }), peer("a")],
     ["a group renamed", peer("a", { groups: [ops] }), peer("a", { groups: [group("g1", "Dev")] })],
     ["a group more", peer("a", { groups: [ops] }), peer("a", { groups: [ops, group("g2")] })],
+    ["a group less", peer("a", { groups: [ops, group("g2")] }), peer("a", { groups: [ops] })],
+    ["a member gone", { ...peer("a"), extra: 1 }, peer("a")],
     ["an extra member", peer("a"), { ...peer("a"), extra: 1 }],
     ["a number that became its text", { ...peer("a"), extra: 1 }, { ...peer("a"), extra: "1" }],
     ["a text that reads null", peer("a"), peer("a", { os: "null" })],

@@ -5,17 +5,38 @@ import { runAtOnce, type Steps } from "./steps";
 import { createSectionsMemo, type SectionsMemo } from "./sections";
 import type { Peer, Section } from "./types";
 
+const hasOwn = Object.prototype.hasOwnProperty;
+
 /** Whether two values read from JSON are equal, member by member. */
 function sameJson(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
-  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const isArray = Array.isArray(a);
+  if (isArray !== Array.isArray(b)) return false;
+  // Plain loops, arrays by index and equal members without a call: this runs
+  // for every record of every refresh.
+  if (isArray) {
+    const aItems = a as unknown[];
+    const bItems = b as unknown[];
+    if (aItems.length !== bItems.length) return false;
+    for (let i = 0; i < aItems.length; i++) {
+      const x = aItems[i];
+      const y = bItems[i];
+      if (x !== y && !sameJson(x, y)) return false;
+    }
+    return true;
+  }
   const aRecord = a as Record<string, unknown>;
   const bRecord = b as Record<string, unknown>;
-  // Plain loops: this runs for every record of every refresh.
   let count = 0;
   for (const key in aRecord) {
-    if (!Object.prototype.hasOwnProperty.call(bRecord, key) || !sameJson(aRecord[key], bRecord[key])) return false;
+    const x = aRecord[key];
+    const y = bRecord[key];
+    if (x !== y) {
+      if (typeof x !== "object" || !sameJson(x, y)) return false;
+    } else if (y === undefined && !hasOwn.call(bRecord, key)) {
+      return false;
+    }
     count++;
   }
   for (const _key in bRecord) count--;
