@@ -5,6 +5,7 @@
 #include "framework/core/call.hpp"
 #include "framework/core/glib_handle.hpp"
 #include "framework/main_thread.hpp"
+#include "framework/page_value.hpp"
 #include "framework/scheme.hpp"
 
 namespace framework {
@@ -34,6 +35,14 @@ Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
             }
         });
     });
+}
+
+/// The call in the page's message: read from the value itself where it is
+/// plain data, else from its JSON text.
+std::expected<PageCall, std::string> read_page_call(JSCValue* message) {
+    if (auto json = json_of_page_value(message)) return page_call_of(std::move(*json));
+    GCharPtr text(jsc_value_to_json(message, 0));
+    return parse_page_call(text ? std::string_view(text.get()) : std::string_view());
 }
 
 const Facility* find_facility(std::span<const std::unique_ptr<Facility>> facilities, std::string_view name) {
@@ -71,8 +80,7 @@ void Bridge::handle(JSCValue* message, Reply reply) {
         return;
     }
 
-    GCharPtr json(jsc_value_to_json(message, 0));
-    auto call = parse_page_call(json ? std::string_view(json.get()) : std::string_view());
+    auto call = read_page_call(message);
     if (!call) {
         reply.reject(call.error());
         return;

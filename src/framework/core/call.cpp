@@ -3,7 +3,10 @@
 namespace framework {
 
 std::expected<PageCall, std::string> parse_page_call(std::string_view message_json) {
-    auto message = nlohmann::json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+    return page_call_of(nlohmann::json::parse(message_json, nullptr, /*allow_exceptions=*/false));
+}
+
+std::expected<PageCall, std::string> page_call_of(nlohmann::json message) {
     if (!message.is_object()) return std::unexpected("malformed call: expected an object");
     auto name = message.find("command");
     if (name == message.end() || !name->is_string()) return std::unexpected("malformed call: missing command name");

@@ -18,6 +18,9 @@ struct PageCall {
 /// Reads a call from the JSON text of the page's message.
 std::expected<PageCall, std::string> parse_page_call(std::string_view message_json);
 
+/// Reads a call from the page's message as JSON.
+std::expected<PageCall, std::string> page_call_of(nlohmann::json message);
+
 struct FacilityOperation {
     std::string_view facility;
     std::string_view operation;
