@@ -12,20 +12,5 @@ export function runAtOnce<T>(steps: Steps<T>): T {
   }
 }
 
-/** Items encoded between two points where the work may pause. */
-const ITEMS_PER_STEP = 256;
-
-/** `JSON.stringify(items)` for an array, in steps of ITEMS_PER_STEP items. */
-export function* jsonArraySteps(items: readonly unknown[]): Steps<string> {
-  const parts = new Array<string>(items.length);
-  for (let i = 0; i < items.length; i++) {
-    if (i % ITEMS_PER_STEP === 0) yield;
-    // An item that JSON cannot hold is null in an array, as JSON.stringify has it.
-    parts[i] = JSON.stringify(items[i]) ?? "null";
-  }
-  // One join makes one flat string.
-  return `[${parts.join(",")}]`;
-}
-
 /** Work with nothing to do. */
 export function* noSteps(): Steps<void> {}

@@ -57,17 +57,19 @@ export function nativeError(text: string): NativeError {
   return new NativeError(text);
 }
 
-export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+/** The answer's JSON text as the native side wrote it, for a caller that keeps the text too. */
+export function invokeForText(command: string, args: Record<string, unknown> = {}): Promise<string> {
   const handler = window.webkit?.messageHandlers?.[BRIDGE_HANDLER];
   if (!handler) {
     return Promise.reject("the native bridge is not available");
   }
-  return handler.postMessage({ command, args }).then(
-    (text) => JSON.parse(text) as T,
-    (failure: unknown) => {
-      throw nativeError(failure instanceof Error ? failure.message : String(failure));
-    },
-  );
+  return handler.postMessage({ command, args }).catch((failure: unknown) => {
+    throw nativeError(failure instanceof Error ? failure.message : String(failure));
+  });
+}
+
+export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return invokeForText(command, args).then((text) => JSON.parse(text) as T);
 }
 
 /** The text of a failure: its message for an Error, otherwise the value as text. */

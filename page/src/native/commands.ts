@@ -2,7 +2,7 @@
 // arguments and the answer of each call are checked at the call site.
 
 import type { Credentials, Peer } from "../model/types";
-import { invoke } from "./bridge";
+import { invoke, invokeForText } from "./bridge";
 
 type ApiArgs = { apiUrl: string; token: string };
 type AccountArgs = { apiUrl: string; account: string };
@@ -65,8 +65,18 @@ export function testConnection(credentials: Credentials): Promise<null> {
   return call("test_connection", apiArgs(credentials));
 }
 
-export function fetchPeers(credentials: Credentials): Promise<Peer[]> {
-  return call("fetch_peers", apiArgs(credentials));
+/** A peer list as fetched, and the JSON text it was read from. */
+export interface FetchedPeers {
+  peers: Peer[];
+  text: string;
+}
+
+/** The account's peers; the text comes along for the kept list, which keeps it as it is. */
+export async function fetchPeers(credentials: Credentials): Promise<FetchedPeers> {
+  const args: Commands["fetch_peers"]["args"] = apiArgs(credentials);
+  const text = await invokeForText("fetch_peers", args);
+  const peers: Commands["fetch_peers"]["result"] = JSON.parse(text);
+  return { peers, text };
 }
 
 export function getServerName(credentials: Credentials): Promise<string> {

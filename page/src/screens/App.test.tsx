@@ -9,10 +9,9 @@ import { fakeSettings as storedSettings } from "../testing/settings";
 import { group, peer as peerRecord } from "../testing/peers";
 import { App, REFRESH_INTERVAL_MS } from "./App";
 
-vi.mock("../native/bridge", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../native/bridge")>()),
-  invoke: vi.fn(),
-}));
+vi.mock("../native/bridge", async (importOriginal) =>
+  (await import("../testing/bridge")).mockedBridge(await importOriginal()),
+);
 
 // The list's own drawing is not App's concern: show what App hands over.
 vi.mock("../peerList/SectionList", () => ({

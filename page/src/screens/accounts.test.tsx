@@ -8,10 +8,9 @@ import { startApp } from "../testing/app";
 import { peer } from "../testing/peers";
 import { ALREADY_SIGNED_IN, REFRESH_INTERVAL_MS } from "./App";
 
-vi.mock("../native/bridge", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../native/bridge")>()),
-  invoke: vi.fn(),
-}));
+vi.mock("../native/bridge", async (importOriginal) =>
+  (await import("../testing/bridge")).mockedBridge(await importOriginal()),
+);
 
 // Two accounts on one server (two tokens), and one elsewhere.
 const HOME: Credentials = { apiUrl: "https://mesh.example.com", token: "vmp_home" };

@@ -8,10 +8,9 @@ import { fakeSettings } from "../testing/settings";
 import { group, peer } from "../testing/peers";
 import { App } from "./App";
 
-vi.mock("../native/bridge", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../native/bridge")>()),
-  invoke: vi.fn(),
-}));
+vi.mock("../native/bridge", async (importOriginal) =>
+  (await import("../testing/bridge")).mockedBridge(await importOriginal()),
+);
 
 const ops = group("g-ops", "Ops");
 const web = peer("p-web", { name: "web", connected: true, groups: [ops] });

@@ -6,7 +6,9 @@ import { accountMenu } from "../testing/accountMenu";
 import { group, peer, section } from "../testing/peers";
 import { MainScreen, type MainScreenProps } from "./MainScreen";
 
-vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
+vi.mock("../native/bridge", async (importOriginal) =>
+  (await import("../testing/bridge")).mockedBridge(await importOriginal()),
+);
 
 const ops = group("g-ops", "Ops");
 const web = peer("p-web", { name: "web", ip: "100.64.0.1", groups: [ops] });

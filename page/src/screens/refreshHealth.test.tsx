@@ -11,10 +11,9 @@ import { startApp } from "../testing/app";
 import { peer } from "../testing/peers";
 import { ALREADY_SIGNED_IN, REFRESH_INTERVAL_MS, sameUrlNeeded } from "./App";
 
-vi.mock("../native/bridge", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../native/bridge")>()),
-  invoke: vi.fn(),
-}));
+vi.mock("../native/bridge", async (importOriginal) =>
+  (await import("../testing/bridge")).mockedBridge(await importOriginal()),
+);
 
 const HOME: Credentials = { apiUrl: "https://mesh.example.com", token: "vmp_old" };
 const WORK: Credentials = { apiUrl: "https://mesh.example.com", token: "vmp_work" };

@@ -9,10 +9,9 @@ import { fakeSettings } from "../testing/settings";
 import { peer } from "../testing/peers";
 import { App } from "./App";
 
-vi.mock("../native/bridge", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../native/bridge")>()),
-  invoke: vi.fn(),
-}));
+vi.mock("../native/bridge", async (importOriginal) =>
+  (await import("../testing/bridge")).mockedBridge(await importOriginal()),
+);
 
 const API_URL = "https://mesh.example.com";
 const web = (connected: boolean) => peer("p-web", { name: "web-1", connected, ip: "100.64.0.11" });

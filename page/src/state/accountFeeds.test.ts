@@ -13,6 +13,7 @@ const account: Account = { id: "1", apiUrl: "https://m", token: "t", keyed: fals
 /** Long enough that taking it over from the last list runs in several slices. */
 const longList = (connected: boolean): Peer[] =>
   Array.from({ length: 30000 }, (_, i) => peer(`p${i}`, { name: `peer ${i}`, connected: i % 2 === 0 && connected }));
+const fetched = (peers: Peer[]) => ({ peers, text: JSON.stringify(peers) });
 const keptList = {
   applied: vi.fn(),
   instead: () => Promise.resolve(null),
@@ -25,11 +26,13 @@ describe("useAccountFeeds", () => {
     const onApplied = vi.fn();
     const { result } = renderHook(() => useAccountFeeds({ keptList, isLive: () => true, onApplied }));
     act(() => result.current.open(account));
-    vi.mocked(fetchPeers).mockResolvedValueOnce(longList(true));
+    vi.mocked(fetchPeers).mockResolvedValueOnce(fetched(longList(true)));
     await act(() => result.current.refresh(account));
 
     const newest = [peer("only")];
-    vi.mocked(fetchPeers).mockResolvedValueOnce(longList(false)).mockResolvedValueOnce(newest);
+    vi.mocked(fetchPeers)
+      .mockResolvedValueOnce(fetched(longList(false)))
+      .mockResolvedValueOnce(fetched(newest));
     await act(async () => {
       await Promise.all([result.current.refresh(account), result.current.refresh(account)]);
     });

@@ -68,7 +68,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
     update(account.id, { refreshing: true, refreshError: null });
     const displayName = getServerName(account).catch(() => serverDisplayName(account.apiUrl));
     try {
-      const [fetched, name] = await Promise.all([fetchPeers(account), displayName]);
+      const [{ peers: fetched, text }, name] = await Promise.all([fetchPeers(account), displayName]);
       // After the decode, the work on the answer yields to input between slices;
       // then the screen, the tray, the watch check and the kept list take the list in one step.
       const base = feedsNow.current.get(account.id)?.peers ?? [];
@@ -91,7 +91,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
         }));
         latest.current.onApplied(account, peers, name);
         // The answer as fetched: a new array, so that an unchanged list is kept again and its time renewed.
-        keptList.applied(account, fetched);
+        keptList.applied(account, fetched, text);
       }
     } catch (failure) {
       if (applies()) {

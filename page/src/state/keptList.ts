@@ -4,10 +4,8 @@
 
 import { useMemo } from "preact/hooks";
 import type { Account } from "../model/accounts";
-import { jsonArraySteps } from "../model/steps";
 import type { Peer } from "../model/types";
 import { createKeptListStore, type KeptList, keptListPlace, type KeptListStore } from "../native/keptList";
-import { runInSlices } from "./slices";
 
 /** Over `given`, or over a store of its own through the real bridge. */
 export function useKeptList(given?: KeptListStore) {
@@ -17,22 +15,14 @@ export function useKeptList(given?: KeptListStore) {
     // screen, and those whose kept list was already looked for: it is looked for once.
     const live = new WeakSet<Account>();
     const looked = new WeakSet<Account>();
-    // The list of each account being encoded; one that is no longer here is not saved.
-    const encoding = new WeakMap<Account, readonly Peer[]>();
     return {
       /**
-       * An answer of the server was applied: it is the list to keep. A long
-       * list is encoded in slices, and only the newest list of a signed-in
-       * account is saved.
+       * An answer of the server was applied: it is the list to keep, as the
+       * JSON text it was read from, which spares encoding it again.
        */
-      applied(account: Account, peers: readonly Peer[]) {
+      applied(account: Account, peers: readonly Peer[], text: string) {
         live.add(account);
-        encoding.set(account, peers);
-        void runInSlices(jsonArraySteps(peers)).then((text) => {
-          if (encoding.get(account) !== peers) return;
-          encoding.delete(account);
-          store.save(keptListPlace(account), peers, text);
-        });
+        store.save(keptListPlace(account), peers, text);
       },
       /**
        * The kept list to show for the account, or null when this run already
@@ -47,7 +37,6 @@ export function useKeptList(given?: KeptListStore) {
       },
       /** The user signed out of the account: its kept list goes with it. */
       signedOut(account: Account) {
-        encoding.delete(account);
         store.forget(keptListPlace(account));
       },
     };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { jsonArraySteps, runAtOnce, type Steps } from "../model/steps";
+import type { Steps } from "../model/steps";
 import { runInSlices } from "./slices";
 
 /** Steps that each keep the thread busy for `ms`, noting when each ran. */
@@ -30,21 +30,5 @@ describe("runInSlices", () => {
     setTimeout(() => log.push("timer"), 0);
     await work;
     expect(log).toEqual(["step 0", "step 1"]);
-  });
-});
-
-describe("jsonArraySteps", () => {
-  it.each([0, 1, 255, 256, 257, 1000])("encodes %i items as JSON.stringify does", (count) => {
-    const items = Array.from({ length: count }, (_, i) => ({
-      id: `p${i}`,
-      name: `név "${i}"\n`,
-      groups: [{ id: "g" }],
-    }));
-    expect(runAtOnce(jsonArraySteps(items))).toBe(JSON.stringify(items));
-  });
-
-  it("writes null for what JSON cannot hold, as JSON.stringify does in an array", () => {
-    const items = [undefined, () => 1, { a: undefined, b: 1 }];
-    expect(runAtOnce(jsonArraySteps(items))).toBe(JSON.stringify(items));
   });
 });
