@@ -29,7 +29,7 @@ describe("createKeptListStore", () => {
   it("sends a deletion only after the saves before it were answered", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, [web]);
+    store.save(m, [web], JSON.stringify([web]));
     store.forget(m);
     await flush();
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list"]);
@@ -47,22 +47,22 @@ describe("createKeptListStore", () => {
       await flush();
     };
     const list = [web];
-    store.save(m, list);
+    store.save(m, list, JSON.stringify(list));
     await answerAll();
-    store.save(m, list);
+    store.save(m, list, JSON.stringify(list));
     await answerAll();
     // An equal list in a new array goes out: the native side compares it with the file.
-    store.save(m, [{ ...web }]);
+    store.save(m, [{ ...web }], JSON.stringify([{ ...web }]));
     await answerAll();
-    store.save(other, list);
+    store.save(other, list, JSON.stringify(list));
     await answerAll();
-    store.save(mSecond, list);
+    store.save(mSecond, list, JSON.stringify(list));
     await answerAll();
-    store.save(m, list);
+    store.save(m, list, JSON.stringify(list));
     await answerAll();
     store.forget(m);
     await answerAll();
-    store.save(m, list);
+    store.save(m, list, JSON.stringify(list));
     await answerAll();
     expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}"`)).toEqual([
       'save_kept_list https://m ""',
@@ -80,11 +80,11 @@ describe("createKeptListStore", () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     const list = [web];
-    store.save(m, list);
+    store.save(m, list, JSON.stringify(list));
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    store.save(m, list);
+    store.save(m, list, JSON.stringify(list));
     await flush();
     expect(native.calls).toHaveLength(2);
   });
@@ -94,14 +94,14 @@ describe("createKeptListStore", () => {
     const store = createKeptListStore(native.invoke);
     const older = [web];
     const newer = [{ ...web, connected: false }];
-    store.save(m, older);
-    store.save(m, newer);
+    store.save(m, older, JSON.stringify(older));
+    store.save(m, newer, JSON.stringify(newer));
     await flush();
     native.calls[0].fail("disk full");
     await flush();
     native.calls[1].answer(null);
     await flush();
-    store.save(m, newer);
+    store.save(m, newer, JSON.stringify(newer));
     await flush();
     expect(native.calls).toHaveLength(2);
   });

@@ -23,10 +23,10 @@ export interface KeptListPlace {
 
 export interface KeptListStore {
   /**
-   * Keeps the list of the place, as `text` when given (its JSON text); the
-   * very array last sent for it is not sent again.
+   * Keeps the list of the place as `text`, its JSON text; the very array last
+   * sent for it is not sent again.
    */
-  save(place: KeptListPlace, peers: readonly Peer[], text?: string): void;
+  save(place: KeptListPlace, peers: readonly Peer[], text: string): void;
   /** The kept list of the place, or null when there is none usable. Never rejects. */
   load(place: KeptListPlace): Promise<KeptList | null>;
   /** Removes the place's kept list (at sign-out); no save sent before it can land after it. */
@@ -88,10 +88,9 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
       const key = placeKey(place);
       if (isLastSent(key, peers)) return;
       lastSent.set(key, new WeakRef(peers));
-      const body = text ?? JSON.stringify(peers);
       const { apiUrl, account } = place;
       // The list on screen is what counts; a list that cannot be kept is no news.
-      inTurn(() => invoke("save_kept_list", { apiUrl, account, peers: body })).catch(() => {
+      inTurn(() => invoke("save_kept_list", { apiUrl, account, peers: text })).catch(() => {
         if (isLastSent(key, peers)) lastSent.delete(key);
       });
     },
