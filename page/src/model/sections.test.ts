@@ -384,7 +384,9 @@ describe("against the step-by-step construction", () => {
     const peers = randomPeers(seed, 40);
     const favoriteIds = ["p1", "p3", "p5", "p3"];
     const sectionsFor = createSectionsMemo();
-    for (const text of ["", "a", "ALPHA", "ops", "h1", " ", "node1", "9 h", "nothing"]) {
+    // Typed letter by letter, then taken back and typed elsewhere in the word.
+    const typing = ["n", "no", "node", "node1", "node", "ode", "e", "lpha", "alpha", "h", " h", "9 h"];
+    for (const text of ["", "a", "ALPHA", "ops", "h1", " ", "node1", "9 h", "nothing", ...typing]) {
       const expected = outline(referenceSections(peers, favoriteIds, text));
       expect(outline(buildSections(peers, favoriteIds, text)), text).toEqual(expected);
       expect(outline(sectionsFor(peers, favoriteIds, text)), text).toEqual(expected);

@@ -123,6 +123,8 @@ class PeerIndex {
   private displayOrder: number[] | undefined;
   private repeated: Set<string> | undefined;
   private groups: GroupSlots | undefined;
+  /** The last search's lower-cased text and its matching peers in input order. */
+  private lastSearch: { query: string; inputOrder: number[] } | undefined;
   /** The last sections made, and of which peers. */
   private last: { favoriteIds: readonly string[]; inputOrder: number[]; sections: Section[] } | undefined;
 
@@ -156,17 +158,28 @@ class PeerIndex {
     const all = (this.displayOrder ??= fullOrder(this.peers));
     this.earlier = undefined;
     const peers = this.peers;
+    const query = searchText.toLowerCase();
     let inputOrder: number[];
-    let matches: ((i: number) => boolean) | null = null;
-    if (searchText === "") {
+    let matched: Uint8Array | null = null;
+    if (query === "") {
       inputOrder = this.peers.map((_, i) => i);
     } else {
       const texts = (this.searchTexts ??= runAtOnce(searchTextsSteps(this.peers)));
-      const query = searchText.toLowerCase();
-      matches = (i: number) => texts[i].includes(query);
+      // A text holding the last query matches only peers the last one did:
+      // a letter typed at the end looks only at those.
+      const narrowed = this.lastSearch && query.includes(this.lastSearch.query) ? this.lastSearch.inputOrder : null;
+      matched = new Uint8Array(texts.length);
       inputOrder = [];
-      for (let i = 0; i < texts.length; i++) if (matches(i)) inputOrder.push(i);
+      const count = narrowed ? narrowed.length : texts.length;
+      for (let k = 0; k < count; k++) {
+        const i = narrowed ? narrowed[k] : k;
+        if (texts[i].includes(query)) {
+          matched[i] = 1;
+          inputOrder.push(i);
+        }
+      }
     }
+    this.lastSearch = { query, inputOrder };
     // A letter that matches the very peers the last one did (most letters of
     // a name all its peers share) changes no section.
     const last = this.last;
@@ -176,7 +189,7 @@ class PeerIndex {
       groups: (this.groups ??= groupSlotsOf(this.peers)),
       inputOrder,
       // The whole list's order restricted to the matching peers is their order.
-      displayOrder: matches ? all.filter(matches) : all,
+      displayOrder: matched ? all.filter((i) => matched[i] === 1) : all,
       repeatedIds: (this.repeated ??= repeatedIds(this.peers, this.peers.keys())),
       favoriteIds,
     });
