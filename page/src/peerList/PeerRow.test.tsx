@@ -5,15 +5,21 @@ import { invoke } from "../native/bridge";
 import { elapse, recordingConsoleErrors } from "../testing/interaction";
 import { cssValue } from "../testing/list";
 import { peer } from "../testing/peers";
+import { listProps } from "../testing/list";
+import { section } from "../testing/peers";
 import { COPY_FEEDBACK_MS, PeerRow } from "./PeerRow";
+import { SectionList } from "./SectionList";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
 const invokeMock = vi.mocked(invoke);
 
-const noop = () => {};
+function renderRow(subject: Peer, favorited = false, copied = false) {
+  return render(<PeerRow peer={subject} favorited={favorited} copied={copied} />);
+}
 
-function renderRow(subject: Peer, favorited = false, onToggleFavorite: (id: string) => void = noop) {
-  return render(<PeerRow peer={subject} favorited={favorited} onToggleFavorite={onToggleFavorite} />);
+/** The row in a list of its own, where its buttons' clicks are taken. */
+function renderRowInList(subject: Peer, onToggleFavorite: (id: string) => void = () => {}) {
+  return render(<SectionList {...listProps({ sections: [section("g", "G", [subject])], onToggleFavorite })} />);
 }
 
 const copyButton = () => screen.getByRole("button", { name: /^Cop(y|ied) / });
@@ -82,14 +88,18 @@ describe("PeerRow star and dot", () => {
     { favorited: false, text: "☆", label: "Favorite", color: "#8eabba" },
     { favorited: true, text: "★", label: "Unfavorite", color: "#f0c14b" },
   ])("favorited $favorited shows $text with the tooltip $label", ({ favorited, text, label, color }) => {
-    const onToggleFavorite = vi.fn();
-    renderRow(peer("p1", { name: "web-2" }), favorited, onToggleFavorite);
+    renderRow(peer("p1", { name: "web-2" }), favorited);
     const star = screen.getByRole("button", { name: `${label} web-2` });
     expect(star.textContent).toBe(text);
     expect(star.title).toBe(label);
     expect(star.getAttribute("type")).toBe("button");
     expect(getComputedStyle(star).color).toBe(cssValue("color", color));
-    fireEvent.click(star);
+  });
+
+  it("a click on the star, in a list, asks to toggle the peer", () => {
+    const onToggleFavorite = vi.fn();
+    renderRowInList(peer("p1", { name: "web-2" }), onToggleFavorite);
+    fireEvent.click(screen.getByRole("button", { name: "Favorite web-2" }));
     expect(onToggleFavorite).toHaveBeenCalledWith("p1");
   });
 
@@ -122,9 +132,17 @@ describe("PeerRow copy button", () => {
     expect(button.title).toBe("Copy IPv4");
     expect([getComputedStyle(button).opacity, getComputedStyle(button).cursor]).toEqual(["0.35", "default"]);
   });
+
+  it("shows the check mark while copied", () => {
+    renderRow(peer("p1", { ip: "100.64.0.7" }), false, true);
+    expect(copyButton().title).toBe("Copied!");
+    expect(copyButton().getAttribute("aria-label")).toBe("Copied from p1");
+    expect(getComputedStyle(copyButton()).color).toBe(cssValue("color", "#2bb673"));
+    expect(showsCheckMark()).toBe(true);
+  });
 });
 
-describe("PeerRow copy feedback", () => {
+describe("PeerRow copy feedback, in a list", () => {
   let clipboardWrite: ReturnType<typeof vi.fn>;
   const consoleError = recordingConsoleErrors();
 
@@ -142,7 +160,7 @@ describe("PeerRow copy feedback", () => {
 
   it("copies the address through the clipboard facility and shows the check mark for 1200 ms", async () => {
     invokeMock.mockResolvedValue(null);
-    renderRow(peer("p1", { ip: "100.64.0.7" }));
+    renderRowInList(peer("p1", { ip: "100.64.0.7" }));
 
     fireEvent.click(copyButton());
     await elapse(0);
@@ -163,7 +181,7 @@ describe("PeerRow copy feedback", () => {
   it("keeps the click to itself", async () => {
     invokeMock.mockResolvedValue(null);
     const outside = vi.fn();
-    const { container } = renderRow(peer("p1", { ip: "100.64.0.7" }));
+    const { container } = renderRowInList(peer("p1", { ip: "100.64.0.7" }));
     container.addEventListener("click", outside);
 
     const notCancelled = fireEvent.click(copyButton());
@@ -174,7 +192,7 @@ describe("PeerRow copy feedback", () => {
 
   it("a second copy neither cancels nor extends the first one's feedback", async () => {
     invokeMock.mockResolvedValue(null);
-    renderRow(peer("p1", { ip: "100.64.0.7" }));
+    renderRowInList(peer("p1", { ip: "100.64.0.7" }));
 
     fireEvent.click(copyButton());
     await elapse(1000);
@@ -209,7 +227,7 @@ describe("PeerRow copy feedback", () => {
   ])("$name", async ({ facility, fallback, checkMark, logged }) => {
     invokeMock.mockImplementation(facility);
     clipboardWrite.mockImplementation(fallback);
-    renderRow(peer("p1", { ip: "100.64.0.7" }));
+    renderRowInList(peer("p1", { ip: "100.64.0.7" }));
 
     fireEvent.click(copyButton());
     await elapse(0);
@@ -223,7 +241,7 @@ describe("PeerRow copy feedback", () => {
   it("a webview without the clipboard interface counts as a failed fallback", async () => {
     invokeMock.mockRejectedValue("no clipboard owner");
     delete (navigator as { clipboard?: unknown }).clipboard;
-    renderRow(peer("p1", { ip: "100.64.0.7" }));
+    renderRowInList(peer("p1", { ip: "100.64.0.7" }));
 
     fireEvent.click(copyButton());
     await elapse(0);

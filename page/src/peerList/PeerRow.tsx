@@ -1,25 +1,14 @@
-import { createContext } from "preact";
-import { memo } from "preact/compat";
-import { useContext, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
-import { type CopyFeedback, createCopyFeedback } from "./copyFeedback";
 import { ROW_CLASS, ROW_TEXT_CLASS } from "./listMarkup";
 import { rowClasses as classes } from "./listStyles";
 
 export { COPY_FEEDBACK_MS } from "./copyFeedback";
 
-/**
- * The list's copy feedback, by row identity. A row drawn without it (alone,
- * outside a list) keeps its own for as long as it is drawn.
- */
-export const CopyFeedbackContext = createContext<CopyFeedback | null>(null);
-
 export interface PeerRowProps {
   peer: Peer;
   favorited: boolean;
-  onToggleFavorite: (peerId: string) => void;
-  /** The row's identity in the list's copy feedback; the peer's id by default. */
-  feedbackKey?: string;
+  /** The row shows the check mark of a copy that just worked. */
+  copied: boolean;
   /** The row's identity within its section. */
   rowKey?: string;
   /** The row's place in its section, from 1, and the section's number of rows. */
@@ -61,43 +50,19 @@ function copyName(peer: Peer, address: string | null, copied: boolean): string {
   return `${copyLabel(address, false)} of ${peer.name}`;
 }
 
-/** The copy feedback the row shows: the list's, or its own when drawn alone. */
-function useCopied(key: string): { feedback: CopyFeedback; copied: boolean } {
-  const shared = useContext(CopyFeedbackContext);
-  const mounted = useRef(true);
-  const own = useMemo(() => (shared ? null : createCopyFeedback(() => mounted.current)), [shared]);
-  const feedback = shared ?? own!;
-  const [, redraw] = useState(0);
-  const copied = feedback.isCopied(key);
-  useEffect(() => {
-    mounted.current = true;
-    const unsubscribe = feedback.subscribe(key, () => redraw((n) => n + 1));
-    // A reset that came between the draw and this subscription.
-    if (feedback.isCopied(key) !== copied) redraw((n) => n + 1);
-    return () => {
-      mounted.current = false;
-      unsubscribe();
-    };
-  }, [feedback, key]);
-  return { feedback, copied };
-}
-
-function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, position, setSize }: PeerRowProps) {
-  const { feedback, copied } = useCopied(feedbackKey ?? peer.id);
+/**
+ * One peer: star, connection dot, name and address, copy button. A plain
+ * function of its inputs, without state or handlers of its own: a list holds
+ * thousands of rows, so the list keeps the copy feedback and takes the clicks
+ * of every row's buttons (`rowButtonOf`).
+ */
+export function PeerRow({ peer, favorited, copied, rowKey, position, setSize }: PeerRowProps) {
   const address = addressOf(peer);
   const favoriteLabel = favorited ? "Unfavorite" : "Favorite";
-  const copyTitle = copyLabel(address, copied);
-
-  const copyAddress = async (event: Event) => {
-    event.preventDefault();
-    event.stopPropagation();
-    if (!address) return;
-    await feedback.copy(feedbackKey ?? peer.id, address);
-  };
-
   return (
     // Focusable for the list's arrow keys, but no Tab stop: the list may hold thousands of rows.
     <div
+      key={rowKey}
       class={ROW_CLASS}
       role="listitem"
       aria-label={rowName(peer, address)}
@@ -112,7 +77,6 @@ function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, p
         class={favorited ? classes.starOn : classes.starOff}
         title={favoriteLabel}
         aria-label={`${favoriteLabel} ${peer.name}`}
-        onClick={() => onToggleFavorite(peer.id)}
       >
         {favorited ? "★" : "☆"}
       </button>
@@ -124,17 +88,10 @@ function PeerRowView({ peer, favorited, onToggleFavorite, feedbackKey, rowKey, p
       <button
         type="button"
         class={copyClass(copied)}
-        title={copyTitle}
+        title={copyLabel(address, copied)}
         aria-label={copyName(peer, address, copied)}
         disabled={!address}
-        onClick={copyAddress}
       />
     </div>
   );
 }
-
-/**
- * One peer: star, connection dot, name and address, copy button. Drawn again
- * only when its own inputs change, since a list holds thousands of rows.
- */
-export const PeerRow = memo(PeerRowView);

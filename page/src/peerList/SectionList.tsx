@@ -1,9 +1,11 @@
-import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
+import type { VNode } from "preact";
+import { useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { AccountBlock, Section } from "../model/types";
 import { ALL_ROWS_LIMIT, type DrawnBodyPart } from "./listLayout";
 import { PEER_LIST_ATTRIBUTE } from "./listMarkup";
 import { sectionClasses as classes } from "./listStyles";
-import { CopyFeedbackContext, PeerRow } from "./PeerRow";
+import type { CopyFeedback } from "./copyFeedback";
+import { PeerRow, type PeerRowProps } from "./PeerRow";
 import { feedbackKey, useListCopyFeedback } from "./useListCopyFeedback";
 import { useListFocus } from "./useListFocus";
 import { useListKeys } from "./useListKeys";
@@ -39,12 +41,6 @@ export function SectionList({
   onExitTop,
   allRowsLimit = ALL_ROWS_LIMIT,
 }: SectionListProps) {
-  // Rows get a callback that never changes, so that a new callback from the
-  // parent does not draw every row again; it always calls the latest one.
-  const latestToggleFavorite = useRef(onToggleFavorite);
-  latestToggleFavorite.current = onToggleFavorite;
-  const toggleFavorite = useCallback((peerId: string) => latestToggleFavorite.current(peerId), []);
-
   const root = useRef<HTMLDivElement>(null);
   const list = useListWindow(root, sections, collapsed, allRowsLimit);
   const focus = useListFocus(root, list);
@@ -54,7 +50,7 @@ export function SectionList({
     focus,
     copyInRow: copy.copyInRow,
     onToggleCollapsed,
-    onToggleFavorite: toggleFavorite,
+    onToggleFavorite,
     onExitTop,
   });
   // After the keys' own work: the window looks at the scrolling area before
@@ -64,38 +60,40 @@ export function SectionList({
     focus.afterDraw();
   });
 
+  const rows = useMemo(createRowCache, []);
+  rows.startDraw();
+
   const { layout } = list;
   return (
-    <CopyFeedbackContext.Provider value={copy.feedback}>
-      <div ref={root} class={classes.list} {...{ [PEER_LIST_ATTRIBUTE]: "" }} {...keys.handlers}>
-        {list.parts(focus.kept).map((part) => {
-          if (part.kind === "gap") return <Spacer key={part.key} height={part.height} />;
-          const section = layout.sections[part.section];
-          const expanded = layout.expanded[part.section];
-          return (
-            <div
-              key={section.id}
-              data-section-id={section.id}
-              role="group"
-              aria-label={section.title}
-              class={classes.block}
-            >
-              <SectionHeader section={section} expanded={expanded} onToggle={onToggleCollapsed} />
-              {expanded && (
-                <SectionBody
-                  section={section}
-                  parts={part.body}
-                  keys={list.keysOf(section)}
-                  favorites={favorites}
-                  onToggleFavorite={toggleFavorite}
-                />
-              )}
-            </div>
-          );
-        })}
-        {keys.overlays()}
-      </div>
-    </CopyFeedbackContext.Provider>
+    <div ref={root} class={classes.list} {...{ [PEER_LIST_ATTRIBUTE]: "" }} {...keys.handlers}>
+      {list.parts(focus.kept).map((part) => {
+        if (part.kind === "gap") return <Spacer key={part.key} height={part.height} />;
+        const section = layout.sections[part.section];
+        const expanded = layout.expanded[part.section];
+        return (
+          <div
+            key={section.id}
+            data-section-id={section.id}
+            role="group"
+            aria-label={section.title}
+            class={classes.block}
+          >
+            <SectionHeader section={section} expanded={expanded} onToggle={onToggleCollapsed} />
+            {expanded && (
+              <SectionBody
+                section={section}
+                parts={part.body}
+                keys={list.keysOf(section)}
+                favorites={favorites}
+                feedback={copy.feedback}
+                rows={rows}
+              />
+            )}
+          </div>
+        );
+      })}
+      {keys.overlays()}
+    </div>
   );
 }
 
@@ -137,16 +135,51 @@ function SectionHeader({ section, expanded, onToggle }: SectionHeaderProps) {
   );
 }
 
+/**
+ * The rows of the last draw by identity. A row whose inputs are all the same
+ * is handed to Preact as the very element it drew last time, which Preact
+ * then skips: a draw costs what changed, not what is shown.
+ */
+function createRowCache() {
+  type Drawn = PeerRowProps & { element: VNode };
+  let last = new Map<string, Drawn>();
+  let current = new Map<string, Drawn>();
+  return {
+    /** A draw of the list begins: the rows of the one before are those to reuse. */
+    startDraw() {
+      last = current;
+      current = new Map();
+    },
+    row(identity: string, props: PeerRowProps): VNode {
+      const before = last.get(identity);
+      const same =
+        before !== undefined &&
+        before.peer === props.peer &&
+        before.favorited === props.favorited &&
+        before.copied === props.copied &&
+        before.rowKey === props.rowKey &&
+        before.position === props.position &&
+        before.setSize === props.setSize;
+      const drawn = same ? before : { ...props, element: PeerRow(props) };
+      current.set(identity, drawn);
+      return drawn.element;
+    },
+  };
+}
+
+type RowCache = ReturnType<typeof createRowCache>;
+
 interface SectionBodyProps {
   section: Section;
   /** The rows to draw and the spacers between them. */
   parts: DrawnBodyPart[];
   keys: string[];
   favorites: Set<string>;
-  onToggleFavorite: (peerId: string) => void;
+  feedback: CopyFeedback;
+  rows: RowCache;
 }
 
-function SectionBody({ section, parts, keys, favorites, onToggleFavorite }: SectionBodyProps) {
+function SectionBody({ section, parts, keys, favorites, feedback, rows }: SectionBodyProps) {
   if (section.account) return <AccountLine block={section.account} />;
   const count = section.peers.length;
   const empty = count === 0;
@@ -161,18 +194,15 @@ function SectionBody({ section, parts, keys, favorites, onToggleFavorite }: Sect
           const peer = section.peers[part.row];
           const key = keys[part.row];
           // The same peer in two sections has two rows, each with its own copy feedback.
-          return (
-            <PeerRow
-              key={key}
-              rowKey={key}
-              feedbackKey={feedbackKey(section.id, key)}
-              position={part.row + 1}
-              setSize={count}
-              peer={peer}
-              favorited={favorites.has(peer.id)}
-              onToggleFavorite={onToggleFavorite}
-            />
-          );
+          const identity = feedbackKey(section.id, key);
+          return rows.row(identity, {
+            peer,
+            favorited: favorites.has(peer.id),
+            copied: feedback.isCopied(identity),
+            rowKey: key,
+            position: part.row + 1,
+            setSize: count,
+          });
         })
       )}
     </div>

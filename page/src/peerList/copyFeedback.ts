@@ -37,8 +37,8 @@ export interface CopyFeedback {
   isCopied(key: string): boolean;
   /** Copies the text and, when that works and the row is still there, shows the row's check mark. */
   copy(key: string, text: string): Promise<void>;
-  /** Calls `listener` whenever the row's check mark comes or goes. */
-  subscribe(key: string, listener: () => void): () => void;
+  /** Calls `listener` whenever a row's check mark comes or goes; returns the way to stop. */
+  watch(listener: () => void): () => void;
   /** Drops the feedback of every row for which `present` says no. */
   keepOnly(present: (key: string) => boolean): void;
 }
@@ -46,8 +46,8 @@ export interface CopyFeedback {
 /** `present` tells whether a row identity is still in the list when a copy finishes. */
 export function createCopyFeedback(present: (key: string) => boolean): CopyFeedback {
   const entries = new Map<string, Entry>();
-  const listeners = new Map<string, Set<() => void>>();
-  const notify = (key: string) => listeners.get(key)?.forEach((listener) => listener());
+  const listeners = new Set<() => void>();
+  const notify = () => listeners.forEach((listener) => listener());
 
   return {
     isCopied: (key) => entries.get(key)?.copied ?? false,
@@ -59,33 +59,27 @@ export function createCopyFeedback(present: (key: string) => boolean): CopyFeedb
         entries.set(key, entry);
       }
       entry.copied = true;
-      notify(key);
+      notify();
       // Each copy ends its own feedback; a later copy neither cancels nor extends it.
       const copiedEntry = entry;
       setTimeout(() => {
         if (entries.get(key) !== copiedEntry) return;
         copiedEntry.copied = false;
-        notify(key);
+        notify();
       }, COPY_FEEDBACK_MS);
     },
-    subscribe(key, listener) {
-      let set = listeners.get(key);
-      if (!set) {
-        set = new Set();
-        listeners.set(key, set);
-      }
-      set.add(listener);
-      return () => {
-        set.delete(listener);
-        if (set.size === 0) listeners.delete(key);
-      };
+    watch(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
     },
     keepOnly(present) {
+      let dropped = false;
       for (const key of [...entries.keys()]) {
         if (present(key)) continue;
         entries.delete(key);
-        notify(key);
+        dropped = true;
       }
+      if (dropped) notify();
     },
   };
 }

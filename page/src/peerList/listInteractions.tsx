@@ -1,5 +1,5 @@
-// The peer list's keys, copy menu and details card, handled once for the
-// whole list rather than by each of its (possibly thousands of) rows.
+// The peer list's keys, row buttons, copy menu and details card, handled once
+// for the whole list rather than by each of its (possibly thousands of) rows.
 
 import type { JSX } from "preact";
 import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
@@ -10,7 +10,7 @@ import { createActionNotice } from "./ActionNotice";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { type ListLayout, targetItem } from "./listLayout";
-import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowOf } from "./listMarkup";
+import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowButtonOf, rowOf } from "./listMarkup";
 import { createDetailsController } from "./PeerDetails";
 import { type PeerAction, peerActions, takePeerAction } from "./peerActions";
 
@@ -116,6 +116,21 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, term
     }
   };
 
+  // The rows' star and copy buttons, for every row at once.
+  const onClick = (event: JSX.TargetedMouseEvent<HTMLElement>) => {
+    const at = rowButtonOf(event.target);
+    const peer = at && peerOfRow(at.row);
+    if (!at || !peer) return;
+    if (at.button === "star") {
+      latest.current.onToggleFavorite(peer.id);
+      return;
+    }
+    // The copy is the button's alone.
+    event.preventDefault();
+    event.stopPropagation();
+    if (peer.ip) copyInRow(at.row, peer.ip);
+  };
+
   const onContextMenu = (event: JSX.TargetedMouseEvent<HTMLElement>) => {
     const row = rowOf(event.target as Element);
     if (!row) return;
@@ -125,7 +140,7 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, term
   };
 
   return {
-    handlers: { onKeyDown, onContextMenu, ...details.handlers },
+    handlers: { onKeyDown, onClick, onContextMenu, ...details.handlers },
     overlays: () => (
       <>
         {menu.layer()}

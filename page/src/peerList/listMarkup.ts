@@ -5,6 +5,9 @@
 const SECTION_BLOCK = "[data-section-id]";
 const HEADER = "button[aria-expanded]";
 export const ROW_CLASS = "peer-row";
+/** A row's star and copy buttons, whose clicks the list takes. */
+export const ROW_STAR_CLASS = "peer-star";
+export const ROW_COPY_CLASS = "peer-copy";
 /** A row's name-and-address block, over which the row's details appear. */
 export const ROW_TEXT_CLASS = "peer-text";
 const ROW = `.${ROW_CLASS}`;
@@ -77,4 +80,14 @@ export function rowOf(element: Element): HTMLElement | null {
 /** The section id of a header. */
 export function headerSectionId(header: HTMLElement): string | undefined {
   return header.closest<HTMLElement>(SECTION_BLOCK)?.dataset.sectionId;
+}
+
+/** The row button an event happened on (the star or an enabled copy button) and its row, if any. */
+export function rowButtonOf(target: EventTarget | null): { row: HTMLElement; button: "star" | "copy" } | null {
+  const button = target instanceof Element ? target.closest<HTMLButtonElement>("button") : null;
+  const row = button && rowOf(button);
+  if (!button || !row || button.disabled) return null;
+  if (button.classList.contains(ROW_STAR_CLASS)) return { row, button: "star" };
+  if (button.classList.contains(ROW_COPY_CLASS)) return { row, button: "copy" };
+  return null;
 }

@@ -1,6 +1,7 @@
 // The peer list's classes; their rules are in list.css. The focus ring is
 // in styles.css with the page's other rings.
 
+import { ROW_COPY_CLASS, ROW_STAR_CLASS } from "./listMarkup";
 import "./list.css";
 
 /** The list, and each section's block, header and body. */
@@ -22,13 +23,13 @@ export const sectionClasses = {
 /** A peer row and its parts. */
 export const rowClasses = {
   row: "peer-row",
-  starOn: "peer-star starred",
-  starOff: "peer-star",
+  starOn: `${ROW_STAR_CLASS} starred`,
+  starOff: ROW_STAR_CLASS,
   dotConnected: "peer-dot connected",
   dotDisconnected: "peer-dot",
   textBlock: "peer-text",
   nameLine: "peer-name",
   detailLine: "peer-detail",
-  copy: "peer-copy",
-  copyCopied: "peer-copy copied",
+  copy: ROW_COPY_CLASS,
+  copyCopied: `${ROW_COPY_CLASS} copied`,
 };

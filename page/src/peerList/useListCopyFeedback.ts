@@ -2,7 +2,7 @@
 // brings back shows the check mark it had; a row whose identity has gone
 // loses it.
 
-import { useEffect, useMemo } from "preact/hooks";
+import { useEffect, useMemo, useState } from "preact/hooks";
 import { createCopyFeedback } from "./copyFeedback";
 import type { ListWindow } from "./useListWindow";
 
@@ -11,7 +11,7 @@ export function feedbackKey(sectionId: string, rowKey: string): string {
   return `${sectionId.length}:${rowKey}`;
 }
 
-/** The feedback to hand to the rows, and `copyInRow` to copy with a row's own feedback. */
+/** The feedback the rows are drawn with, and `copyInRow` to copy with a row's own feedback. */
 export function useListCopyFeedback(list: ListWindow) {
   const presentKey = (key: string) => {
     const colon = key.indexOf(":");
@@ -30,6 +30,9 @@ export function useListCopyFeedback(list: ListWindow) {
       },
     };
   }, []);
+  // The list draws its rows with their check marks, so it draws again when one comes or goes.
+  const [, redraw] = useState(0);
+  useEffect(() => copy.feedback.watch(() => redraw((n) => n + 1)), []);
   // A row whose identity has gone loses its feedback; rows merely outside the window keep it.
   useEffect(() => copy.feedback.keepOnly(presentKey), [list.layout]);
   return copy;
