@@ -50,7 +50,11 @@ std::optional<std::string> AnswerHandoff::take(std::string_view path) {
 }
 
 std::string handoff_reply(std::string_view path) {
-    return "@" + std::string(path);
+    std::string reply;
+    reply.reserve(path.size() + 1);
+    reply += '@';
+    reply += path;
+    return reply;
 }
 
 }  // namespace framework
