@@ -50,11 +50,7 @@ std::optional<std::string> AnswerHandoff::take(std::string_view path) {
 }
 
 std::string handoff_reply(std::string_view path) {
-    std::string reply;
-    reply.reserve(path.size() + 1);
-    reply += '@';
-    reply += path;
-    return reply;
+    return "@" + std::string(path);
 }
 
 }  // namespace framework
