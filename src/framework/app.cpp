@@ -114,7 +114,6 @@ void activate_cb(GApplication*, gpointer data) {
                 .window = nullptr,
                 .handler_name = std::string(manifest.identity.bridge_handler),
                 .app_origin = app_origin_for(manifest.identity.uri_scheme),
-                .answers = {},  // the window's own
             },
         .on_event =
             [&state](Window& window, WindowEventKind kind) {

@@ -18,21 +18,16 @@ struct PendingReply {
     GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
 };
 
-Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply, std::weak_ptr<AnswerHandoff> answers) {
+Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_unique<PendingReply>(
         PendingReply{GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
                      decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply))});
-    return Reply([pending = std::move(pending), answers = std::move(answers)](Answer answer) mutable {
-        post_to_main_thread([owned = std::move(pending), answers = std::move(answers),
-                             answer = std::move(answer)]() mutable {
+    return Reply([pending = std::move(pending)](Answer answer) mutable {
+        post_to_main_thread([owned = std::move(pending), answer = std::move(answer)]() mutable {
             if (answer) {
                 // The answer crosses to the page as its JSON text, which the page
                 // parses: building the value here would parse a large peer list
-                // on the main thread and then copy it object by object. A large
-                // text the page fetches by path: as a script value it would be
-                // copied into an engine string here, then sent, both on this thread.
-                if (auto handoff = answers.lock(); handoff && answer->size() >= AnswerHandoff::min_size)
-                    *answer = handoff_reply(handoff->hold(std::move(*answer)));
+                // on the main thread and then copy it object by object.
                 auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(owned->context.get(), answer->c_str()));
                 webkit_script_message_reply_return_value(owned->reply.get(), value.get());
             } else {
@@ -73,8 +68,7 @@ Bridge::~Bridge() {
 
 gboolean Bridge::message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {
-    auto* bridge = static_cast<Bridge*>(self);
-    bridge->handle(message, make_reply(message, reply, bridge->m_targets.answers));
+    static_cast<Bridge*>(self)->handle(message, make_reply(message, reply));
     return TRUE;  // we answer, possibly later
 }
 

@@ -10,7 +10,6 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/app.hpp"
-#include "framework/core/answer_handoff.hpp"
 
 namespace framework {
 
@@ -27,8 +26,6 @@ public:
         std::string handler_name;
         /// The only origin whose page may call.
         std::string app_origin;
-        /// Where large answers wait for the page to fetch them; without it every answer is a script value.
-        std::weak_ptr<AnswerHandoff> answers;
     };
 
     /// Registers the message handler on `content_manager`; `view` is the only

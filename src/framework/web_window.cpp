@@ -44,7 +44,6 @@ WebWindow::WebWindow(Setup setup)
       m_version(setup.identity.version),
       m_app_origin(app_origin_for(setup.identity.uri_scheme)),
       m_on_event(std::move(setup.on_event)),
-      m_scheme_sources{&setup.assets, m_answers.get()},
       m_reloads(automatic_reloads, automatic_reload_window) {
     const auto& definition = setup.definition;
 
@@ -53,7 +52,7 @@ WebWindow::WebWindow(Setup setup)
     // folders of its own, which would land in the settings folder, named like
     // the program.
     m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
-    register_app_scheme(m_context.get(), setup.identity.uri_scheme, m_scheme_sources);
+    register_app_scheme(m_context.get(), setup.identity.uri_scheme, setup.assets);
     if (setup.automation_allowed) {
         webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
         g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(automation_started_cb), this);
@@ -68,7 +67,6 @@ WebWindow::WebWindow(Setup setup)
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
 
     setup.bridge.window = this;
-    setup.bridge.answers = m_answers;
     m_bridge = std::make_unique<Bridge>(m_view, content_manager.get(), std::move(setup.bridge));
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

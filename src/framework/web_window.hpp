@@ -10,9 +10,7 @@
 #include "framework/app.hpp"
 #include "framework/bridge.hpp"
 #include "framework/core/glib_handle.hpp"
-#include "framework/core/answer_handoff.hpp"
 #include "framework/core/restart_budget.hpp"
-#include "framework/scheme.hpp"
 
 namespace framework {
 
@@ -64,9 +62,6 @@ private:
     std::string m_version;
     std::string m_app_origin;
     std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
-    // Before the context, which serves from them until it goes.
-    std::shared_ptr<AnswerHandoff> m_answers = std::make_shared<AnswerHandoff>();
-    SchemeSources m_scheme_sources;
     GObjectPtr<WebKitWebContext> m_context;
     GtkWidget* m_window = nullptr;    // owned by GTK's toplevel list until destroyed
     WebKitWebView* m_view = nullptr;  // owned by m_window, through m_pages

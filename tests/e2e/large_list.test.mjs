@@ -185,23 +185,6 @@ describe("a large account", () => {
     assert.deepEqual(await focusedItem(), focused);
   });
 
-  test("its list comes by a path of the app's own that serves it once", async () => {
-    const { first, second, peers } = await app.evaluate(
-      `const reply = await window.webkit.messageHandlers.velmora
-         .postMessage({ command: "fetch_peers", args: args[0] })
-         .catch((error) => String(error));
-       if (!reply.startsWith("@/answers/")) return { first: reply.slice(0, 80) };
-       const first = await fetch(reply.slice(1));
-       const peers = (await first.json()).length;
-       const second = await fetch(reply.slice(1)).then((again) => again.status, (error) => String(error));
-       return { first: first.status, second, peers };`,
-      { apiUrl: api.url, token },
-    );
-    assert.equal(first, 200);
-    assert.equal(peers, 1500);
-    assert.notEqual(second, 200);
-  });
-
   test("a new search text shows its results from the top", async () => {
     assert.ok((await listState()).scrollTop > 0);
     await fill(app, "input.search", "e");

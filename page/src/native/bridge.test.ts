@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { errorText, failureKindOf, invoke, invokeForText } from "./bridge";
+import { errorText, failureKindOf, invoke } from "./bridge";
 
 function installHandler(postMessage: (message: unknown) => Promise<string>) {
   window.webkit = { messageHandlers: { velmora: { postMessage: vi.fn(postMessage) } } };
@@ -26,31 +26,6 @@ describe("invoke", () => {
   ])("reads the answer %s as JSON", async (text, value) => {
     installHandler(async () => text);
     await expect(invoke("x")).resolves.toEqual(value);
-  });
-
-  describe("a large answer handed over by path", () => {
-    afterEach(() => {
-      vi.unstubAllGlobals();
-    });
-
-    it("is fetched from the path and read like any other", async () => {
-      const fetchMock = vi.fn(async () => new Response('[{"id":"p1"}]', { status: 200 }));
-      vi.stubGlobal("fetch", fetchMock);
-      installHandler(async () => "@/answers/0123abcd");
-      await expect(invokeForText("fetch_peers")).resolves.toBe('[{"id":"p1"}]');
-      expect(fetchMock).toHaveBeenCalledWith("/answers/0123abcd");
-      await expect(invoke("fetch_peers")).resolves.toEqual([{ id: "p1" }]);
-    });
-
-    it.each([
-      { name: "gone", fetched: async () => new Response("not found", { status: 404 }), error: "(status 404)" },
-      { name: "unreadable", fetched: () => Promise.reject(new TypeError("Load failed")), error: "Load failed" },
-    ])("rejects with a clear text when it is $name", async ({ fetched, error }) => {
-      vi.stubGlobal("fetch", vi.fn(fetched));
-      installHandler(async () => "@/answers/0123abcd");
-      await expect(invoke("fetch_peers")).rejects.toThrow(`the answer could not be read`);
-      await expect(invoke("fetch_peers")).rejects.toThrow(error);
-    });
   });
 
   it("rejects with the native side's error, and without a bridge", async () => {

@@ -1,7 +1,6 @@
 // The one way the page reaches the native side: a named call with an object of
 // arguments, answered by a promise that resolves with a JSON value or rejects
-// with an error. The native side answers with the value's JSON text, or for a
-// large one with "@" and the path of the app's origin to fetch the text from.
+// with an error. The native side answers with the value's JSON text.
 
 import type { FailureKind } from "../model/refreshHealth";
 import { BRIDGE_HANDLER } from "./identity";
@@ -58,31 +57,15 @@ export function nativeError(text: string): NativeError {
   return new NativeError(text);
 }
 
-/** Marks an answer handed over by path; no JSON text starts with it. */
-const HANDED_OVER = "@";
-
-/** The text of an answer handed over by path, which the native side gives out once. */
-async function fetchHandedOver(path: string): Promise<string> {
-  let response: Response;
-  try {
-    response = await fetch(path);
-  } catch (failure) {
-    throw new NativeError(`the answer could not be read: ${errorText(failure)}`);
-  }
-  if (!response.ok) throw new NativeError(`the answer could not be read (status ${response.status})`);
-  return response.text();
-}
-
 /** The answer's JSON text as the native side wrote it, for a caller that keeps the text too. */
-export async function invokeForText(command: string, args: Record<string, unknown> = {}): Promise<string> {
+export function invokeForText(command: string, args: Record<string, unknown> = {}): Promise<string> {
   const handler = window.webkit?.messageHandlers?.[BRIDGE_HANDLER];
   if (!handler) {
-    throw "the native bridge is not available";
+    return Promise.reject("the native bridge is not available");
   }
-  const text = await handler.postMessage({ command, args }).catch((failure: unknown) => {
+  return handler.postMessage({ command, args }).catch((failure: unknown) => {
     throw nativeError(failure instanceof Error ? failure.message : String(failure));
   });
-  return text.startsWith(HANDED_OVER) ? fetchHandedOver(text.slice(HANDED_OVER.length)) : text;
 }
 
 export function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
