@@ -307,6 +307,11 @@ describe("a new list made ready after the one shown", () => {
     peer(`p${i}`, { name: `peer ${i % 7}`, connected: i % 3 !== 0, groups: i % 5 ? [dev] : [ops, dev] }),
   );
   const changed = (p: Peer) => ({ ...p, connected: !p.connected, name: `${p.name}!` });
+  const swapped = (list: Peer[], a: number, b: number) => {
+    const copy = list.slice();
+    [copy[a], copy[b]] = [copy[b], copy[a]];
+    return copy;
+  };
 
   it.each([
     { name: "the same records", next: () => shown.slice() },
@@ -316,6 +321,9 @@ describe("a new list made ready after the one shown", () => {
       next: () => [...shown.slice(10), peer("new-1", { name: "peer 3" }), peer("new-0")],
     },
     { name: "the input order reversed", next: () => shown.slice().reverse() },
+    // p1 and p22 are equal peers ("peer 1", connected); p2 is not.
+    { name: "two equal records swapped", next: () => swapped(shown, 1, 22) },
+    { name: "two different records swapped", next: () => swapped(shown, 1, 2) },
     { name: "one record listed twice", next: () => [...shown, shown[5]] },
     { name: "mostly new records", next: () => shown.map((p, i) => (i % 4 ? changed(p) : p)) },
   ])("draws $name as a fresh build does", ({ next }) => {
