@@ -143,7 +143,7 @@ class PeerIndex {
   *prepareSteps(search: boolean): Steps<void> {
     this.groups ??= yield* groupSlotsSteps(this.peers);
     yield;
-    this.repeated ??= repeatedIds(this.peers, this.peers.keys());
+    this.repeated ??= yield* repeatedIdsSteps(this.peers, this.peers.keys());
     yield;
     if (!this.displayOrder) {
       const earlier = this.earlier;
@@ -309,9 +309,15 @@ function byPeerOrder(peers: readonly Peer[]): (a: number, b: number) => number {
 
 /** The ids that more than one of the indexed peers carries. */
 function repeatedIds(peers: readonly Peer[], indices: Iterable<number>): Set<string> {
+  return runAtOnce(repeatedIdsSteps(peers, indices));
+}
+
+function* repeatedIdsSteps(peers: readonly Peer[], indices: Iterable<number>): Steps<Set<string>> {
   const seen = new Set<string>();
   const repeated = new Set<string>();
+  let count = 0;
   for (const i of indices) {
+    if (count++ % PEERS_PER_STEP === 0) yield;
     const id = peers[i].id;
     if (seen.has(id)) repeated.add(id);
     else seen.add(id);
