@@ -242,10 +242,8 @@ async function scrollToEnd(session, rows, limitMs) {
 function changingRefreshes(session, count) {
   return session.evaluate(
     `const [count] = args;
-     // The handler's wrapper, and the object that hands it out, are kept alive here: one
-     // collected and made anew would lose the hook.
-     window.__bridgeHandlers ??= window.webkit.messageHandlers;
-     const handler = (window.__bridgeHandler ??= window.__bridgeHandlers.velmora);
+     // The handler's wrapper is kept alive here: one collected and made anew would lose the hook.
+     const handler = (window.__bridgeHandler = window.webkit.messageHandlers.velmora);
      window.__answers ??= [];
      if (!handler.__hooked) {
        handler.__hooked = true;
