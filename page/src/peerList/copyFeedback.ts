@@ -72,14 +72,9 @@ export function createCopyFeedback(present: (key: string) => boolean): CopyFeedb
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    // A row whose identity has gone is not drawn, so dropping its entry changes nothing shown.
     keepOnly(present) {
-      let dropped = false;
-      for (const key of [...entries.keys()]) {
-        if (present(key)) continue;
-        entries.delete(key);
-        dropped = true;
-      }
-      if (dropped) notify();
+      for (const key of [...entries.keys()]) if (!present(key)) entries.delete(key);
     },
   };
 }

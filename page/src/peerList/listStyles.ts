@@ -22,12 +22,10 @@ export const sectionClasses = {
 
 /** A peer row and its parts. */
 export const rowClasses = {
-  row: "peer-row",
   starOn: `${ROW_STAR_CLASS} starred`,
   starOff: ROW_STAR_CLASS,
   dotConnected: "peer-dot connected",
   dotDisconnected: "peer-dot",
-  textBlock: "peer-text",
   nameLine: "peer-name",
   detailLine: "peer-detail",
   copy: ROW_COPY_CLASS,
