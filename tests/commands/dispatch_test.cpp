@@ -1,5 +1,7 @@
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "lib/commands/commands.hpp"
 #include "velmora/api/api_error.hpp"
 #include "velmora/api/http_engine.hpp"
+#include "velmora/http_test_server.hpp"
 
 namespace {
 
@@ -306,7 +309,8 @@ TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
                   "fetch_peers", "get_server_name", "test_connection", "store_token", "load_token", "delete_token",
                   "update_tray", "clear_tray", "load_kept_list", "save_kept_list", "delete_kept_list",
                   "show_notification", "store_account_token", "load_account_token", "delete_account_token",
-                  "find_terminal", "open_ssh_in_terminal", "open_in_browser", "update_tray_health"}));
+                  "find_terminal", "open_ssh_in_terminal", "open_in_browser", "update_tray_health",
+                  "fetch_peer_changes", "save_kept_answer"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
@@ -325,6 +329,51 @@ TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
         ASSERT_TRUE(answer && !answer->has_value()) << name << " " << args.dump();
         EXPECT_TRUE(answer->error().starts_with("command " + std::string(name) + ": argument `")) << answer->error();
     }
+}
+
+// A refresh as changes to the answer before, and that answer's list kept by its id.
+TEST_F(Dispatch, PeerChangesBuildOnTheLastAnswerAndItsListIsKeptByItsId) {
+    const auto cache = std::filesystem::temp_directory_path() / ("velmora-dispatch-" + std::to_string(getpid()));
+    ASSERT_EQ(setenv("XDG_CACHE_HOME", cache.c_str(), 1), 0);
+    std::atomic<bool> changed = false;
+    velmora::testing::HttpTestServer api;
+    api.routes().Get("/api/peers", [&changed](const httplib::Request&, httplib::Response& response) {
+        response.set_content(changed ? R"([{"id":"a","name":"A"},{"id":"b","name":"B2"}])"
+                                     : R"([{"id":"a","name":"A"},{"id":"b","name":"B"}])",
+                             "application/json");
+    });
+    api.start();
+    const auto fetch = [&](const std::string& since) {
+        auto answer = call(shell::command_table(), "fetch_peer_changes",
+                           {{"apiUrl", api.base_url()}, {"token", "t"}, {"since", since}});
+        EXPECT_TRUE(answer && answer->has_value()) << (answer && !answer->has_value() ? answer->error() : "");
+        return nlohmann::json::parse(answer && answer->has_value() ? **answer : "{}");
+    };
+    const auto keep = [&](const nlohmann::json& answer) {
+        return call(shell::command_table(), "save_kept_answer",
+                    {{"apiUrl", api.base_url()}, {"account", ""}, {"answer", answer.at("answer")}});
+    };
+
+    const auto first = fetch("");
+    EXPECT_TRUE(first.at("base").is_null());
+    EXPECT_EQ(first.at("peers").size(), 2u);
+    changed = true;
+    const auto second = fetch(first.at("answer"));
+    EXPECT_EQ(second.at("base"), first.at("answer"));
+    EXPECT_EQ(second.at("peers")[0], nlohmann::json::parse("[0,1]"));
+    EXPECT_EQ(second.at("peers")[1].at("name"), "B2");
+
+    auto kept = keep(second);
+    ASSERT_TRUE(kept && kept->has_value()) << (kept && !kept->has_value() ? kept->error() : "");
+    auto loaded = call(shell::command_table(), "load_kept_list", {{"apiUrl", api.base_url()}, {"account", ""}});
+    ASSERT_TRUE(loaded && loaded->has_value());
+    const auto names = nlohmann::json::parse(**loaded).at("peers");
+    EXPECT_EQ(names[1].at("name"), "B2");
+    // Its text was handed out once.
+    auto again = keep(second);
+    ASSERT_TRUE(again && !again->has_value());
+    EXPECT_EQ(again->error(), "The list to keep is no longer held");
+    std::filesystem::remove_all(cache);
 }
 
 TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {

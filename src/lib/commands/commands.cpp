@@ -20,6 +20,7 @@ namespace shell {
 namespace {
 
 constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
+constexpr std::array<std::string_view, 3> url_token_and_since{"apiUrl", "token", "since"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
 constexpr std::array<std::string_view, 0> no_arguments{};
@@ -27,6 +28,7 @@ constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
+constexpr std::array<std::string_view, 3> url_account_and_answer{"apiUrl", "account", "answer"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
 
@@ -64,6 +66,13 @@ velmora::Completion answer_with(framework::Reply reply) {
 void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
     velmora::fetch_peers(services.http, std::move(arguments[0]), std::move(arguments[1]),
                          answer_with(std::move(reply)));
+}
+
+// `since` is the id of an earlier answer the page holds, or empty.
+void fetch_peer_changes_body(const CommandServices& services, std::vector<std::string> arguments,
+                             framework::Reply& reply) {
+    velmora::fetch_peer_changes(services.http, *services.sent_peer_lists, std::move(arguments[0]),
+                                std::move(arguments[1]), std::move(arguments[2]), answer_with(std::move(reply)));
 }
 
 void test_connection_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -154,6 +163,19 @@ void save_kept_list_body(const CommandServices&, std::vector<std::string> argume
                           reply);
 }
 
+// Keeps the list of an answer of fetch_peer_changes, as the native side wrote
+// it: the page does not send the text back.
+void save_kept_answer_body(const CommandServices& services, std::vector<std::string> arguments,
+                           framework::Reply& reply) {
+    auto file = kept_list_file_of(arguments[0], arguments[1]);
+    auto text = services.sent_peer_lists->take_text(arguments[2]);
+    if (!text) {
+        reply.reject("The list to keep is no longer held");
+        return;
+    }
+    answer_null_or_reject(kept_list::save_kept_list(file, arguments[0], arguments[1], *text), reply);
+}
+
 void delete_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0], arguments[1])), reply);
 }
@@ -231,6 +253,9 @@ constexpr std::array commands{
     Command{"open_in_browser", host_only, open_in_browser_body},
     // How the account shown fares, for the tray's title and attention state.
     Command{"update_tray_health", health_and_since, update_tray_health_body},
+    // A refresh as the changes since the page's last answer, and its list kept.
+    Command{"fetch_peer_changes", url_token_and_since, fetch_peer_changes_body},
+    Command{"save_kept_answer", url_account_and_answer, save_kept_answer_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "lib/quick_menu/tray_health.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 #include "platform/environment.hpp"
+#include "velmora/api/sent_peer_lists.hpp"
 
 namespace velmora {
 class HttpEngine;
@@ -47,6 +49,8 @@ struct CommandServices {
     std::function<void(std::string uri, framework::Reply reply)> open_uri = [](std::string, framework::Reply reply) {
         reply.reject("Opening addresses is not available");
     };
+    /// The peer lists answered to the page, which later answers build on.
+    std::shared_ptr<velmora::SentPeerLists> sent_peer_lists = std::make_shared<velmora::SentPeerLists>();
     /// The environment the terminal is looked up in.
     platform::EnvironmentLookup environment = platform::process_environment;
 };

@@ -83,6 +83,7 @@ void emit_list(Sink& sink, const std::vector<Peer>& peers) {
     for (std::size_t i = 0; i < peers.size(); ++i) {
         if (i != 0) sink.raw(",");
         emit_peer(sink, peers[i]);
+        sink.record_end();
     }
     sink.raw("]");
 }
@@ -104,13 +105,16 @@ struct Measure {
         char digits[10];
         size += static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     }
+    void record_end() {}
 };
 
 // Writes into space the matching Measure has sized.
 template <bool Escaped>
 struct Write {
-    char* at;
+    char* start;
+    char* at = start;
     bool plain = true;  // no text needed escaping (unescaped writing only)
+    std::vector<std::size_t>* record_ends = nullptr;
 
     void raw(std::string_view fixed) {
         std::memcpy(at, fixed.data(), fixed.size());
@@ -127,19 +131,26 @@ struct Write {
         }
     }
     void count(std::uint32_t value) { at = std::to_chars(at, at + 10, value).ptr; }
+    void record_end() {
+        if (record_ends) record_ends->push_back(static_cast<std::size_t>(at - start));
+    }
 };
 
 template <bool Escaped>
-std::optional<std::string> write_list(const std::vector<Peer>& peers) {
+std::optional<std::string> write_list(const std::vector<Peer>& peers, std::vector<std::size_t>* record_ends) {
     Measure<Escaped> measure;
     emit_list(measure, peers);
     bool plain = true;
     std::string out;
+    if (record_ends) {
+        record_ends->clear();
+        record_ends->reserve(peers.size());
+    }
     // Returns the length written, not the one passed in: libstdc++ 12 may
     // pass a grown capacity there.
     out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
         detail::advise_huge_pages(data, measure.size);
-        Write<Escaped> write{data};
+        Write<Escaped> write{.start = data, .record_ends = record_ends};
         emit_list(write, peers);
         plain = write.plain;
         return static_cast<std::size_t>(write.at - data);
@@ -148,14 +159,30 @@ std::optional<std::string> write_list(const std::vector<Peer>& peers) {
     return out;
 }
 
+// Texts almost never need escaping, so the list is first sized and written
+// taking them as they are, checking each while copying it; only a list with
+// something to escape is measured and written again, exactly.
+std::string write_either(const std::vector<Peer>& peers, std::vector<std::size_t>* record_ends) {
+    if (std::optional<std::string> plain = write_list<false>(peers, record_ends)) return std::move(*plain);
+    return std::move(*write_list<true>(peers, record_ends));
+}
+
 }  // namespace
 
 std::string write_peer_list(const std::vector<Peer>& peers) {
-    // Texts almost never need escaping, so the list is first sized and written
-    // taking them as they are, checking each while copying it; only a list
-    // with something to escape is measured and written again, exactly.
-    if (std::optional<std::string> plain = write_list<false>(peers)) return std::move(*plain);
-    return std::move(*write_list<true>(peers));
+    return write_either(peers, nullptr);
+}
+
+WrittenPeerList write_peer_list_records(const std::vector<Peer>& peers) {
+    WrittenPeerList written;
+    written.text = write_either(peers, &written.record_ends);
+    return written;
+}
+
+std::string_view WrittenPeerList::record(std::size_t index) const {
+    // Records are separated by one comma; the first follows the opening bracket.
+    const std::size_t begin = index == 0 ? 1 : record_ends[index - 1] + 1;
+    return std::string_view(text).substr(begin, record_ends[index] - begin);
 }
 
 }  // namespace velmora
