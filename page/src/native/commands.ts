@@ -1,8 +1,8 @@
 // Every call the page makes to the native side, typed by name so that the
 // arguments and the answer of each call are checked at the call site.
 
-import type { Credentials, Peer } from "../model/types";
-import { invoke, invokeForText } from "./bridge";
+import type { Credentials } from "../model/types";
+import { invoke } from "./bridge";
 
 type ApiArgs = { apiUrl: string; token: string };
 type AccountArgs = { apiUrl: string; account: string };
@@ -10,7 +10,6 @@ type AccountArgs = { apiUrl: string; account: string };
 /** Arguments and answer of each command and facility operation. */
 export type Commands = {
   test_connection: { args: ApiArgs; result: null };
-  fetch_peers: { args: ApiArgs; result: Peer[] };
   get_server_name: { args: ApiArgs; result: string };
   /** The URL's plain keyring item: that of the first account at the URL. */
   store_token: { args: ApiArgs; result: null };
@@ -27,11 +26,11 @@ export type Commands = {
   update_tray_health: { args: { health: "none" | "rejected" | "unreachable"; since: string }; result: null };
   /**
    * `account` is "" for the first account at the URL and the account's id for
-   * a further one; `peers` is the list as JSON text; the answer's `savedAt` is
-   * in milliseconds since the epoch.
+   * a further one; the answer's `savedAt` is in milliseconds since the epoch.
    */
   load_kept_list: { args: AccountArgs; result: { peers: unknown; savedAt: number } | null };
-  save_kept_list: { args: AccountArgs & { peers: string }; result: null };
+  /** Keeps the list of an answer of "fetch_peer_changes" (see peerChanges.ts), by the answer's id. */
+  save_kept_answer: { args: AccountArgs & { answer: string }; result: null };
   delete_kept_list: { args: AccountArgs; result: null };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
@@ -63,20 +62,6 @@ function apiArgs(credentials: Credentials): ApiArgs {
 
 export function testConnection(credentials: Credentials): Promise<null> {
   return call("test_connection", apiArgs(credentials));
-}
-
-/** A peer list as fetched, and the JSON text it was read from. */
-export interface FetchedPeers {
-  peers: Peer[];
-  text: string;
-}
-
-/** The account's peers; the text comes along for the kept list, which keeps it as it is. */
-export async function fetchPeers(credentials: Credentials): Promise<FetchedPeers> {
-  const args: Commands["fetch_peers"]["args"] = apiArgs(credentials);
-  const text = await invokeForText("fetch_peers", args);
-  const peers: Commands["fetch_peers"]["result"] = JSON.parse(text);
-  return { peers, text };
 }
 
 export function getServerName(credentials: Credentials): Promise<string> {

@@ -29,13 +29,13 @@ describe("createKeptListStore", () => {
   it("sends a deletion only after the saves before it were answered", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, [web], JSON.stringify([web]));
+    store.save(m, [web], "a1");
     store.forget(m);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_answer"]);
     native.calls[0].answer(null);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_answer", "delete_kept_list"]);
   });
 
   it("skips only the very array last sent for the account, until a sign-out or a failure", async () => {
@@ -47,44 +47,44 @@ describe("createKeptListStore", () => {
       await flush();
     };
     const list = [web];
-    store.save(m, list, JSON.stringify(list));
+    store.save(m, list, "a1");
     await answerAll();
-    store.save(m, list, JSON.stringify(list));
+    store.save(m, list, "a1");
     await answerAll();
     // An equal list in a new array goes out: the native side compares it with the file.
-    store.save(m, [{ ...web }], JSON.stringify([{ ...web }]));
+    store.save(m, [{ ...web }], "a3");
     await answerAll();
-    store.save(other, list, JSON.stringify(list));
+    store.save(other, list, "a1");
     await answerAll();
-    store.save(mSecond, list, JSON.stringify(list));
+    store.save(mSecond, list, "a1");
     await answerAll();
-    store.save(m, list, JSON.stringify(list));
+    store.save(m, list, "a1");
     await answerAll();
     store.forget(m);
     await answerAll();
-    store.save(m, list, JSON.stringify(list));
+    store.save(m, list, "a1");
     await answerAll();
     expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}"`)).toEqual([
-      'save_kept_list https://m ""',
-      'save_kept_list https://m ""',
-      'save_kept_list https://other ""',
-      'save_kept_list https://m "2"',
-      'save_kept_list https://m ""',
+      'save_kept_answer https://m ""',
+      'save_kept_answer https://m ""',
+      'save_kept_answer https://other ""',
+      'save_kept_answer https://m "2"',
+      'save_kept_answer https://m ""',
       'delete_kept_list https://m ""',
-      'save_kept_list https://m ""',
+      'save_kept_answer https://m ""',
     ]);
-    expect(JSON.parse(native.calls[0].args.peers as string)).toEqual([web]);
+    expect(native.calls[0].args.answer).toBe("a1");
   });
 
   it("sends the same array again after its save failed", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     const list = [web];
-    store.save(m, list, JSON.stringify(list));
+    store.save(m, list, "a1");
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    store.save(m, list, JSON.stringify(list));
+    store.save(m, list, "a1");
     await flush();
     expect(native.calls).toHaveLength(2);
   });
@@ -94,14 +94,14 @@ describe("createKeptListStore", () => {
     const store = createKeptListStore(native.invoke);
     const older = [web];
     const newer = [{ ...web, connected: false }];
-    store.save(m, older, JSON.stringify(older));
-    store.save(m, newer, JSON.stringify(newer));
+    store.save(m, older, "a1");
+    store.save(m, newer, "a2");
     await flush();
     native.calls[0].fail("disk full");
     await flush();
     native.calls[1].answer(null);
     await flush();
-    store.save(m, newer, JSON.stringify(newer));
+    store.save(m, newer, "a2");
     await flush();
     expect(native.calls).toHaveLength(2);
   });

@@ -175,7 +175,7 @@ describe("the kept list", () => {
     expect(banner()).toBeNull();
     expect(keptLine()).toBeNull();
     expect(rows()).toEqual(["p-db"]);
-    expect(native.of("save_kept_list")).toEqual([{ apiUrl: API_URL, account: "", peers: JSON.stringify([db(true)]) }]);
+    expect(native.of("save_kept_answer")).toEqual([{ apiUrl: API_URL, account: "", answer: expect.any(String) }]);
   });
 
   it("is not looked at while the server answers, nor after this run has a list", async () => {
@@ -201,8 +201,8 @@ describe("the kept list", () => {
     fireEvent.click(screen.getByTitle("Sign out"));
     await elapse(0);
     await elapse(0);
-    expect(native.calls.map((c) => c.command).filter((c) => c.includes("kept_list"))).toEqual([
-      "save_kept_list",
+    expect(native.calls.map((c) => c.command).filter((c) => c.includes("kept_"))).toEqual([
+      "save_kept_answer",
       "delete_kept_list",
     ]);
     expect(native.of("delete_kept_list")).toEqual([{ apiUrl: API_URL, account: "" }]);

@@ -2,18 +2,22 @@ import { act, renderHook } from "@testing-library/preact";
 import { describe, expect, it, vi } from "vitest";
 import type { Account } from "../model/accounts";
 import type { Peer } from "../model/types";
-import { fetchPeers, getServerName } from "../native/commands";
+import { getServerName } from "../native/commands";
+import { createPeerFetcher } from "../native/peerChanges";
 import { peer } from "../testing/peers";
 import { useAccountFeeds } from "./accountFeeds";
 import type { useKeptList } from "./keptList";
 
-vi.mock("../native/commands", () => ({ fetchPeers: vi.fn(), getServerName: vi.fn() }));
+const fetchPeers = vi.fn();
+vi.mock("../native/commands", () => ({ getServerName: vi.fn() }));
+vi.mock("../native/peerChanges", () => ({ createPeerFetcher: vi.fn() }));
+vi.mocked(createPeerFetcher).mockReturnValue(fetchPeers);
 
 const account: Account = { id: "1", apiUrl: "https://m", token: "t", keyed: false };
 /** Long enough that taking it over from the last list runs in several slices. */
 const longList = (connected: boolean): Peer[] =>
   Array.from({ length: 30000 }, (_, i) => peer(`p${i}`, { name: `peer ${i}`, connected: i % 2 === 0 && connected }));
-const fetched = (peers: Peer[]) => ({ peers, text: JSON.stringify(peers) });
+const fetched = (peers: Peer[]) => ({ peers, answer: "1" });
 const keptList = {
   applied: vi.fn(),
   instead: () => Promise.resolve(null),
@@ -26,11 +30,11 @@ describe("useAccountFeeds", () => {
     const onApplied = vi.fn();
     const { result } = renderHook(() => useAccountFeeds({ keptList, isLive: () => true, onApplied }));
     act(() => result.current.open(account));
-    vi.mocked(fetchPeers).mockResolvedValueOnce(fetched(longList(true)));
+    fetchPeers.mockResolvedValueOnce(fetched(longList(true)));
     await act(() => result.current.refresh(account));
 
     const newest = [peer("only")];
-    vi.mocked(fetchPeers)
+    fetchPeers
       .mockResolvedValueOnce(fetched(longList(false)))
       .mockResolvedValueOnce(fetched(newest));
     await act(async () => {

@@ -10,7 +10,8 @@ import type { Steps } from "../model/steps";
 import type { Peer } from "../model/types";
 import { refreshProblemOf } from "../model/refreshHealth";
 import { errorText, failureKindOf } from "../native/bridge";
-import { fetchPeers, getServerName } from "../native/commands";
+import { getServerName } from "../native/commands";
+import { createPeerFetcher } from "../native/peerChanges";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
 import type { useKeptList } from "./keptList";
 import { runInSlices } from "./slices";
@@ -56,6 +57,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   }, []);
 
   const sequences = useMemo(() => new WeakMap<Account, ReturnType<typeof createRefreshSequence>>(), []);
+  const fetchPeers = useMemo(() => createPeerFetcher(), []);
 
   const refresh = useCallback(async (account: Account) => {
     const { isLive, keptList } = latest.current;
@@ -68,7 +70,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
     update(account.id, { refreshing: true, refreshError: null });
     const displayName = getServerName(account).catch(() => serverDisplayName(account.apiUrl));
     try {
-      const [{ peers: fetched, text }, name] = await Promise.all([fetchPeers(account), displayName]);
+      const [{ peers: fetched, answer }, name] = await Promise.all([fetchPeers(account), displayName]);
       // After the decode, the work on the answer yields to input between slices;
       // then the screen, the tray, the watch check and the kept list take the list in one step.
       const base = feedsNow.current.get(account.id)?.peers ?? [];
@@ -91,7 +93,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
         }));
         latest.current.onApplied(account, peers, name);
         // The answer as fetched: a new array, so that an unchanged list is kept again and its time renewed.
-        keptList.applied(account, fetched, text);
+        keptList.applied(account, fetched, answer);
       }
     } catch (failure) {
       if (applies()) {

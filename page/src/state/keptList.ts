@@ -17,12 +17,12 @@ export function useKeptList(given?: KeptListStore) {
     const looked = new WeakSet<Account>();
     return {
       /**
-       * An answer of the server was applied: it is the list to keep, as the
-       * JSON text it was read from, which spares encoding it again.
+       * An answer of the server was applied: it is the list to keep, which the
+       * native side holds under the answer's id, so the page sends no text.
        */
-      applied(account: Account, peers: readonly Peer[], text: string) {
+      applied(account: Account, peers: readonly Peer[], answer: string) {
         live.add(account);
-        store.save(keptListPlace(account), peers, text);
+        store.save(keptListPlace(account), peers, answer);
       },
       /**
        * The kept list to show for the account, or null when this run already

@@ -1,0 +1,71 @@
+import { describe, expect, it, vi } from "vitest";
+import { peer } from "../testing/peers";
+import { createPeerFetcher, peersOfAnswer } from "./peerChanges";
+
+const a = peer("a");
+const b = peer("b");
+const c = peer("c");
+const held = { answer: "1", peers: [a, b, c] };
+
+describe("peersOfAnswer", () => {
+  it("takes runs of the base's very records and the records sent", () => {
+    const changed = { ...b, name: "b2" };
+    const peers = peersOfAnswer({ answer: "2", base: "1", peers: [[2, 1], changed, [0, 1]] }, held);
+    expect(peers).toEqual([c, changed, a]);
+    expect(peers[0]).toBe(c);
+    expect(peers[2]).toBe(a);
+    expect(peersOfAnswer({ answer: "2", base: null, peers: [a] }, held)).toEqual([a]);
+  });
+
+  it.each([
+    ["a base it does not hold", { answer: "2", base: "0", peers: [[0, 1]] }, held],
+    ["a base where none is held", { answer: "2", base: "1", peers: [] }, undefined],
+    ["a run past the end", { answer: "2", base: "1", peers: [[2, 2]] }, held],
+    ["an empty run", { answer: "2", base: "1", peers: [[0, 0]] }, held],
+    ["a run from before the start", { answer: "2", base: "1", peers: [[-1, 1]] }, held],
+    ["a run of fractions", { answer: "2", base: "1", peers: [[0.5, 1]] }, held],
+    ["no answer id", { base: null, peers: [] }, held],
+    ["no records", { answer: "2", base: null }, held],
+  ])("refuses %s", (_, reply, base) => {
+    expect(() => peersOfAnswer(reply as never, base)).toThrow("The peer list could not be read");
+  });
+});
+
+describe("createPeerFetcher", () => {
+  it("asks each sign-in for the changes since its last answer", async () => {
+    const answers = [
+      { answer: "1", base: null, peers: [a, b] },
+      { answer: "2", base: "1", peers: [[1, 1], c] },
+      { answer: "3", base: null, peers: [a] },
+    ];
+    const invokeText = vi.fn(async () => JSON.stringify(answers.shift()));
+    const fetchPeers = createPeerFetcher(invokeText);
+    const account = { apiUrl: "https://m", token: "t" };
+
+    const first = await fetchPeers(account);
+    const second = await fetchPeers(account);
+    expect(second).toEqual({ peers: [b, c], answer: "2" });
+    expect(second.peers[0]).toBe(first.peers[1]);
+    // A new sign-in with the same credentials starts afresh.
+    await fetchPeers({ ...account });
+    expect(invokeText.mock.calls.map((call) => (call as unknown[])[1])).toEqual([
+      { apiUrl: "https://m", token: "t", since: "" },
+      { apiUrl: "https://m", token: "t", since: "1" },
+      { apiUrl: "https://m", token: "t", since: "" },
+    ]);
+  });
+
+  it("keeps building on the last answer read when a fetch fails", async () => {
+    const invokeText = vi
+      .fn()
+      .mockResolvedValueOnce(JSON.stringify({ answer: "1", base: null, peers: [a] }))
+      .mockRejectedValueOnce(new Error("timeout"))
+      .mockResolvedValueOnce(JSON.stringify({ answer: "2", base: "1", peers: [[0, 1]] }));
+    const fetchPeers = createPeerFetcher(invokeText);
+    const account = { apiUrl: "https://m", token: "t" };
+    await fetchPeers(account);
+    await expect(fetchPeers(account)).rejects.toThrow("timeout");
+    expect((await fetchPeers(account)).peers[0]).toEqual(a);
+    expect(invokeText.mock.lastCall?.[1]).toEqual({ apiUrl: "https://m", token: "t", since: "1" });
+  });
+});

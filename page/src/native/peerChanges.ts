@@ -1,0 +1,71 @@
+// Peer lists fetched as the changes since the last answer of the same
+// sign-in: the native side names the runs of records that did not change,
+// and those are the very records of that answer here. A refresh then parses
+// only what changed, and a list that did not change costs almost nothing.
+
+import type { Credentials, Peer } from "../model/types";
+import { invokeForText } from "./bridge";
+
+/** A peer list as fetched, and the id of its answer, by which its list is kept. */
+export interface FetchedPeers {
+  peers: Peer[];
+  answer: string;
+}
+
+/** A record, or [first, count]: that many records of the base answer from `first` on. */
+type ChangeItem = Peer | [number, number];
+
+interface ChangesAnswer {
+  answer: string;
+  /** The answer the items build on; null when every item is a record. */
+  base: string | null;
+  peers: ChangeItem[];
+}
+
+interface HeldAnswer {
+  answer: string;
+  peers: Peer[];
+}
+
+const UNREADABLE = "The peer list could not be read";
+
+/** The records an answer stands for, over the list of the answer it was asked to build on. */
+export function peersOfAnswer(reply: ChangesAnswer, base: HeldAnswer | undefined): Peer[] {
+  if (typeof reply?.answer !== "string" || !Array.isArray(reply.peers)) throw new Error(UNREADABLE);
+  if (reply.base !== null && reply.base !== base?.answer) throw new Error(UNREADABLE);
+  const earlier = reply.base === null ? [] : base!.peers;
+  const peers: Peer[] = [];
+  for (const item of reply.peers) {
+    if (!Array.isArray(item)) {
+      peers.push(item);
+      continue;
+    }
+    const [first, count] = item;
+    if (!Number.isInteger(first) || !Number.isInteger(count) || first < 0 || count < 1) throw new Error(UNREADABLE);
+    if (first + count > earlier.length) throw new Error(UNREADABLE);
+    for (let i = first; i < first + count; i++) peers.push(earlier[i]);
+  }
+  return peers;
+}
+
+/**
+ * Fetches the peers of a sign-in (the credentials' very object), each time
+ * as the changes to the answer last read for it.
+ */
+export function createPeerFetcher(invokeText: typeof invokeForText = invokeForText) {
+  const held = new WeakMap<Credentials, HeldAnswer>();
+  return async (credentials: Credentials): Promise<FetchedPeers> => {
+    const base = held.get(credentials);
+    const text = await invokeText("fetch_peer_changes", {
+      apiUrl: credentials.apiUrl,
+      token: credentials.token,
+      since: base?.answer ?? "",
+    });
+    const reply = JSON.parse(text) as ChangesAnswer;
+    const peers = peersOfAnswer(reply, base);
+    held.set(credentials, { answer: reply.answer, peers });
+    return { peers, answer: reply.answer };
+  };
+}
+
+export type PeerFetcher = ReturnType<typeof createPeerFetcher>;
