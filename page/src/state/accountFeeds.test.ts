@@ -34,9 +34,7 @@ describe("useAccountFeeds", () => {
     await act(() => result.current.refresh(account));
 
     const newest = [peer("only")];
-    fetchPeers
-      .mockResolvedValueOnce(fetched(longList(false)))
-      .mockResolvedValueOnce(fetched(newest));
+    fetchPeers.mockResolvedValueOnce(fetched(longList(false))).mockResolvedValueOnce(fetched(newest));
     await act(async () => {
       await Promise.all([result.current.refresh(account), result.current.refresh(account)]);
     });
