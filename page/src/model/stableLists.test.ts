@@ -117,16 +117,22 @@ describe("createStableSectionsMemo", () => {
 });
 
 describe("reuseUnchangedPeers against record-by-record matching", () => {
-  // The rule read literally: each fetched record takes the earliest unused
+  // The rule read literally: a fetched record that is the very record at its
+  // place in the last list is that one; each other takes the earliest unused
   // equal record of the last list. The records below share one member order,
   // so equal JSON texts mean equal records.
   function reference(last: Peer[], fetched: Peer[]): Peer[] {
     const unused: (Peer | null)[] = [...last];
-    const result = fetched.map((p) => {
-      const i = unused.findIndex((earlier) => earlier !== null && JSON.stringify(earlier) === JSON.stringify(p));
-      if (i < 0) return p;
-      const earlier = unused[i]!;
-      unused[i] = null;
+    const atItsPlace = (p: Peer, i: number) => i < last.length && p === last[i];
+    fetched.forEach((p, i) => {
+      if (atItsPlace(p, i)) unused[i] = null;
+    });
+    const result = fetched.map((p, i) => {
+      if (atItsPlace(p, i)) return p;
+      const k = unused.findIndex((earlier) => earlier !== null && JSON.stringify(earlier) === JSON.stringify(p));
+      if (k < 0) return p;
+      const earlier = unused[k]!;
+      unused[k] = null;
       return earlier;
     });
     return result.length === last.length && result.every((p, i) => p === last[i]) ? last : result;
@@ -143,8 +149,13 @@ describe("reuseUnchangedPeers against record-by-record matching", () => {
     const record = () => peer(["a", "b", "c"][next(3)], { name: ["x", "y"][next(2)], connected: next(2) === 1 });
     const last = Array.from({ length: next(12) }, record);
     if (last.length > 0 && next(2)) last.push(last[next(last.length)]);
-    const fetched = Array.from({ length: next(14) }, () =>
-      last.length > 0 && next(3) ? { ...last[next(last.length)] } : record(),
+    // Some records are the very records at their place, as a fetch of changes hands them back.
+    const fetched = Array.from({ length: next(14) }, (_, i) =>
+      i < last.length && next(3) === 0
+        ? last[i]
+        : last.length > 0 && next(3)
+          ? { ...last[next(last.length)] }
+          : record(),
     );
     return [last, fetched];
   }
@@ -154,7 +165,7 @@ describe("reuseUnchangedPeers against record-by-record matching", () => {
     return i >= 0 ? `last ${i}` : `fetched ${fetched.indexOf(p)}`;
   };
 
-  it.each(Array.from({ length: 20 }, (_, i) => i + 1))("agrees on random lists (seed %i)", (seed) => {
+  it.each(Array.from({ length: 40 }, (_, i) => i + 1))("agrees on random lists (seed %i)", (seed) => {
     const [last, fetched] = randomLists(seed);
     const result = reuseUnchangedPeers(last, fetched);
     const expected = reference(last, fetched);

@@ -148,10 +148,26 @@ export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
 /** `reuseUnchangedPeers` in steps of RECORDS_PER_STEP records. */
 export function* reuseUnchangedPeersSteps(last: Peer[], fetched: Peer[]): Steps<Peer[]> {
   if (last.length === 0) return fetched;
+  // A record fetched as the very object at its place in the last list (a
+  // fetch of changes hands back those it did not change) is that record;
+  // only the others are matched by id and content.
+  const result = new Array<Peer>(fetched.length);
+  const taken = new Uint8Array(last.length);
+  const others: number[] = [];
+  for (let i = 0; i < fetched.length; i++) {
+    if (i < last.length && fetched[i] === last[i]) {
+      result[i] = last[i];
+      taken[i] = 1;
+    } else {
+      others.push(i);
+    }
+  }
+  if (others.length === 0 && fetched.length === last.length) return last;
   // Most ids carry one record; only repeated ones need the bookkeeping of `EarlierRecords`.
   const byId = new Map<string, Peer | EarlierRecords>();
   for (let i = 0; i < last.length; i++) {
     if (i % (RECORDS_PER_STEP * 8) === 0) yield;
+    if (taken[i]) continue;
     const peer = last[i];
     const seen = byId.get(peer.id);
     if (seen === undefined) {
@@ -165,10 +181,10 @@ export function* reuseUnchangedPeersSteps(last: Peer[], fetched: Peer[]): Steps<
       byId.set(peer.id, records);
     }
   }
-  const result = new Array<Peer>(fetched.length);
   let unchanged = fetched.length === last.length;
-  for (let i = 0; i < fetched.length; i++) {
-    if (i % RECORDS_PER_STEP === 0) yield;
+  for (let k = 0; k < others.length; k++) {
+    if (k % RECORDS_PER_STEP === 0) yield;
+    const i = others[k];
     const peer = fetched[i];
     const earlier = byId.get(peer.id);
     let kept = peer;
