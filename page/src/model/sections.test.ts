@@ -326,6 +326,22 @@ describe("a new list made ready after the one shown", () => {
     { name: "two different records swapped", next: () => swapped(shown, 1, 2) },
     { name: "one record listed twice", next: () => [...shown, shown[5]] },
     { name: "mostly new records", next: () => shown.map((p, i) => (i % 4 ? changed(p) : p)) },
+    {
+      name: "a record moved to a group new to the list",
+      next: () => shown.map((p, i) => (i === 8 ? { ...p, groups: [group("g-new", "New")] } : p)),
+    },
+    {
+      name: "a group no record holds any more",
+      next: () => shown.map((p, i) => (i % 5 ? p : { ...p, groups: [dev] })),
+    },
+    {
+      name: "a record taking another's id",
+      next: () => shown.map((p, i) => (i === 8 ? { ...shown[3], name: "x" } : p)),
+    },
+    {
+      name: "a record leaving its repeated id",
+      next: () => [...shown, { ...shown[3] }].map((p, i) => (i === 60 ? peer("p60") : p)),
+    },
   ])("draws $name as a fresh build does", ({ next }) => {
     const sectionsFor = createSectionsMemo();
     sectionsFor(shown, ["p1"], "");
@@ -335,6 +351,25 @@ describe("a new list made ready after the one shown", () => {
     expect(outline(sectionsFor(nextPeers, ["p1"], "peer 3"))).toEqual(
       outline(buildSections(nextPeers, ["p1"], "peer 3")),
     );
+  });
+});
+
+describe("lists made ready one after the other, each a few changes after the last", () => {
+  it("draws each as a fresh build does", () => {
+    const groups = [group("g-a", "A"), group("g-b", "B"), group("g-c", "C")];
+    let list = Array.from({ length: 40 }, (_, i) =>
+      peer(`p${i}`, { name: `peer ${i % 6}`, connected: i % 2 === 0, groups: [groups[i % 3]] }),
+    );
+    const sectionsFor = createSectionsMemo();
+    sectionsFor(list, [], "");
+    for (let round = 1; round <= 6; round++) {
+      list = list.map((p, i) =>
+        (i + round) % 7 === 0 ? { ...p, connected: !p.connected, groups: [groups[(i + round) % 3]] } : p,
+      );
+      runAtOnce(sectionsFor.prepare(list, round % 2 === 0));
+      expect(outline(sectionsFor(list, [], ""))).toEqual(outline(buildSections(list, [], "")));
+      expect(outline(sectionsFor(list, [], "peer 2"))).toEqual(outline(buildSections(list, [], "peer 2")));
+    }
   });
 });
 

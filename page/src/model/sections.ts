@@ -128,27 +128,48 @@ class PeerIndex {
   /** The last sections made, and of which peers. */
   private last: { favoriteIds: readonly string[]; inputOrder: number[]; sections: Section[] } | undefined;
 
-  /** The order of the list shown before, until this list's own is made. */
-  private earlier: { peers: readonly Peer[]; displayOrder: readonly number[] } | undefined;
+  /** What the list shown before lends this one, until this list's own index is made. */
+  private earlier: EarlierIndex | undefined;
 
   constructor(
     readonly peers: readonly Peer[],
     earlier?: PeerIndex,
   ) {
-    // Only what the order needs, so that no chain of earlier lists is kept.
-    if (earlier?.displayOrder) this.earlier = { peers: earlier.peers, displayOrder: earlier.displayOrder };
+    // Only the parts themselves, so that no chain of earlier lists is kept.
+    if (earlier?.displayOrder) {
+      const { peers, displayOrder, groups, repeated } = earlier;
+      this.earlier = { peers, displayOrder, groups, repeated };
+    }
   }
 
   /** Makes the parts of the index that are not made yet, with `search` the search texts too. */
   *prepareSteps(search: boolean): Steps<void> {
-    this.groups ??= yield* groupSlotsSteps(this.peers);
+    const earlier = this.earlier;
+    // A list that holds the earlier list's very records at most of their
+    // places (a refresh that changed a few) takes its index over and redoes
+    // only the places that changed.
+    const changed = earlier ? yield* changedPlaces(this.peers, earlier.peers) : null;
+    if (!this.groups) {
+      this.groups =
+        changed && earlier?.groups
+          ? yield* groupSlotsSteps(this.peers, { groups: earlier.groups, changed })
+          : yield* groupSlotsSteps(this.peers);
+    }
     yield;
-    this.repeated ??= yield* repeatedIdsSteps(this.peers, this.peers.keys());
+    if (!this.repeated) {
+      this.repeated =
+        changed && earlier?.repeated && sameIdsAt(this.peers, earlier.peers, changed)
+          ? earlier.repeated
+          : yield* repeatedIdsSteps(this.peers, this.peers.keys());
+    }
     yield;
     if (!this.displayOrder) {
-      const earlier = this.earlier;
       this.displayOrder =
-        (earlier && (yield* orderAfter(this.peers, earlier.peers, earlier.displayOrder))) || fullOrder(this.peers);
+        (earlier &&
+          (changed
+            ? yield* orderAfterChanges(this.peers, earlier.displayOrder, changed)
+            : yield* orderAfter(this.peers, earlier.peers, earlier.displayOrder))) ||
+        fullOrder(this.peers);
     }
     this.earlier = undefined;
     if (search) this.searchTexts ??= yield* searchTextsSteps(this.peers);
@@ -212,25 +233,55 @@ function sameIndices(a: readonly number[], b: readonly number[]): boolean {
  */
 interface GroupSlots {
   ids: string[];
+  /** The slot of each group id. */
+  byId: ReadonlyMap<string, number>;
   start: Int32Array;
   slots: Int32Array;
+}
+
+/** The parts of an earlier list's index a new list may take over. */
+interface EarlierIndex {
+  peers: readonly Peer[];
+  displayOrder: readonly number[];
+  groups: GroupSlots | undefined;
+  repeated: Set<string> | undefined;
 }
 
 function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
   return runAtOnce(groupSlotsSteps(peers));
 }
 
-function* groupSlotsSteps(peers: readonly Peer[]): Steps<GroupSlots> {
-  const byId = new Map<string, number>();
-  const ids: string[] = [];
+const NO_GROUPS: GroupSlots = { ids: [], byId: new Map(), start: new Int32Array(1), slots: new Int32Array(0) };
+
+/**
+ * The groups of `peers` by number. With `earlier`, the groups of a list
+ * whose records `peers` holds at its places but the changed ones: theirs are
+ * copied, and the earlier numbers stay (a group no record holds any more
+ * keeps its number unused).
+ */
+function* groupSlotsSteps(
+  peers: readonly Peer[],
+  earlier: { groups: GroupSlots; changed: ChangedPlaces } | null = null,
+): Steps<GroupSlots> {
+  const from = earlier?.groups ?? NO_GROUPS;
+  // Copies: the earlier list's index stays in use until this one is shown.
+  const ids = from.ids.slice();
+  const byId = new Map(from.byId);
+  const isChanged = (i: number) => earlier === null || earlier.changed.at[i] === 1;
   const start = new Int32Array(peers.length + 1);
   let total = 0;
-  for (let i = 0; i < peers.length; i++) total += peers[i].groups.length;
+  for (let i = 0; i < peers.length; i++) {
+    total += isChanged(i) ? peers[i].groups.length : from.start[i + 1] - from.start[i];
+  }
   const slots = new Int32Array(total);
   let at = 0;
   for (let i = 0; i < peers.length; i++) {
     if (i % PEERS_PER_STEP === 0) yield;
     start[i] = at;
+    if (!isChanged(i)) {
+      for (let k = from.start[i]; k < from.start[i + 1]; k++) slots[at++] = from.slots[k];
+      continue;
+    }
     for (const group of peers[i].groups) {
       let slot = byId.get(group.id);
       if (slot === undefined) {
@@ -242,7 +293,40 @@ function* groupSlotsSteps(peers: readonly Peer[]): Steps<GroupSlots> {
     }
   }
   start[peers.length] = at;
-  return { ids, start, slots };
+  return { ids, byId, start, slots };
+}
+
+/** The places where a list differs from an earlier one of the same length. */
+interface ChangedPlaces {
+  /** 1 at each changed place. */
+  at: Uint8Array;
+  /** The changed places in order. */
+  list: number[];
+}
+
+/**
+ * Where `peers` holds other records than `earlier` at the same places; null
+ * when the lengths differ or more than a quarter changed, where building
+ * anew costs about as much.
+ */
+function* changedPlaces(peers: readonly Peer[], earlier: readonly Peer[]): Steps<ChangedPlaces | null> {
+  if (peers.length !== earlier.length) return null;
+  const at = new Uint8Array(peers.length);
+  const list: number[] = [];
+  for (let i = 0; i < peers.length; i++) {
+    if (i % (PEERS_PER_STEP * 16) === 0) yield;
+    if (peers[i] !== earlier[i]) {
+      at[i] = 1;
+      list.push(i);
+      if (list.length > peers.length / 4) return null;
+    }
+  }
+  return { at, list };
+}
+
+/** Whether the changed places carry the same ids as before: then the ids that repeat are the same. */
+function sameIdsAt(peers: readonly Peer[], earlier: readonly Peer[], changed: ChangedPlaces): boolean {
+  return changed.list.every((i) => peers[i].id === earlier[i].id);
 }
 
 function* searchTextsSteps(peers: readonly Peer[]): Steps<string[]> {
@@ -299,6 +383,46 @@ function* orderAfter(
     if (o % PEERS_PER_STEP === 0) yield;
     order[o] = a === added.length || (k < kept.length && compare(kept[k], added[a]) < 0) ? kept[k++] : added[a++];
   }
+  return order;
+}
+
+/**
+ * The display order of `peers` from that of the earlier list it equals but
+ * at the `changed` places: the records elsewhere are the very records at the
+ * same places, so they keep their order, ties included; the changed ones are
+ * sorted and merged in.
+ */
+function* orderAfterChanges(
+  peers: readonly Peer[],
+  earlierOrder: readonly number[],
+  changed: ChangedPlaces,
+): Steps<number[]> {
+  const compare = byPeerOrder(peers);
+  const added = changed.list.slice().sort(compare);
+  yield;
+  const kept = earlierOrder.filter((i) => changed.at[i] === 0);
+  const order: number[] = [];
+  let k = 0;
+  for (let a = 0; a < added.length; a++) {
+    if (a % 64 === 0) yield;
+    // The kept records before the next added one: found by doubling steps,
+    // then halving, so that a few records added cost a few comparisons each.
+    const next = added[a];
+    let [low, high, step] = [k, k, 1];
+    while (high < kept.length && compare(kept[high], next) < 0) {
+      low = high + 1;
+      high = Math.min(kept.length, k + step);
+      step *= 2;
+    }
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (compare(kept[middle], next) < 0) low = middle + 1;
+      else high = middle;
+    }
+    for (; k < low; k++) order.push(kept[k]);
+    order.push(next);
+  }
+  for (; k < kept.length; k++) order.push(kept[k]);
   return order;
 }
 
