@@ -317,6 +317,11 @@ describe("a new list made ready after the one shown", () => {
     { name: "the same records", next: () => shown.slice() },
     { name: "a few records changed", next: () => shown.map((p, i) => (i % 9 === 4 ? changed(p) : p)) },
     {
+      name: "records seen anew and records changed",
+      next: () =>
+        shown.map((p, i) => (i % 6 === 1 ? { ...p, last_seen: "2026-12-17T10:00:00Z" } : i % 6 === 2 ? changed(p) : p)),
+    },
+    {
       name: "records gone and new ones",
       next: () => [...shown.slice(10), peer("new-1", { name: "peer 3" }), peer("new-0")],
     },

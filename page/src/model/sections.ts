@@ -167,7 +167,7 @@ class PeerIndex {
       this.displayOrder =
         (earlier &&
           (changed
-            ? yield* orderAfterChanges(this.peers, earlier.displayOrder, changed)
+            ? yield* orderAfterChanges(this.peers, earlier, changed)
             : yield* orderAfter(this.peers, earlier.peers, earlier.displayOrder))) ||
         fullOrder(this.peers);
     }
@@ -389,18 +389,24 @@ function* orderAfter(
 /**
  * The display order of `peers` from that of the earlier list it equals but
  * at the `changed` places: the records elsewhere are the very records at the
- * same places, so they keep their order, ties included; the changed ones are
- * sorted and merged in.
+ * same places, so they keep their order, ties included; the changed ones
+ * that order otherwise than before are sorted and merged in.
  */
-function* orderAfterChanges(
-  peers: readonly Peer[],
-  earlierOrder: readonly number[],
-  changed: ChangedPlaces,
-): Steps<number[]> {
+function* orderAfterChanges(peers: readonly Peer[], earlier: EarlierIndex, changed: ChangedPlaces): Steps<number[]> {
   const compare = byPeerOrder(peers);
-  const added = changed.list.slice().sort(compare);
+  // A changed record that orders as the one it replaced (same state and
+  // name: a new last-seen time, say) takes that one's place in the order.
+  const moves = new Uint8Array(peers.length);
+  const added: number[] = [];
+  for (const i of changed.list) {
+    if (comparePeers(peers[i], earlier.peers[i]) !== 0) {
+      moves[i] = 1;
+      added.push(i);
+    }
+  }
+  added.sort(compare);
   yield;
-  const kept = earlierOrder.filter((i) => changed.at[i] === 0);
+  const kept = earlier.displayOrder.filter((i) => moves[i] === 0);
   const order: number[] = [];
   let k = 0;
   for (let a = 0; a < added.length; a++) {
