@@ -231,7 +231,7 @@ async function scrollToEnd(session, rows, limitMs) {
  * Clicks Refresh `count` times, each after the one before has finished, and
  * returns for each:
  *  - decode: the page's JSON.parse of the answer (the bridge's reply to
- *    "fetch_peer_changes");
+ *    "fetch_peer_changes", or to "fetch_peers" in builds before it);
  *  - applied: the ms from the moment the answer reached the page to the end of
  *    the first frame drawn after the refresh button came back, less the decode;
  *  - key: a key pressed the moment the decode ends, as a task queued then
@@ -250,7 +250,7 @@ function changingRefreshes(session, count) {
        const post = handler.postMessage.bind(handler);
        handler.postMessage = (message) => {
          const reply = post(message);
-         return message && message.command === 'fetch_peer_changes'
+         return message && (message.command === 'fetch_peer_changes' || message.command === 'fetch_peers')
            ? reply.then((text) => { window.__answers.push(performance.now()); window.__answerPending = true; return text; })
            : reply;
        };
@@ -258,12 +258,12 @@ function changingRefreshes(session, count) {
      window.__decodes ??= [];
      window.__keys ??= [];
      if (!JSON.__timed) {
-       // Only the answer starts so; settings and other replies are left out.
+       // Only the answer starts so, or is this large; settings and other replies are left out.
        const parse = JSON.parse;
        JSON.parse = function (text, reviver) {
          const started = performance.now();
          const value = parse.call(this, text, reviver);
-         if (typeof text === 'string' && text.startsWith('{"answer":') && window.__answerPending) {
+         if (typeof text === 'string' && (text.startsWith('{"answer":') || text.length > 1000000) && window.__answerPending) {
            window.__answerPending = false;
            const decoded = performance.now();
            window.__decodes.push(decoded - started);
