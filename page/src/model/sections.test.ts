@@ -351,10 +351,13 @@ describe("a new list made ready after the one shown", () => {
     const sectionsFor = createSectionsMemo();
     sectionsFor(shown, ["p1"], "");
     const nextPeers = next();
-    runAtOnce(sectionsFor.prepare(nextPeers, true));
-    expect(outline(sectionsFor(nextPeers, ["p1"], ""))).toEqual(outline(buildSections(nextPeers, ["p1"], "")));
-    expect(outline(sectionsFor(nextPeers, ["p1"], "peer 3"))).toEqual(
-      outline(buildSections(nextPeers, ["p1"], "peer 3")),
+    const favoriteIds = ["p1"];
+    runAtOnce(sectionsFor.prepare(nextPeers, favoriteIds, "peer 3"));
+    expect(outline(sectionsFor(nextPeers, favoriteIds, "peer 3"))).toEqual(
+      outline(buildSections(nextPeers, favoriteIds, "peer 3")),
+    );
+    expect(outline(sectionsFor(nextPeers, favoriteIds, ""))).toEqual(
+      outline(buildSections(nextPeers, favoriteIds, "")),
     );
   });
 });
@@ -371,9 +374,11 @@ describe("lists made ready one after the other, each a few changes after the las
       list = list.map((p, i) =>
         (i + round) % 7 === 0 ? { ...p, connected: !p.connected, groups: [groups[(i + round) % 3]] } : p,
       );
-      runAtOnce(sectionsFor.prepare(list, round % 2 === 0));
-      expect(outline(sectionsFor(list, [], ""))).toEqual(outline(buildSections(list, [], "")));
+      const search = round % 2 === 0 ? "peer 2" : "";
+      runAtOnce(sectionsFor.prepare(list, [], search));
+      expect(outline(sectionsFor(list, [], search))).toEqual(outline(buildSections(list, [], search)));
       expect(outline(sectionsFor(list, [], "peer 2"))).toEqual(outline(buildSections(list, [], "peer 2")));
+      expect(outline(sectionsFor(list, [], ""))).toEqual(outline(buildSections(list, [], "")));
     }
   });
 });

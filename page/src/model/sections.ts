@@ -61,11 +61,12 @@ export function buildSections(peers: readonly Peer[], favoriteIds: readonly stri
 export interface SectionsMemo {
   (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[];
   /**
-   * Makes ready what the sections of a new list `peers` need (its groups by
-   * number, repeated ids and display order, and with `search` its search
-   * texts), before the list is shown: the next call with `peers` finds it.
+   * Makes ready, before a new list `peers` is shown, what its sections need
+   * (its groups by number, repeated ids and display order, and for a search
+   * its search texts) and its sections for `favoriteIds` and `searchText`:
+   * the next call with `peers` finds them.
    */
-  prepare(peers: readonly Peer[], search: boolean): Steps<void>;
+  prepare(peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Steps<void>;
   /**
    * Makes ready what a search of `peers` needs (the lower-cased search texts
    * and the display order), so that the first letter typed costs no more
@@ -96,11 +97,13 @@ export function createSectionsMemo(): SectionsMemo {
     }
     return index;
   };
-  const prepare = (peers: readonly Peer[], search: boolean) => {
-    if (index?.peers === peers) return index.prepareSteps(search);
-    // The list shown lends its display order: most records of a new list are its very records.
+  const prepare = function* (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string) {
+    if (index?.peers === peers) return yield* index.prepareSteps(searchText !== "");
+    // The list shown lends its index: most records of a new list are its very records.
     if (prepared?.peers !== peers) prepared = new PeerIndex(peers, index);
-    return prepared.prepareSteps(search);
+    const ready = prepared;
+    yield* ready.prepareSteps(searchText !== "");
+    yield* ready.sectionsSteps(favoriteIds, searchText);
   };
 
   const sectionsFor = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string) => {
@@ -176,6 +179,10 @@ class PeerIndex {
   }
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
+    return runAtOnce(this.sectionsSteps(favoriteIds, searchText));
+  }
+
+  *sectionsSteps(favoriteIds: readonly string[], searchText: string): Steps<Section[]> {
     const all = (this.displayOrder ??= fullOrder(this.peers));
     this.earlier = undefined;
     const peers = this.peers;
@@ -185,7 +192,7 @@ class PeerIndex {
     if (query === "") {
       inputOrder = this.peers.map((_, i) => i);
     } else {
-      const texts = (this.searchTexts ??= runAtOnce(searchTextsSteps(this.peers)));
+      const texts = (this.searchTexts ??= yield* searchTextsSteps(this.peers));
       // A text holding the last query matches only peers the last one did:
       // a letter typed at the end looks only at those.
       const narrowed = this.lastSearch && query.includes(this.lastSearch.query) ? this.lastSearch.inputOrder : null;
@@ -193,6 +200,7 @@ class PeerIndex {
       inputOrder = [];
       const count = narrowed ? narrowed.length : texts.length;
       for (let k = 0; k < count; k++) {
+        if (k % (PEERS_PER_STEP * 8) === 0) yield;
         const i = narrowed ? narrowed[k] : k;
         if (texts[i].includes(query)) {
           matched[i] = 1;
@@ -205,7 +213,7 @@ class PeerIndex {
     // a name all its peers share) changes no section.
     const last = this.last;
     if (last && last.favoriteIds === favoriteIds && sameIndices(last.inputOrder, inputOrder)) return last.sections;
-    const sections = assembleSections({
+    const sections = yield* assembleSectionsSteps({
       peers,
       groups: (this.groups ??= groupSlotsOf(this.peers)),
       inputOrder,
@@ -473,7 +481,18 @@ interface Selection {
  * records with the same id a group keeps; then in display order, which fills
  * every section already sorted.
  */
-function assembleSections({ peers, groups, inputOrder, displayOrder, repeatedIds, favoriteIds }: Selection): Section[] {
+function assembleSections(selection: Selection): Section[] {
+  return runAtOnce(assembleSectionsSteps(selection));
+}
+
+function* assembleSectionsSteps({
+  peers,
+  groups,
+  inputOrder,
+  displayOrder,
+  repeatedIds,
+  favoriteIds,
+}: Selection): Steps<Section[]> {
   const { start, slots } = groups;
   const slotCount = groups.ids.length;
   // By slot: the title (undefined: no matching peer met it yet) and, for a
@@ -481,7 +500,9 @@ function assembleSections({ peers, groups, inputOrder, displayOrder, repeatedIds
   const titles = new Array<string | undefined>(slotCount);
   const keeps = new Array<Map<string, number> | undefined>(repeatedIds.size > 0 ? slotCount : 0);
   const metFirst: number[] = [];
+  let count = 0;
   for (const i of inputOrder) {
+    if (count++ % PEERS_PER_STEP === 0) yield;
     const peer = peers[i];
     const repeated = repeatedIds.size > 0 && repeatedIds.has(peer.id);
     for (let k = start[i]; k < start[i + 1]; k++) {
@@ -505,6 +526,7 @@ function assembleSections({ peers, groups, inputOrder, displayOrder, repeatedIds
   const favorites: Peer[] = [];
   const ungrouped: Peer[] = [];
   for (const i of displayOrder) {
+    if (count++ % PEERS_PER_STEP === 0) yield;
     const peer = peers[i];
     if (favoriteSet.has(peer.id)) favorites.push(peer);
     if (start[i] === start[i + 1]) ungrouped.push(peer);

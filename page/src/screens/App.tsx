@@ -102,10 +102,10 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     [],
   );
   const shownOf = (peers: readonly Peer[]) => (connectedOnly.on ? connectedOf(peers) : peers);
-  // A new list of the account shown gets its sections' index made in slices before it is drawn.
+  // A new list of the account shown gets its sections and their index made in slices before it is drawn.
   const prepare = (account: Account, peers: readonly Peer[]) =>
     accounts.isActive(account) && !accounts.allView
-      ? sectionsFor.prepare(shownOf(peers), view.searchText !== "")
+      ? sectionsFor.prepare(shownOf(peers), idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
   const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare });
 
