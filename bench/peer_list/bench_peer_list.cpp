@@ -1,6 +1,7 @@
 // The peer list pipeline (read, convert, write) against simdjson's DOM parse
 // of the same bytes (the floor), with a new parser each time and with one kept
-// as the pipeline keeps its own, and nlohmann::json's parse (the usual choice).
+// as the pipeline keeps its own, and nlohmann::json's parse (the usual choice);
+// and the pipeline of a refresh answered as changes to the answer before.
 // Compare figures from one whole run, not from filtered ones: glibc gives
 // memory back to the kernel depending on the largest blocks freed so far, so
 // the page faults each benchmark pays depend on what ran before it.
@@ -15,6 +16,7 @@
 #include "mock-api/account_generator.hpp"
 #include "velmora/peer_list/peer_conversion.hpp"
 #include "velmora/peer_list/peer_list_reader.hpp"
+#include "velmora/api/sent_peer_lists.hpp"
 #include "velmora/peer_list/peer_list_writer.hpp"
 
 namespace {
@@ -40,6 +42,29 @@ void pipeline(benchmark::State& state) {
         }();
         std::string written = velmora::write_peer_list(list.peers);
         benchmark::DoNotOptimize(written.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+// As fetch_peer_changes does it, for a list that did not change: each record
+// digested and looked up in the answer before.
+void changes_pipeline(benchmark::State& state) {
+    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    velmora::SentPeerLists sent;
+    const auto answer = [&](std::string_view since) {
+        velmora::PeerListReading reading = velmora::read_peer_list(json);
+        if (reading.error) state.SkipWithError(reading.error->c_str());
+        velmora::PeerList list = velmora::to_peer_list(std::move(reading));
+        return sent.answer(velmora::write_peer_list_records(list.peers), since);
+    };
+    const std::string first = answer("");
+    std::string since = first.substr(11, first.find('"', 11) - 11);
+    for (auto _ : state) {
+        std::string written = answer(since);
+        benchmark::DoNotOptimize(written.data());
+        since = written.substr(11, written.find('"', 11) - 11);
+        // As the page does once it kept the list: its text goes and the answer before is forgotten.
+        benchmark::DoNotOptimize(sent.take_text(since));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
@@ -81,6 +106,13 @@ void nlohmann_parse(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(pipeline)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+BENCHMARK(changes_pipeline)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinWarmUpTime(0.3);
 BENCHMARK(simdjson_dom_parse)
     ->Arg(100)
     ->Arg(1000)
