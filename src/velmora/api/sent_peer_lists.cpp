@@ -36,30 +36,30 @@ struct DigestHash {
 /// The records of a base answer by digest, each handed out once, the earliest first.
 class BaseRecords {
 public:
-    explicit BaseRecords(const std::vector<Digest>& digests) : next_(digests.size(), none) {
-        first_.reserve(digests.size());
+    explicit BaseRecords(const std::vector<Digest>& digests) : m_next(digests.size(), none) {
+        m_first.reserve(digests.size());
         // Walked backwards so that each chain starts at its earliest record.
         for (std::size_t i = digests.size(); i-- > 0;) {
-            auto [at, added] = first_.try_emplace(digests[i], static_cast<std::uint32_t>(i));
+            auto [at, added] = m_first.try_emplace(digests[i], static_cast<std::uint32_t>(i));
             if (!added) {
-                next_[i] = at->second;
+                m_next[i] = at->second;
                 at->second = static_cast<std::uint32_t>(i);
             }
         }
     }
 
     std::optional<std::uint32_t> take(const Digest& digest) {
-        auto at = first_.find(digest);
-        if (at == first_.end() || at->second == none) return std::nullopt;
+        auto at = m_first.find(digest);
+        if (at == m_first.end() || at->second == none) return std::nullopt;
         const std::uint32_t index = at->second;
-        at->second = next_[index];
+        at->second = m_next[index];
         return index;
     }
 
 private:
     static constexpr std::uint32_t none = UINT32_MAX;
-    std::unordered_map<Digest, std::uint32_t, DigestHash> first_;
-    std::vector<std::uint32_t> next_;
+    std::unordered_map<Digest, std::uint32_t, DigestHash> m_first;
+    std::vector<std::uint32_t> m_next;
 };
 
 void append_run(std::string& out, std::uint32_t first, std::uint32_t count) {
@@ -73,11 +73,11 @@ void append_run(std::string& out, std::uint32_t first, std::uint32_t count) {
 }  // namespace
 
 SentPeerLists::SentPeerLists(std::size_t capacity, std::size_t texts_held)
-    : capacity_(std::max<std::size_t>(capacity, 1)), texts_held_(texts_held) {}
+    : m_capacity(std::max<std::size_t>(capacity, 1)), m_texts_held(texts_held) {}
 
 SentPeerLists::Sent* SentPeerLists::find(std::string_view id) {
-    auto at = std::find_if(sent_.begin(), sent_.end(), [id](const Sent& sent) { return sent.id == id; });
-    return at == sent_.end() ? nullptr : &*at;
+    auto at = std::find_if(m_sent.begin(), m_sent.end(), [id](const Sent& sent) { return sent.id == id; });
+    return at == m_sent.end() ? nullptr : &*at;
 }
 
 std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) {
@@ -89,9 +89,9 @@ std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) 
     std::shared_ptr<const std::vector<Digest>> base_digests;
     std::string id;
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(m_mutex);
         if (const Sent* base = since.empty() ? nullptr : find(since)) base_digests = base->digests;
-        id = std::to_string(next_id_++);
+        id = std::to_string(m_next_id++);
     }
 
     std::string out = R"({"answer":")" + id + R"(","base":)";
@@ -135,19 +135,19 @@ std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) 
         out += '}';
     }
 
-    const std::lock_guard lock(mutex_);
-    sent_.push_back(Sent{.id = std::move(id),
+    const std::lock_guard lock(m_mutex);
+    m_sent.push_back(Sent{.id = std::move(id),
                          .base = base_digests ? std::optional<std::string>(since) : std::nullopt,
                          .digests = std::move(digests),
                          .text = std::move(list.text)});
-    while (sent_.size() > capacity_) sent_.pop_front();
+    while (m_sent.size() > m_capacity) m_sent.pop_front();
     // Only the newest answers keep their text for the kept list.
-    for (std::size_t i = 0; i + texts_held_ < sent_.size(); ++i) sent_[i].text.reset();
+    for (std::size_t i = 0; i + m_texts_held < m_sent.size(); ++i) m_sent[i].text.reset();
     return out;
 }
 
 std::optional<std::string> SentPeerLists::take_text(std::string_view answer) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(m_mutex);
     Sent* sent = find(answer);
     if (!sent || !sent->text) return std::nullopt;
     std::optional<std::string> text = std::move(sent->text);
@@ -155,7 +155,7 @@ std::optional<std::string> SentPeerLists::take_text(std::string_view answer) {
     // The page holds this answer's list now and builds on it from here on.
     if (sent->base) {
         const std::string base = *sent->base;
-        std::erase_if(sent_, [&](const Sent& earlier) { return earlier.id == base; });
+        std::erase_if(m_sent, [&](const Sent& earlier) { return earlier.id == base; });
     }
     return text;
 }

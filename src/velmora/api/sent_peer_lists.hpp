@@ -47,12 +47,12 @@ private:
 
     Sent* find(std::string_view id);
 
-    std::size_t capacity_;
-    std::size_t texts_held_;
-    std::mutex mutex_;
-    std::uint64_t next_id_ = 1;
+    std::size_t m_capacity;
+    std::size_t m_texts_held;
+    std::mutex m_mutex;
+    std::uint64_t m_next_id = 1;
     /// Oldest first.
-    std::deque<Sent> sent_;
+    std::deque<Sent> m_sent;
 };
 
 }  // namespace velmora
