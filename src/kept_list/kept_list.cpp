@@ -43,6 +43,11 @@ std::expected<void, std::string> save_kept_list(const std::filesystem::path& fil
                                                 std::string_view account, std::string_view peers_json) {
     if (auto problem = peer_list_problem(peers_json))
         return std::unexpected("The peer list to keep is not one: " + *problem);
+    return save_written_kept_list(file, api_url, account, peers_json);
+}
+
+std::expected<void, std::string> save_written_kept_list(const std::filesystem::path& file, std::string_view api_url,
+                                                        std::string_view account, std::string_view peers_json) {
     const std::string bytes = kept_file_bytes(api_url, account, peers_json);
     if (auto fd = platform::open_regular_file(file, max_file_bytes)) {
         // The same list: its time moves on, its bytes stay where they are.

@@ -164,7 +164,8 @@ void save_kept_list_body(const CommandServices&, std::vector<std::string> argume
 }
 
 // Keeps the list of an answer of fetch_peer_changes, as the native side wrote
-// it: the page does not send the text back.
+// it: the page does not send the text back, and the writer's text needs no
+// second reading.
 void save_kept_answer_body(const CommandServices& services, std::vector<std::string> arguments,
                            framework::Reply& reply) {
     auto file = kept_list_file_of(arguments[0], arguments[1]);
@@ -173,7 +174,7 @@ void save_kept_answer_body(const CommandServices& services, std::vector<std::str
         reply.reject("The list to keep is no longer held");
         return;
     }
-    answer_null_or_reject(kept_list::save_kept_list(file, arguments[0], arguments[1], *text), reply);
+    answer_null_or_reject(kept_list::save_written_kept_list(file, arguments[0], arguments[1], *text), reply);
 }
 
 void delete_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
