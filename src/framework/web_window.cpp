@@ -199,6 +199,9 @@ bool WebWindow::focus() {
 
 bool WebWindow::set_title(std::string_view title) {
     const std::string text(title);
+    // The page sets the title after every refresh; the same title again would
+    // still go to the window manager.
+    if (const char* shown = gtk_window_get_title(GTK_WINDOW(m_window)); shown != nullptr && text == shown) return true;
     gtk_window_set_title(GTK_WINDOW(m_window), text.c_str());
     return true;
 }
