@@ -188,6 +188,7 @@ async function measureRefreshes(driver) {
     return { refreshes, pssMb: pss, dataMb: data };
   };
   const series = [await reading(0)];
+  const ticksBefore = cpuTicksByProcess(processTree(appPid));
   const step = REFRESHES / 4;
   let refreshingMs = 0;
   for (let done = 0; done < REFRESHES; ) {
@@ -200,9 +201,16 @@ async function measureRefreshes(driver) {
     log(`refreshes ${done}: ${series.at(-1).pssMb.toFixed(1)} MB, ${series.at(-1).dataMb.toFixed(1)} MB without library code`);
   }
   const msPerRefresh = refreshingMs / REFRESHES;
+  // Processor time of each process of the tree a refresh, the settling pauses included.
+  const cpuPerRefresh = [...cpuTicksByProcess(processTree(appPid))]
+    .map(([pid, { comm, cpuTicks }]) => {
+      const ticks = cpuTicks - (ticksBefore.get(pid)?.cpuTicks ?? 0);
+      return `${comm} ${fixed(((ticks / clockTicksPerSecond) * 1000) / REFRESHES, 1)} ms`;
+    })
+    .join(", ");
   await session.close();
   await stopTree(appPid);
-  return { series, msPerRefresh };
+  return { series, msPerRefresh, cpuPerRefresh };
 }
 
 // ---- keystrokes ------------------------------------------------------------
@@ -460,7 +468,7 @@ async function main() {
       try {
         if (parts.has("refresh")) {
           log(`${REFRESHES} refreshes`);
-          const { series, msPerRefresh } = await measureRefreshes(driver);
+          const { series, msPerRefresh, cpuPerRefresh } = await measureRefreshes(driver);
           const growth = (key) => {
             const [first, last] = [series[0][key], series.at(-1)[key]];
             return `${last >= first ? "+" : ""}${fixed(((last - first) / first) * 100, 1)} %`;
@@ -471,7 +479,8 @@ async function main() {
           );
           details.push(
             `memory over refreshes (MB, PSS/without library code): ${series.map((s) => `${s.refreshes}: ${fixed(s.pssMb)}/${fixed(s.dataMb)}`).join(", ")}; ` +
-              `${fixed(series.at(-1).pssMb - series[1].pssMb, 1)} MB PSS from ${series[1].refreshes} to ${REFRESHES}; ${fixed(msPerRefresh)} ms per refresh`,
+              `${fixed(series.at(-1).pssMb - series[1].pssMb, 1)} MB PSS from ${series[1].refreshes} to ${REFRESHES}; ${fixed(msPerRefresh)} ms per refresh; ` +
+              `processor time a refresh: ${cpuPerRefresh}`,
           );
         }
         if (parts.has("keys")) {
