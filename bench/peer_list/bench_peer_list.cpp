@@ -105,34 +105,15 @@ void nlohmann_parse(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(pipeline)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
-BENCHMARK(changes_pipeline)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinWarmUpTime(0.3);
-BENCHMARK(simdjson_dom_parse)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinWarmUpTime(0.3);
-BENCHMARK(simdjson_dom_parse_kept_parser)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinWarmUpTime(0.3);
-BENCHMARK(nlohmann_parse)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinWarmUpTime(0.3);
+// Every benchmark over the same list sizes, timed alike.
+void over_list_sizes(benchmark::internal::Benchmark* registered) {
+    registered->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.3);
+}
+
+BENCHMARK(pipeline)->Apply(over_list_sizes);
+BENCHMARK(changes_pipeline)->Apply(over_list_sizes);
+BENCHMARK(simdjson_dom_parse)->Apply(over_list_sizes);
+BENCHMARK(simdjson_dom_parse_kept_parser)->Apply(over_list_sizes);
+BENCHMARK(nlohmann_parse)->Apply(over_list_sizes);
 
 BENCHMARK_MAIN();
