@@ -348,17 +348,21 @@ describe("a new list made ready after the one shown", () => {
       next: () => [...shown, { ...shown[3] }].map((p, i) => (i === 60 ? peer("p60") : p)),
     },
   ])("draws $name as a fresh build does", ({ next }) => {
-    const sectionsFor = createSectionsMemo();
-    sectionsFor(shown, ["p1"], "");
-    const nextPeers = next();
-    const favoriteIds = ["p1"];
-    runAtOnce(sectionsFor.prepare(nextPeers, favoriteIds, "peer 3"));
-    expect(outline(sectionsFor(nextPeers, favoriteIds, "peer 3"))).toEqual(
-      outline(buildSections(nextPeers, favoriteIds, "peer 3")),
-    );
-    expect(outline(sectionsFor(nextPeers, favoriteIds, ""))).toEqual(
-      outline(buildSections(nextPeers, favoriteIds, "")),
-    );
+    for (const searchFirst of ["peer 3", ""]) {
+      const sectionsFor = createSectionsMemo();
+      sectionsFor(shown, ["p1"], "");
+      // The shown list's search texts are made, for the new list to take over.
+      runAtOnce(sectionsFor.prepareSearch(shown));
+      const nextPeers = next();
+      const favoriteIds = ["p1"];
+      runAtOnce(sectionsFor.prepare(nextPeers, favoriteIds, searchFirst));
+      // "!" and "new" match only changed texts: names of changed records, a new group.
+      for (const search of [searchFirst, "!", "new", "peer 3", ""]) {
+        expect(outline(sectionsFor(nextPeers, favoriteIds, search)), `${searchFirst} then ${search}`).toEqual(
+          outline(buildSections(nextPeers, favoriteIds, search)),
+        );
+      }
+    }
   });
 });
 
@@ -377,8 +381,9 @@ describe("lists made ready one after the other, each a few changes after the las
       const search = round % 2 === 0 ? "peer 2" : "";
       runAtOnce(sectionsFor.prepare(list, [], search));
       expect(outline(sectionsFor(list, [], search))).toEqual(outline(buildSections(list, [], search)));
-      expect(outline(sectionsFor(list, [], "peer 2"))).toEqual(outline(buildSections(list, [], "peer 2")));
-      expect(outline(sectionsFor(list, [], ""))).toEqual(outline(buildSections(list, [], "")));
+      for (const other of ["peer 2", " b", ""]) {
+        expect(outline(sectionsFor(list, [], other))).toEqual(outline(buildSections(list, [], other)));
+      }
     }
   });
 });

@@ -133,6 +133,8 @@ class PeerIndex {
 
   /** What the list shown before lends this one, until this list's own index is made. */
   private earlier: EarlierIndex | undefined;
+  /** The earlier list's search texts and where this list differs, until this list's texts are made. */
+  private textsFrom: { texts: readonly string[]; changed: ChangedPlaces } | undefined;
 
   constructor(
     readonly peers: readonly Peer[],
@@ -140,8 +142,8 @@ class PeerIndex {
   ) {
     // Only the parts themselves, so that no chain of earlier lists is kept.
     if (earlier?.displayOrder) {
-      const { peers, displayOrder, groups, repeated } = earlier;
-      this.earlier = { peers, displayOrder, groups, repeated };
+      const { peers, displayOrder, groups, repeated, searchTexts } = earlier;
+      this.earlier = { peers, displayOrder, groups, repeated, searchTexts };
     }
   }
 
@@ -174,8 +176,18 @@ class PeerIndex {
             : yield* orderAfter(this.peers, earlier.peers, earlier.displayOrder))) ||
         fullOrder(this.peers);
     }
+    if (changed && earlier?.searchTexts && !this.searchTexts) this.textsFrom = { texts: earlier.searchTexts, changed };
     this.earlier = undefined;
-    if (search) this.searchTexts ??= yield* searchTextsSteps(this.peers);
+    if (search) yield* this.listSearchTexts();
+  }
+
+  /** The search texts, taken over from the earlier list's at the places that did not change. */
+  private *listSearchTexts(): Steps<string[]> {
+    if (!this.searchTexts) {
+      this.searchTexts = yield* searchTextsSteps(this.peers, this.textsFrom);
+      this.textsFrom = undefined;
+    }
+    return this.searchTexts;
   }
 
   sections(favoriteIds: readonly string[], searchText: string): Section[] {
@@ -192,7 +204,7 @@ class PeerIndex {
     if (query === "") {
       inputOrder = this.peers.map((_, i) => i);
     } else {
-      const texts = (this.searchTexts ??= yield* searchTextsSteps(this.peers));
+      const texts = yield* this.listSearchTexts();
       // A text holding the last query matches only peers the last one did:
       // a letter typed at the end looks only at those.
       const narrowed = this.lastSearch && query.includes(this.lastSearch.query) ? this.lastSearch.inputOrder : null;
@@ -253,6 +265,7 @@ interface EarlierIndex {
   displayOrder: readonly number[];
   groups: GroupSlots | undefined;
   repeated: Set<string> | undefined;
+  searchTexts: readonly string[] | undefined;
 }
 
 function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
@@ -337,7 +350,20 @@ function sameIdsAt(peers: readonly Peer[], earlier: readonly Peer[], changed: Ch
   return changed.list.every((i) => peers[i].id === earlier[i].id);
 }
 
-function* searchTextsSteps(peers: readonly Peer[]): Steps<string[]> {
+/** The search texts of `peers`; with `earlier`, copied from an earlier list's but at the changed places. */
+function* searchTextsSteps(
+  peers: readonly Peer[],
+  earlier?: { texts: readonly string[]; changed: ChangedPlaces },
+): Steps<string[]> {
+  if (earlier) {
+    const texts = earlier.texts.slice();
+    const { list } = earlier.changed;
+    for (let k = 0; k < list.length; k++) {
+      if (k % PEERS_PER_STEP === 0) yield;
+      texts[list[k]] = searchTextOf(peers[list[k]]);
+    }
+    return texts;
+  }
   const texts = new Array<string>(peers.length);
   for (let i = 0; i < texts.length; i++) {
     if (i % PEERS_PER_STEP === 0) yield;
