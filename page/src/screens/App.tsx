@@ -6,6 +6,7 @@ import { lastResultOf } from "../model/lastResult";
 import { listAgeFrom, trayHealth } from "../model/refreshHealth";
 import { serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo } from "../model/stableLists";
+import { connectedCount } from "../model/statusLine";
 import { noSteps } from "../model/steps";
 import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";
@@ -348,7 +349,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const sections = sectionsFor(shownPeers, favoriteIds, view.searchText);
   // A new list's search index is made while the user reads it, not on the first letter typed.
   useIdleWork(shownPeers, sectionsFor.prepareSearch);
-  const connectedCount = useMemo(() => account.peers.filter((peer) => peer.connected).length, [account.peers]);
+  const connected = useMemo(() => connectedCount(account.peers), [account.peers]);
   const all = useAllAccountsView({
     on: allView,
     accounts: accounts.accounts,
@@ -466,7 +467,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
             all ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? account.serverName) : account.serverName
           }
           accountMenu={menu}
-          connectedCount={all ? all.connected : connectedCount}
+          connectedCount={all ? all.connected : connected}
           peerCount={all ? all.total : account.peers.length}
           lastRefreshedAt={all ? all.lastRefreshedAt : account.lastRefreshedAt}
           refreshing={all ? all.refreshing : account.refreshing}

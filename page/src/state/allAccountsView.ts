@@ -13,7 +13,7 @@ import {
 } from "../model/allAccounts";
 import { oneLine } from "../model/displayName";
 import { createStableSectionsMemo } from "../model/stableLists";
-import { statusLine } from "../model/statusLine";
+import { connectedCount, statusLine } from "../model/statusLine";
 import type { Peer, Section } from "../model/types";
 import { type AccountView, idsOf, NO_ACCOUNT } from "./appState";
 
@@ -52,12 +52,6 @@ interface AccountPipeline {
   scoped: (sections: Section[]) => Section[];
 }
 
-function connectedIn(peers: readonly Peer[]): number {
-  let count = 0;
-  for (const peer of peers) if (peer.connected) count++;
-  return count;
-}
-
 /** The view's contents while `input.on`; null otherwise. */
 export function useAllAccountsView(input: AllAccountsInput): AllAccountsView | null {
   const pipelines = useRef(new Map<string, AccountPipeline>()).current;
@@ -94,7 +88,7 @@ export function useAllAccountsView(input: AllAccountsInput): AllAccountsView | n
       pipeline.shown = { peers: feed.peers, connectedOnly: input.connectedOnly, result };
     }
     const own = pipeline.sectionsFor(pipeline.shown!.result, idsOf(input.favorites, account.id), input.searchText);
-    const accountConnected = connectedIn(feed.peers);
+    const accountConnected = connectedCount(feed.peers);
     connected += accountConnected;
     total += feed.peers.length;
     refreshing ||= feed.refreshing;
