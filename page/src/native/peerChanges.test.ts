@@ -17,6 +17,25 @@ describe("peersOfAnswer", () => {
     expect(peersOfAnswer({ answer: "2", base: null, peers: [a] }, held)).toEqual([a]);
   });
 
+  it("takes a record seen at another time as the base's record with that time", () => {
+    const peers = peersOfAnswer(
+      {
+        answer: "2",
+        base: "1",
+        peers: [
+          [0, 1],
+          [1, { last_seen: "2026-12-17T10:00:00Z" }],
+          [2, { last_seen: null }],
+        ],
+      },
+      {
+        answer: "1",
+        peers: [a, { ...b, last_seen: "2026-12-01T00:00:00Z" }, { ...c, last_seen: "2026-12-01T00:00:00Z" }],
+      },
+    );
+    expect(peers).toEqual([a, { ...b, last_seen: "2026-12-17T10:00:00Z" }, { ...c, last_seen: null }]);
+  });
+
   it.each([
     ["a base it does not hold", { answer: "2", base: "0", peers: [[0, 1]] }, held],
     ["a base where none is held", { answer: "2", base: "1", peers: [] }, undefined],
@@ -24,6 +43,10 @@ describe("peersOfAnswer", () => {
     ["an empty run", { answer: "2", base: "1", peers: [[0, 0]] }, held],
     ["a run from before the start", { answer: "2", base: "1", peers: [[-1, 1]] }, held],
     ["a run of fractions", { answer: "2", base: "1", peers: [[0.5, 1]] }, held],
+    ["a time for a record past the end", { answer: "2", base: "1", peers: [[3, { last_seen: null }]] }, held],
+    ["a time that is no text", { answer: "2", base: "1", peers: [[0, { last_seen: 5 }]] }, held],
+    ["a change of another field", { answer: "2", base: "1", peers: [[0, { last_seen: null, name: "x" }]] }, held],
+    ["a change of nothing", { answer: "2", base: "1", peers: [[0, null]] }, held],
     ["no answer id", { base: null, peers: [] }, held],
     ["no records", { answer: "2", base: null }, held],
   ])("refuses %s", (_, reply, base) => {

@@ -12,8 +12,12 @@ export interface FetchedPeers {
   answer: string;
 }
 
-/** A record, or [first, count]: that many records of the base answer from `first` on. */
-type ChangeItem = Peer | [number, number];
+/**
+ * A record; [first, count]: that many records of the base answer from
+ * `first` on; or [index, {last_seen}]: the base's record at `index` seen at
+ * another time.
+ */
+type ChangeItem = Peer | [number, number] | [number, { last_seen: string | null }];
 
 interface ChangesAnswer {
   answer: string;
@@ -29,6 +33,14 @@ interface HeldAnswer {
 
 const UNREADABLE = "The peer list could not be read";
 
+/** The record seen at another time: only its last_seen differs. */
+function seenAgain(record: Peer | undefined, change: { last_seen: unknown } | null): Peer {
+  const lastSeen = change?.last_seen;
+  if (!record || (typeof lastSeen !== "string" && lastSeen !== null)) throw new Error(UNREADABLE);
+  if (Object.keys(change!).length !== 1) throw new Error(UNREADABLE);
+  return { ...record, last_seen: lastSeen };
+}
+
 /** The records an answer stands for, over the list of the answer it was asked to build on. */
 export function peersOfAnswer(reply: ChangesAnswer, base: HeldAnswer | undefined): Peer[] {
   if (typeof reply?.answer !== "string" || !Array.isArray(reply.peers)) throw new Error(UNREADABLE);
@@ -40,10 +52,14 @@ export function peersOfAnswer(reply: ChangesAnswer, base: HeldAnswer | undefined
       peers.push(item);
       continue;
     }
-    const [first, count] = item;
-    if (!Number.isInteger(first) || !Number.isInteger(count) || first < 0 || count < 1) throw new Error(UNREADABLE);
-    if (first + count > earlier.length) throw new Error(UNREADABLE);
-    for (let i = first; i < first + count; i++) peers.push(earlier[i]);
+    const [first, second] = item;
+    if (!Number.isInteger(first) || first < 0) throw new Error(UNREADABLE);
+    if (typeof second === "object") {
+      peers.push(seenAgain(earlier[first], second));
+      continue;
+    }
+    if (!Number.isInteger(second) || second < 1 || first + second > earlier.length) throw new Error(UNREADABLE);
+    for (let i = first; i < first + second; i++) peers.push(earlier[i]);
   }
   return peers;
 }

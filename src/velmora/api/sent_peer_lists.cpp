@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -14,15 +15,15 @@ using Digest = std::array<std::uint8_t, 16>;
 
 // A cryptographic digest: a server that could make two records collide would
 // have the page show one record for the other.
-Digest digest_of(std::string_view record) {
+std::array<unsigned char, EVP_MAX_MD_SIZE> sha256_of(std::initializer_list<std::string_view> parts) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> full{};
     unsigned int size = 0;
-    if (EVP_Digest(record.data(), record.size(), full.data(), &size, EVP_sha256(), nullptr) != 1 ||
-        size < Digest{}.size())
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    bool done = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    for (std::string_view part : parts) done = done && EVP_DigestUpdate(context.get(), part.data(), part.size()) == 1;
+    if (!(done && EVP_DigestFinal_ex(context.get(), full.data(), &size) == 1) || size < Digest{}.size())
         throw std::runtime_error("Could not compute a digest of the peer list");
-    Digest digest;
-    std::memcpy(digest.data(), full.data(), digest.size());
-    return digest;
+    return full;
 }
 
 struct DigestHash {
@@ -33,35 +34,6 @@ struct DigestHash {
     }
 };
 
-/// The records of a base answer by digest, each handed out once, the earliest first.
-class BaseRecords {
-public:
-    explicit BaseRecords(const std::vector<Digest>& digests) : m_next(digests.size(), none) {
-        m_first.reserve(digests.size());
-        // Walked backwards so that each chain starts at its earliest record.
-        for (std::size_t i = digests.size(); i-- > 0;) {
-            auto [at, added] = m_first.try_emplace(digests[i], static_cast<std::uint32_t>(i));
-            if (!added) {
-                m_next[i] = at->second;
-                at->second = static_cast<std::uint32_t>(i);
-            }
-        }
-    }
-
-    std::optional<std::uint32_t> take(const Digest& digest) {
-        auto at = m_first.find(digest);
-        if (at == m_first.end() || at->second == none) return std::nullopt;
-        const std::uint32_t index = at->second;
-        at->second = m_next[index];
-        return index;
-    }
-
-private:
-    static constexpr std::uint32_t none = UINT32_MAX;
-    std::unordered_map<Digest, std::uint32_t, DigestHash> m_first;
-    std::vector<std::uint32_t> m_next;
-};
-
 void append_run(std::string& out, std::uint32_t first, std::uint32_t count) {
     out += '[';
     out += std::to_string(first);
@@ -70,7 +42,80 @@ void append_run(std::string& out, std::uint32_t first, std::uint32_t count) {
     out += ']';
 }
 
+// `value` is the writer's own JSON text of the value: a string or null.
+void append_last_seen(std::string& out, std::uint32_t index, std::string_view value) {
+    out += '[';
+    out += std::to_string(index);
+    out += R"(,{"last_seen":)";
+    out += value;
+    out += "}]";
+}
+
 }  // namespace
+
+/// The records of a base answer by digest, each handed out once, the earliest first.
+class SentPeerLists::BaseRecords {
+public:
+    /// A record of the base, and whether its last_seen value is the one asked for too.
+    struct Match {
+        std::uint32_t index;
+        bool same_last_seen;
+    };
+
+    explicit BaseRecords(const std::vector<RecordDigest>& records)
+        : m_records(records), m_next(records.size(), none), m_taken(records.size(), false) {
+        m_first.reserve(records.size());
+        // Walked backwards so that each chain starts at its earliest record.
+        for (std::size_t i = records.size(); i-- > 0;) {
+            auto [at, added] = m_first.try_emplace(records[i].rest, static_cast<std::uint32_t>(i));
+            if (!added) {
+                m_next[i] = at->second;
+                at->second = static_cast<std::uint32_t>(i);
+            }
+        }
+    }
+
+    std::optional<Match> take(const RecordDigest& record) {
+        auto at = m_first.find(record.rest);
+        if (at == m_first.end()) return std::nullopt;
+        // The head moves past records taken from further down the chain, so a
+        // list of many equal records costs no more than one of different ones.
+        std::uint32_t& head = at->second;
+        while (head != none && m_taken[head]) head = m_next[head];
+        if (head == none) return std::nullopt;
+        // One whose last_seen is the same as well, looked for a few places down the chain.
+        std::uint32_t chosen = head;
+        std::uint32_t looked = 0;
+        for (std::uint32_t i = head; i != none && looked < max_looked; i = m_next[i], ++looked) {
+            if (!m_taken[i] && m_records[i].last_seen == record.last_seen) {
+                chosen = i;
+                break;
+            }
+        }
+        m_taken[chosen] = true;
+        return Match{chosen, m_records[chosen].last_seen == record.last_seen};
+    }
+
+private:
+    static constexpr std::uint32_t none = UINT32_MAX;
+    static constexpr std::uint32_t max_looked = 8;
+    const std::vector<RecordDigest>& m_records;
+    std::unordered_map<Digest, std::uint32_t, DigestHash> m_first;
+    std::vector<std::uint32_t> m_next;
+    std::vector<bool> m_taken;
+};
+
+SentPeerLists::RecordDigest SentPeerLists::digest_of(const WrittenPeerList& list, std::size_t index) {
+    const std::string_view record = list.record(index);
+    const std::string_view last_seen = list.last_seen(index);
+    const auto value_at = static_cast<std::size_t>(last_seen.data() - record.data());
+    RecordDigest digest{};
+    const auto rest = sha256_of({record.substr(0, value_at), record.substr(value_at + last_seen.size())});
+    std::memcpy(digest.rest.data(), rest.data(), digest.rest.size());
+    const auto value = sha256_of({last_seen});
+    std::memcpy(&digest.last_seen, value.data(), sizeof digest.last_seen);
+    return digest;
+}
 
 SentPeerLists::SentPeerLists(std::size_t capacity, std::size_t texts_held)
     : m_capacity(std::max<std::size_t>(capacity, 1)), m_texts_held(texts_held) {}
@@ -82,11 +127,11 @@ SentPeerLists::Sent* SentPeerLists::find(std::string_view id) {
 
 std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) {
     const std::size_t count = list.record_ends.size();
-    auto digests = std::make_shared<std::vector<Digest>>();
+    auto digests = std::make_shared<std::vector<RecordDigest>>();
     digests->reserve(count);
-    for (std::size_t i = 0; i < count; ++i) digests->push_back(digest_of(list.record(i)));
+    for (std::size_t i = 0; i < count; ++i) digests->push_back(digest_of(list, i));
 
-    std::shared_ptr<const std::vector<Digest>> base_digests;
+    std::shared_ptr<const std::vector<RecordDigest>> base_digests;
     std::string id;
     {
         const std::lock_guard lock(m_mutex);
@@ -113,17 +158,21 @@ std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) 
             run.reset();
         };
         for (std::size_t i = 0; i < count; ++i) {
-            if (auto index = base.take((*digests)[i])) {
-                if (run && run->first + run->second == *index) {
-                    ++run->second;
-                    continue;
-                }
-                flush();
-                run = std::pair{*index, 1u};
-            } else {
-                flush();
+            const auto match = base.take((*digests)[i]);
+            if (match && match->same_last_seen && run && run->first + run->second == match->index) {
+                ++run->second;
+                continue;
+            }
+            flush();
+            if (!match) {
                 item();
                 out += list.record(i);
+            } else if (match->same_last_seen) {
+                run = std::pair{match->index, 1u};
+            } else {
+                // Peers seen again are the most common change: the record is named with its new time.
+                item();
+                append_last_seen(out, match->index, list.last_seen(i));
             }
         }
         flush();

@@ -25,10 +25,11 @@ public:
     explicit SentPeerLists(std::size_t capacity = 16, std::size_t texts_held = 4);
 
     /// Remembers `list` under a new answer id and returns the answer for the page, a JSON object:
-    /// {"answer": id, "base": since or null, "peers": items}. Each item is either a record, or
-    /// [first, count]: that many records of answer `since`, from index `first` on. Each record of
-    /// `since` is named at most once. `since` counts only while it is remembered; otherwise, and
-    /// when empty, "base" is null and every item is a record.
+    /// {"answer": id, "base": since or null, "peers": items}. Each item is a record;
+    /// [first, count]: that many records of answer `since`, from index `first` on; or
+    /// [index, {"last_seen": value}]: the record of `since` at `index` with a new last_seen value.
+    /// Each record of `since` is named at most once. `since` counts only while it is remembered;
+    /// otherwise, and when empty, "base" is null and every item is a record.
     std::string answer(WrittenPeerList list, std::string_view since);
 
     /// The full list text of `answer`, handed out once, or none when it was
@@ -38,13 +39,20 @@ public:
 
 private:
     using Digest = std::array<std::uint8_t, 16>;
+    /// A record as the digest of its text without the last_seen value, and a shorter one of that value.
+    struct RecordDigest {
+        Digest rest;
+        std::uint64_t last_seen;
+    };
+    class BaseRecords;
     struct Sent {
         std::string id;
         std::optional<std::string> base;
-        std::shared_ptr<const std::vector<Digest>> digests;
+        std::shared_ptr<const std::vector<RecordDigest>> digests;
         std::optional<std::string> text;
     };
 
+    static RecordDigest digest_of(const WrittenPeerList& list, std::size_t index);
     Sent* find(std::string_view id);
 
     std::size_t m_capacity;
