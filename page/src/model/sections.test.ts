@@ -325,6 +325,15 @@ describe("a new list made ready after the one shown", () => {
       name: "records gone and new ones",
       next: () => [...shown.slice(10), peer("new-1", { name: "peer 3" }), peer("new-0")],
     },
+    {
+      name: "every record seen anew, a few changed",
+      next: () => shown.map((p, i) => ({ ...(i % 9 === 4 ? changed(p) : p), last_seen: "2026-12-17T10:00:00Z" })),
+    },
+    {
+      name: "a group renamed in every record",
+      next: () =>
+        shown.map((p) => ({ ...p, groups: p.groups.map((g) => (g.id === ops.id ? group(ops.id, "New") : g)) })),
+    },
     { name: "the input order reversed", next: () => shown.slice().reverse() },
     // p1 and p22 are equal peers ("peer 1", connected); p2 is not.
     { name: "two equal records swapped", next: () => swapped(shown, 1, 22) },

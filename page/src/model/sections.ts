@@ -150,9 +150,9 @@ class PeerIndex {
   /** Makes the parts of the index that are not made yet, with `search` the search texts too. */
   *prepareSteps(search: boolean): Steps<void> {
     const earlier = this.earlier;
-    // A list that holds the earlier list's very records at most of their
-    // places (a refresh that changed a few) takes its index over and redoes
-    // only the places that changed.
+    // A list that holds records the index reads alike at most of the earlier
+    // list's places (a refresh that changed a few) takes its index over and
+    // redoes only the places that changed.
     const changed = earlier ? yield* changedPlaces(this.peers, earlier.peers) : null;
     if (!this.groups) {
       this.groups =
@@ -317,7 +317,7 @@ function* groupSlotsSteps(
   return { ids, byId, start, slots };
 }
 
-/** The places where a list differs from an earlier one of the same length. */
+/** The places where a list differs from an earlier one of the same length in what the index reads. */
 interface ChangedPlaces {
   /** 1 at each changed place. */
   at: Uint8Array;
@@ -326,17 +326,41 @@ interface ChangedPlaces {
 }
 
 /**
- * Where `peers` holds other records than `earlier` at the same places; null
- * when the lengths differ or more than a quarter changed, where building
- * anew costs about as much.
+ * Whether the index reads the same of two records: id, the fields of the
+ * search text and the order, and the groups. A record that differs only
+ * elsewhere (seen at another time, say) keeps its place in the index.
+ */
+function sameForIndex(a: Peer, b: Peer): boolean {
+  if (
+    a.id !== b.id ||
+    a.name !== b.name ||
+    a.connected !== b.connected ||
+    a.hostname !== b.hostname ||
+    a.ip !== b.ip ||
+    a.dns_label !== b.dns_label ||
+    a.os !== b.os ||
+    a.groups.length !== b.groups.length
+  ) {
+    return false;
+  }
+  for (let k = 0; k < a.groups.length; k++) {
+    if (a.groups[k].id !== b.groups[k].id || a.groups[k].name !== b.groups[k].name) return false;
+  }
+  return true;
+}
+
+/**
+ * Where `peers` holds records at the same places as `earlier` that the index
+ * reads otherwise; null when the lengths differ or more than a quarter
+ * changed, where building anew costs about as much.
  */
 function* changedPlaces(peers: readonly Peer[], earlier: readonly Peer[]): Steps<ChangedPlaces | null> {
   if (peers.length !== earlier.length) return null;
   const at = new Uint8Array(peers.length);
   const list: number[] = [];
   for (let i = 0; i < peers.length; i++) {
-    if (i % (PEERS_PER_STEP * 16) === 0) yield;
-    if (peers[i] !== earlier[i]) {
+    if (i % (PEERS_PER_STEP * 4) === 0) yield;
+    if (peers[i] !== earlier[i] && !sameForIndex(peers[i], earlier[i])) {
       at[i] = 1;
       list.push(i);
       if (list.length > peers.length / 4) return null;
@@ -422,8 +446,8 @@ function* orderAfter(
 
 /**
  * The display order of `peers` from that of the earlier list it equals but
- * at the `changed` places: the records elsewhere are the very records at the
- * same places, so they keep their order, ties included; the changed ones
+ * at the `changed` places: the records elsewhere order as the records at the
+ * same places did, so they keep their order, ties included; the changed ones
  * that order otherwise than before are sorted and merged in.
  */
 function* orderAfterChanges(peers: readonly Peer[], earlier: EarlierIndex, changed: ChangedPlaces): Steps<number[]> {
