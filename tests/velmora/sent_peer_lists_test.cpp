@@ -92,7 +92,10 @@ TEST(SentPeerLists, NamesRunsOfUnchangedRecordsAndSendsTheRest) {
         // A record seen again is named with its new time, and breaks the run.
         {"seen again", {a, b, c}, {a, b_later, c}, R"([[0,1],[1,{"last_seen":"t1"}],[2,1]])"},
         {"no longer seen", {a, b}, {a, record("b", 0, "null")}, R"([[0,1],[1,{"last_seen":null}]])"},
-        {"seen again and changed", {a, b}, {a, record("b", 1, R"("t1")")}, R"([[0,1],{"id":"b","last_seen":"t1","v":1}])"},
+        {"seen again and changed",
+         {a, b},
+         {a, record("b", 1, R"("t1")")},
+         R"([[0,1],{"id":"b","last_seen":"t1","v":1}])"},
         // Of two equal records, the one with the same time is taken first.
         {"equal records, times swapped", {a, a_later}, {a_later, a}, "[[1,1],[0,1]]"},
         {"equal records, one seen again", {a, a}, {a_later, a}, R"([[0,{"last_seen":"t1"}],[1,1]])"},

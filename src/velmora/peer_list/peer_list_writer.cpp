@@ -171,7 +171,8 @@ std::optional<std::string> write_list(const std::vector<Peer>& peers, Marks mark
     // pass a grown capacity there.
     out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
         detail::advise_huge_pages(data, measure.size);
-        Write<Escaped> write{.start = data, .record_ends = marks.record_ends, .last_seen_values = marks.last_seen_values};
+        Write<Escaped> write{
+            .start = data, .record_ends = marks.record_ends, .last_seen_values = marks.last_seen_values};
         emit_list(write, peers);
         plain = write.plain;
         return static_cast<std::size_t>(write.at - data);
@@ -196,7 +197,8 @@ std::string write_peer_list(const std::vector<Peer>& peers) {
 
 WrittenPeerList write_peer_list_records(const std::vector<Peer>& peers) {
     WrittenPeerList written;
-    written.text = write_either(peers, {.record_ends = &written.record_ends, .last_seen_values = &written.last_seen_values});
+    written.text =
+        write_either(peers, {.record_ends = &written.record_ends, .last_seen_values = &written.last_seen_values});
     return written;
 }
 
