@@ -14,13 +14,16 @@ const PEERS_PER_STEP = 512;
 // one, so the page keeps a single one.
 const compareText = new Intl.Collator().compare;
 
+/** The fields of a peer a search reads, beside its group names. */
+const SEARCHED_FIELDS = ["name", "hostname", "ip", "dns_label", "os"] as const;
+
 /**
  * The text a search runs over: name, hostname, ip, dns_label, os and the
  * group names, joined with single spaces (missing fields count as empty) and
  * lower-cased. Joining first lets a search run across a field boundary.
  */
 function searchTextOf(peer: Peer): string {
-  let text = `${peer.name} ${peer.hostname ?? ""} ${peer.ip ?? ""} ${peer.dns_label ?? ""} ${peer.os ?? ""}`;
+  let text = SEARCHED_FIELDS.map((field) => peer[field] ?? "").join(" ");
   for (const group of peer.groups) text += ` ${group.name}`;
   // Unicode default lower-casing, the same in every locale.
   return text.toLowerCase();
@@ -331,18 +334,8 @@ interface ChangedPlaces {
  * elsewhere (seen at another time, say) keeps its place in the index.
  */
 function sameForIndex(a: Peer, b: Peer): boolean {
-  if (
-    a.id !== b.id ||
-    a.name !== b.name ||
-    a.connected !== b.connected ||
-    a.hostname !== b.hostname ||
-    a.ip !== b.ip ||
-    a.dns_label !== b.dns_label ||
-    a.os !== b.os ||
-    a.groups.length !== b.groups.length
-  ) {
-    return false;
-  }
+  if (a.id !== b.id || a.connected !== b.connected || a.groups.length !== b.groups.length) return false;
+  if (SEARCHED_FIELDS.some((field) => a[field] !== b[field])) return false;
   for (let k = 0; k < a.groups.length; k++) {
     if (a.groups[k].id !== b.groups[k].id || a.groups[k].name !== b.groups[k].name) return false;
   }
