@@ -112,14 +112,19 @@ struct Measure {
     void last_seen_end() {}
 };
 
+/// Where a written list's records and their last_seen values lie; null when not wanted.
+struct Marks {
+    std::vector<std::size_t>* record_ends = nullptr;
+    std::vector<std::pair<std::size_t, std::size_t>>* last_seen_values = nullptr;
+};
+
 // Writes into space the matching Measure has sized.
 template <bool Escaped>
 struct Write {
     char* start;
     char* at = start;
     bool plain = true;  // no text needed escaping (unescaped writing only)
-    std::vector<std::size_t>* record_ends = nullptr;
-    std::vector<std::pair<std::size_t, std::size_t>>* last_seen_values = nullptr;
+    Marks marks;
 
     void raw(std::string_view fixed) {
         std::memcpy(at, fixed.data(), fixed.size());
@@ -137,20 +142,14 @@ struct Write {
     }
     void count(std::uint32_t value) { at = std::to_chars(at, at + 10, value).ptr; }
     void record_end() {
-        if (record_ends) record_ends->push_back(static_cast<std::size_t>(at - start));
+        if (marks.record_ends) marks.record_ends->push_back(static_cast<std::size_t>(at - start));
     }
     void last_seen_begin() {
-        if (last_seen_values) last_seen_values->emplace_back(static_cast<std::size_t>(at - start), 0);
+        if (marks.last_seen_values) marks.last_seen_values->emplace_back(static_cast<std::size_t>(at - start), 0);
     }
     void last_seen_end() {
-        if (last_seen_values) last_seen_values->back().second = static_cast<std::size_t>(at - start);
+        if (marks.last_seen_values) marks.last_seen_values->back().second = static_cast<std::size_t>(at - start);
     }
-};
-
-/// Where a written list's records and their last_seen values lie; null when not wanted.
-struct Marks {
-    std::vector<std::size_t>* record_ends = nullptr;
-    std::vector<std::pair<std::size_t, std::size_t>>* last_seen_values = nullptr;
 };
 
 template <bool Escaped>
@@ -171,8 +170,7 @@ std::optional<std::string> write_list(const std::vector<Peer>& peers, Marks mark
     // pass a grown capacity there.
     out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
         detail::advise_huge_pages(data, measure.size);
-        Write<Escaped> write{
-            .start = data, .record_ends = marks.record_ends, .last_seen_values = marks.last_seen_values};
+        Write<Escaped> write{.start = data, .marks = marks};
         emit_list(write, peers);
         plain = write.plain;
         return static_cast<std::size_t>(write.at - data);
