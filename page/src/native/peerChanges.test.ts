@@ -1,11 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { peer } from "../testing/peers";
-import { createPeerFetcher, peersOfAnswer } from "./peerChanges";
+import { runAtOnce, type Steps } from "../model/steps";
+import { createPeerFetcher, peersOfAnswerSteps } from "./peerChanges";
 
 const a = peer("a");
 const b = peer("b");
 const c = peer("c");
 const held = { answer: "1", peers: [a, b, c] };
+const peersOfAnswer = (...args: Parameters<typeof peersOfAnswerSteps>) => runAtOnce(peersOfAnswerSteps(...args));
 
 describe("peersOfAnswer", () => {
   it("takes runs of the base's very records and the records sent", () => {
@@ -76,6 +78,30 @@ describe("createPeerFetcher", () => {
       { apiUrl: "https://m", token: "t", since: "1" },
       { apiUrl: "https://m", token: "t", since: "" },
     ]);
+  });
+
+  it("turns a long answer into records through the runner it is given, with pauses", async () => {
+    const seen = Array.from({ length: 3000 }, (_, i) => [i % 3, { last_seen: `2026-12-17T10:00:0${i % 10}Z` }]);
+    const invokeText = vi
+      .fn()
+      .mockResolvedValueOnce(JSON.stringify({ answer: "1", base: null, peers: [a, b, c] }))
+      .mockResolvedValueOnce(JSON.stringify({ answer: "2", base: "1", peers: seen }));
+    let pauses = 0;
+    const runSteps = <T>(steps: Steps<T>): T => {
+      for (;;) {
+        const step = steps.next();
+        if (step.done) return step.value;
+        pauses++;
+      }
+    };
+    const fetchPeers = createPeerFetcher(invokeText, runSteps);
+    const account = { apiUrl: "https://m", token: "t" };
+    await fetchPeers(account);
+    pauses = 0;
+    const { peers } = await fetchPeers(account);
+    expect(peers).toHaveLength(3000);
+    expect(peers[2999]).toEqual({ ...c, last_seen: "2026-12-17T10:00:09Z" });
+    expect(pauses).toBeGreaterThan(2);
   });
 
   it("keeps building on the last answer read when a fetch fails", async () => {

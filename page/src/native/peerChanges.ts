@@ -3,6 +3,7 @@
 // and those are the very records of that answer here. A refresh then parses
 // only what changed, and a list that did not change costs almost nothing.
 
+import { runAtOnce, type Steps } from "../model/steps";
 import type { Credentials, Peer } from "../model/types";
 import { invokeForText } from "./bridge";
 
@@ -33,6 +34,15 @@ interface HeldAnswer {
 
 const UNREADABLE = "The peer list could not be read";
 
+/**
+ * Answer items read between two pauses. At the turn of a minute every record
+ * of a list may come as seen at another time, and each is then a new object.
+ */
+const ITEMS_PER_STEP = 1024;
+
+/** Runs steps to their end, at once or in slices. */
+export type StepRunner = <T>(steps: Steps<T>) => T | Promise<T>;
+
 /** The record seen at another time: only its last_seen differs. */
 function seenAgain(record: Peer | undefined, change: { last_seen: unknown } | null): Peer {
   const lastSeen = change?.last_seen;
@@ -42,12 +52,14 @@ function seenAgain(record: Peer | undefined, change: { last_seen: unknown } | nu
 }
 
 /** The records an answer stands for, over the list of the answer it was asked to build on. */
-export function peersOfAnswer(reply: ChangesAnswer, base: HeldAnswer | undefined): Peer[] {
+export function* peersOfAnswerSteps(reply: ChangesAnswer, base: HeldAnswer | undefined): Steps<Peer[]> {
   if (typeof reply?.answer !== "string" || !Array.isArray(reply.peers)) throw new Error(UNREADABLE);
   if (reply.base !== null && reply.base !== base?.answer) throw new Error(UNREADABLE);
   const earlier = reply.base === null ? [] : base!.peers;
   const peers: Peer[] = [];
-  for (const item of reply.peers) {
+  for (let n = 0; n < reply.peers.length; n++) {
+    if (n % ITEMS_PER_STEP === 0) yield;
+    const item = reply.peers[n];
     if (!Array.isArray(item)) {
       peers.push(item);
       continue;
@@ -66,9 +78,10 @@ export function peersOfAnswer(reply: ChangesAnswer, base: HeldAnswer | undefined
 
 /**
  * Fetches the peers of a sign-in (the credentials' very object), each time
- * as the changes to the answer last read for it.
+ * as the changes to the answer last read for it. `runSteps` turns the answer
+ * into records: in slices where the page's main thread has input to serve.
  */
-export function createPeerFetcher(invokeText: typeof invokeForText = invokeForText) {
+export function createPeerFetcher(invokeText: typeof invokeForText = invokeForText, runSteps: StepRunner = runAtOnce) {
   const held = new WeakMap<Credentials, HeldAnswer>();
   return async (credentials: Credentials): Promise<FetchedPeers> => {
     const base = held.get(credentials);
@@ -78,7 +91,7 @@ export function createPeerFetcher(invokeText: typeof invokeForText = invokeForTe
       since: base?.answer ?? "",
     });
     const reply = JSON.parse(text) as ChangesAnswer;
-    const peers = peersOfAnswer(reply, base);
+    const peers = await runSteps(peersOfAnswerSteps(reply, base));
     held.set(credentials, { answer: reply.answer, peers });
     return { peers, answer: reply.answer };
   };

@@ -9,7 +9,7 @@ import { reuseUnchangedPeers, reuseUnchangedPeersSteps } from "../model/stableLi
 import type { Steps } from "../model/steps";
 import type { Peer } from "../model/types";
 import { refreshProblemOf } from "../model/refreshHealth";
-import { errorText, failureKindOf } from "../native/bridge";
+import { errorText, failureKindOf, invokeForText } from "../native/bridge";
 import { getServerName } from "../native/commands";
 import { createPeerFetcher } from "../native/peerChanges";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
@@ -57,7 +57,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   }, []);
 
   const sequences = useMemo(() => new WeakMap<Account, ReturnType<typeof createRefreshSequence>>(), []);
-  const fetchPeers = useMemo(() => createPeerFetcher(), []);
+  const fetchPeers = useMemo(() => createPeerFetcher(invokeForText, runInSlices), []);
 
   const refresh = useCallback(async (account: Account) => {
     const { isLive, keptList } = latest.current;
