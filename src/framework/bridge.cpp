@@ -18,6 +18,15 @@ struct PendingReply {
     GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
 };
 
+/// The answer's JSON text as a string of the page's engine, made from its
+/// bytes, which the engine copies once (as Latin-1 when they are ASCII): from
+/// a C string it would first convert them to UTF-16, about twice the time on
+/// the main thread for a large peer list.
+GObjectPtr<JSCValue> answer_value(JSCContext* context, const std::string& text) {
+    GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
+    return GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+}
+
 Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_unique<PendingReply>(
         PendingReply{GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
@@ -28,7 +37,7 @@ Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
                 // The answer crosses to the page as its JSON text, which the page
                 // parses: building the value here would parse a large peer list
                 // on the main thread and then copy it object by object.
-                auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(owned->context.get(), answer->c_str()));
+                auto value = answer_value(owned->context.get(), *answer);
                 webkit_script_message_reply_return_value(owned->reply.get(), value.get());
             } else {
                 webkit_script_message_reply_return_error_message(owned->reply.get(), answer.error().c_str());
