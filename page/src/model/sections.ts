@@ -23,7 +23,9 @@ const SEARCHED_FIELDS = ["name", "hostname", "ip", "dns_label", "os"] as const;
  * lower-cased. Joining first lets a search run across a field boundary.
  */
 function searchTextOf(peer: Peer): string {
-  let text = SEARCHED_FIELDS.map((field) => peer[field] ?? "").join(" ");
+  // Concatenated rather than mapped and joined: it runs for every peer of a new list.
+  let text = peer[SEARCHED_FIELDS[0]];
+  for (let k = 1; k < SEARCHED_FIELDS.length; k++) text += ` ${peer[SEARCHED_FIELDS[k]] ?? ""}`;
   for (const group of peer.groups) text += ` ${group.name}`;
   // Unicode default lower-casing, the same in every locale.
   return text.toLowerCase();

@@ -41,7 +41,7 @@ const UNREADABLE = "The peer list could not be read";
 const ITEMS_PER_STEP = 1024;
 
 /** Runs steps to their end, at once or in slices. */
-export type StepRunner = <T>(steps: Steps<T>) => T | Promise<T>;
+type StepRunner = <T>(steps: Steps<T>) => T | Promise<T>;
 
 /** The record seen at another time: only its last_seen differs. */
 function seenAgain(record: Peer | undefined, change: { last_seen: unknown } | null): Peer {
