@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "url/text.hpp"
+#include "velmora/peer_list/detail/huge_pages.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -64,12 +65,23 @@ void append_within(std::string& body, std::string_view bytes, std::size_t limit)
     body.append(bytes);
 }
 
+// Gives a body its whole room at its first bytes when the head says how long
+// it is (within `limit`): a large peer list is then neither copied as it grows
+// nor faulted in once for every size it passes through.
+void reserve_declared_length(CURL* easy, std::string& body, std::size_t limit) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+    body.reserve(std::min(limit, static_cast<std::size_t>(length)));
+    detail::advise_huge_pages(body.data(), body.capacity());
+}
+
 size_t on_body_cb(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::string_view bytes(data, size * count);
     HttpResponse& response = transfer->response;
     const bool success = transfer->head_status >= 200 && transfer->head_status <= 299;
     const std::size_t limit = success ? transfer->body_limit : transfer->error_body_limit;
+    if (response.body.empty()) reserve_declared_length(transfer->easy.get(), response.body, limit);
     const std::size_t room = limit - response.body.size();
     if (bytes.size() > room) {
         append_within(response.body, bytes.substr(0, room), limit);
@@ -168,6 +180,9 @@ struct HttpEngine::State {
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_NOSIGNAL, 1L);
+        // Pieces of 256 KiB rather than curl's 16: a list of megabytes takes
+        // a sixteenth of the reads and appends.
+        set(CURLOPT_BUFFERSIZE, 256L * 1024);
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));

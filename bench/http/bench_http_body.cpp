@@ -1,0 +1,76 @@
+// A peer list's body received by the HTTP engine from a local server, one
+// fresh connection a transfer as the app makes them: the time from the
+// request to the whole body in hand, at the sizes of the large accounts.
+// The body is the cost that grows with the list; headers and the connection
+// are the same at every size.
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "mock-api/account_generator.hpp"
+#include "velmora/api/http_engine.hpp"
+
+namespace {
+
+const std::string& body(std::size_t peers) {
+    static std::map<std::size_t, std::string> bodies;
+    auto [it, inserted] = bodies.try_emplace(peers);
+    if (inserted) {
+        it->second = velmora::mock::generate_account_json(
+            {.peers = peers, .groups = std::max<std::size_t>(4, peers / 25), .groups_per_peer = 2});
+    }
+    return it->second;
+}
+
+/// Serves body(n) at /peers/n on a port of its own for the run.
+class LocalServer {
+public:
+    LocalServer() {
+        m_server.Get(R"(/peers/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(body(std::stoul(request.matches[1])), "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LocalServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url(std::size_t peers) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + "/peers/" + std::to_string(peers);
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+void receive_body(benchmark::State& state) {
+    const auto peers = static_cast<std::size_t>(state.range(0));
+    static LocalServer server;
+    velmora::HttpEngine engine;
+    const std::string url = server.url(peers);
+    const std::size_t expected = body(peers).size();
+    for (auto _ : state) {
+        std::promise<std::size_t> received;
+        engine.start({.url = url, .headers = {}}, [&](velmora::HttpResult result) {
+            received.set_value(result && result->status == 200 ? result->body.size() : 0);
+        });
+        if (received.get_future().get() != expected) state.SkipWithError("the body did not arrive whole");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * expected));
+}
+
+}  // namespace
+
+BENCHMARK(receive_body)->Arg(1000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
