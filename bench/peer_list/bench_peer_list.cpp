@@ -1,7 +1,8 @@
 // The peer list pipeline (read, convert, write) against simdjson's DOM parse
 // of the same bytes (the floor), with a new parser each time and with one kept
 // as the pipeline keeps its own, and nlohmann::json's parse (the usual choice);
-// and the pipeline of a refresh answered as changes to the answer before.
+// and the pipeline of a refresh answered as changes to the answer before,
+// and a first answer alone (each record digested).
 // Compare figures from one whole run, not from filtered ones: glibc gives
 // memory back to the kernel depending on the largest blocks freed so far, so
 // the page faults each benchmark pays depend on what ran before it.
@@ -14,9 +15,9 @@
 #include <string>
 
 #include "mock-api/account_generator.hpp"
+#include "velmora/api/sent_peer_lists.hpp"
 #include "velmora/peer_list/peer_conversion.hpp"
 #include "velmora/peer_list/peer_list_reader.hpp"
-#include "velmora/api/sent_peer_lists.hpp"
 #include "velmora/peer_list/peer_list_writer.hpp"
 
 namespace {
@@ -69,6 +70,23 @@ void changes_pipeline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
+// A first answer alone, from a list already written: every record digested,
+// every record sent. The answer is remembered, so each run makes a new store.
+void first_answer(benchmark::State& state) {
+    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    const velmora::PeerList list = velmora::to_peer_list(velmora::read_peer_list(json));
+    const velmora::WrittenPeerList written = velmora::write_peer_list_records(list.peers);
+    for (auto _ : state) {
+        state.PauseTiming();
+        velmora::SentPeerLists sent;
+        velmora::WrittenPeerList copy = written;
+        state.ResumeTiming();
+        std::string answer = sent.answer(std::move(copy), "");
+        benchmark::DoNotOptimize(answer.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
 void simdjson_dom_parse(benchmark::State& state) {
     const simdjson::padded_string json(body(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
@@ -112,6 +130,7 @@ void over_list_sizes(benchmark::internal::Benchmark* registered) {
 
 BENCHMARK(pipeline)->Apply(over_list_sizes);
 BENCHMARK(changes_pipeline)->Apply(over_list_sizes);
+BENCHMARK(first_answer)->Apply(over_list_sizes);
 BENCHMARK(simdjson_dom_parse)->Apply(over_list_sizes);
 BENCHMARK(simdjson_dom_parse_kept_parser)->Apply(over_list_sizes);
 BENCHMARK(nlohmann_parse)->Apply(over_list_sizes);

@@ -13,19 +13,6 @@ namespace {
 
 using Digest = std::array<std::uint8_t, 16>;
 
-// A cryptographic digest: a server that could make two records collide would
-// have the page show one record for the other.
-std::array<unsigned char, EVP_MAX_MD_SIZE> sha256_of(std::initializer_list<std::string_view> parts) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> full{};
-    unsigned int size = 0;
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    bool done = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    for (std::string_view part : parts) done = done && EVP_DigestUpdate(context.get(), part.data(), part.size()) == 1;
-    if (!(done && EVP_DigestFinal_ex(context.get(), full.data(), &size) == 1) || size < Digest{}.size())
-        throw std::runtime_error("Could not compute a digest of the peer list");
-    return full;
-}
-
 struct DigestHash {
     std::size_t operator()(const Digest& digest) const noexcept {
         std::size_t hash;
@@ -52,6 +39,32 @@ void append_last_seen(std::string& out, std::uint32_t index, std::string_view va
 }
 
 }  // namespace
+
+// A cryptographic digest: a server that could make two records collide would
+// have the page show one record for the other. One context serves a whole
+// list: making one for each record cost more than the hashing itself.
+class SentPeerLists::Sha256 {
+public:
+    Sha256()
+        : m_md(EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free), m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+        if (!m_md || !m_context) throw std::runtime_error("Could not compute a digest of the peer list");
+    }
+
+    std::array<unsigned char, EVP_MAX_MD_SIZE> of(std::initializer_list<std::string_view> parts) {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> full{};
+        unsigned int size = 0;
+        bool done = EVP_DigestInit_ex2(m_context.get(), m_md.get(), nullptr) == 1;
+        for (std::string_view part : parts)
+            done = done && EVP_DigestUpdate(m_context.get(), part.data(), part.size()) == 1;
+        if (!(done && EVP_DigestFinal_ex(m_context.get(), full.data(), &size) == 1) || size < Digest{}.size())
+            throw std::runtime_error("Could not compute a digest of the peer list");
+        return full;
+    }
+
+private:
+    std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> m_md;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
+};
 
 /// The records of a base answer by digest, each handed out once, the earliest first.
 class SentPeerLists::BaseRecords {
@@ -105,14 +118,14 @@ private:
     std::vector<bool> m_taken;
 };
 
-SentPeerLists::RecordDigest SentPeerLists::digest_of(const WrittenPeerList& list, std::size_t index) {
+SentPeerLists::RecordDigest SentPeerLists::digest_of(Sha256& sha256, const WrittenPeerList& list, std::size_t index) {
     const std::string_view record = list.record(index);
     const std::string_view last_seen = list.last_seen(index);
     const auto value_at = static_cast<std::size_t>(last_seen.data() - record.data());
     RecordDigest digest{};
-    const auto rest = sha256_of({record.substr(0, value_at), record.substr(value_at + last_seen.size())});
+    const auto rest = sha256.of({record.substr(0, value_at), record.substr(value_at + last_seen.size())});
     std::memcpy(digest.rest.data(), rest.data(), digest.rest.size());
-    const auto value = sha256_of({last_seen});
+    const auto value = sha256.of({last_seen});
     std::memcpy(&digest.last_seen, value.data(), sizeof digest.last_seen);
     return digest;
 }
@@ -129,7 +142,8 @@ std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) 
     const std::size_t count = list.record_ends.size();
     auto digests = std::make_shared<std::vector<RecordDigest>>();
     digests->reserve(count);
-    for (std::size_t i = 0; i < count; ++i) digests->push_back(digest_of(list, i));
+    Sha256 sha256;
+    for (std::size_t i = 0; i < count; ++i) digests->push_back(digest_of(sha256, list, i));
 
     std::shared_ptr<const std::vector<RecordDigest>> base_digests;
     std::string id;
@@ -186,9 +200,9 @@ std::string SentPeerLists::answer(WrittenPeerList list, std::string_view since) 
 
     const std::lock_guard lock(m_mutex);
     m_sent.push_back(Sent{.id = std::move(id),
-                         .base = base_digests ? std::optional<std::string>(since) : std::nullopt,
-                         .digests = std::move(digests),
-                         .text = std::move(list.text)});
+                          .base = base_digests ? std::optional<std::string>(since) : std::nullopt,
+                          .digests = std::move(digests),
+                          .text = std::move(list.text)});
     while (m_sent.size() > m_capacity) m_sent.pop_front();
     // Only the newest answers keep their text for the kept list.
     for (std::size_t i = 0; i + m_texts_held < m_sent.size(); ++i) m_sent[i].text.reset();

@@ -45,6 +45,7 @@ private:
         std::uint64_t last_seen;
     };
     class BaseRecords;
+    class Sha256;
     struct Sent {
         std::string id;
         std::optional<std::string> base;
@@ -52,7 +53,7 @@ private:
         std::optional<std::string> text;
     };
 
-    static RecordDigest digest_of(const WrittenPeerList& list, std::size_t index);
+    static RecordDigest digest_of(Sha256& sha256, const WrittenPeerList& list, std::size_t index);
     Sent* find(std::string_view id);
 
     std::size_t m_capacity;
