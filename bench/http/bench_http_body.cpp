@@ -9,31 +9,22 @@
 
 #include <chrono>
 #include <future>
-#include <map>
 #include <string>
 #include <thread>
 
-#include "mock-api/account_generator.hpp"
+#include "common/bench_bodies.hpp"
 #include "velmora/api/http_engine.hpp"
 
 namespace {
 
-const std::string& body(std::size_t peers) {
-    static std::map<std::size_t, std::string> bodies;
-    auto [it, inserted] = bodies.try_emplace(peers);
-    if (inserted) {
-        it->second = velmora::mock::generate_account_json(
-            {.peers = peers, .groups = std::max<std::size_t>(4, peers / 25), .groups_per_peer = 2});
-    }
-    return it->second;
-}
+using velmora::bench::peer_list_body;
 
-/// Serves body(n) at /peers/n on a port of its own for the run.
+/// Serves peer_list_body(n) at /peers/n on a port of its own for the run.
 class LocalServer {
 public:
     LocalServer() {
         m_server.Get(R"(/peers/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(body(std::stoul(request.matches[1])), "application/json");
+            response.set_content(peer_list_body(std::stoul(request.matches[1])), "application/json");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -58,7 +49,7 @@ void receive_body(benchmark::State& state) {
     static LocalServer server;
     velmora::HttpEngine engine;
     const std::string url = server.url(peers);
-    const std::size_t expected = body(peers).size();
+    const std::size_t expected = peer_list_body(peers).size();
     for (auto _ : state) {
         std::promise<std::size_t> received;
         engine.start({.url = url, .headers = {}}, [&](velmora::HttpResult result) {

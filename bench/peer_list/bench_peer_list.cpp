@@ -11,10 +11,9 @@
 #include <simdjson.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
 #include <string>
 
-#include "mock-api/account_generator.hpp"
+#include "common/bench_bodies.hpp"
 #include "velmora/api/sent_peer_lists.hpp"
 #include "velmora/peer_list/peer_conversion.hpp"
 #include "velmora/peer_list/peer_list_reader.hpp"
@@ -22,18 +21,10 @@
 
 namespace {
 
-const std::string& body(std::size_t peers) {
-    static std::map<std::size_t, std::string> bodies;
-    auto [it, inserted] = bodies.try_emplace(peers);
-    if (inserted) {
-        it->second = velmora::mock::generate_account_json(
-            {.peers = peers, .groups = std::max<std::size_t>(4, peers / 25), .groups_per_peer = 2});
-    }
-    return it->second;
-}
+using velmora::bench::peer_list_body;
 
 void pipeline(benchmark::State& state) {
-    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    const std::string& json = peer_list_body(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         // As fetch_peers does it: the reading is gone once converted.
         velmora::PeerList list = [&] {
@@ -50,7 +41,7 @@ void pipeline(benchmark::State& state) {
 // As fetch_peer_changes does it, for a list that did not change: each record
 // digested and looked up in the answer before.
 void changes_pipeline(benchmark::State& state) {
-    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    const std::string& json = peer_list_body(static_cast<std::size_t>(state.range(0)));
     velmora::SentPeerLists sent;
     const auto answer = [&](std::string_view since) {
         velmora::PeerListReading reading = velmora::read_peer_list(json);
@@ -73,7 +64,7 @@ void changes_pipeline(benchmark::State& state) {
 // A first answer alone, from a list already written: every record digested,
 // every record sent. The answer is remembered, so each run makes a new store.
 void first_answer(benchmark::State& state) {
-    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    const std::string& json = peer_list_body(static_cast<std::size_t>(state.range(0)));
     const velmora::PeerList list = velmora::to_peer_list(velmora::read_peer_list(json));
     const velmora::WrittenPeerList written = velmora::write_peer_list_records(list.peers);
     for (auto _ : state) {
@@ -88,7 +79,7 @@ void first_answer(benchmark::State& state) {
 }
 
 void simdjson_dom_parse(benchmark::State& state) {
-    const simdjson::padded_string json(body(static_cast<std::size_t>(state.range(0))));
+    const simdjson::padded_string json(peer_list_body(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
@@ -100,7 +91,7 @@ void simdjson_dom_parse(benchmark::State& state) {
 
 // The pipeline keeps its parser between lists; this is the floor it meets.
 void simdjson_dom_parse_kept_parser(benchmark::State& state) {
-    const simdjson::padded_string json(body(static_cast<std::size_t>(state.range(0))));
+    const simdjson::padded_string json(peer_list_body(static_cast<std::size_t>(state.range(0))));
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     // Sized and faulted in before timing, as the pipeline's kept buffers are.
@@ -113,7 +104,7 @@ void simdjson_dom_parse_kept_parser(benchmark::State& state) {
 }
 
 void nlohmann_parse(benchmark::State& state) {
-    const std::string& json = body(static_cast<std::size_t>(state.range(0)));
+    const std::string& json = peer_list_body(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         nlohmann::json root = nlohmann::json::parse(json);
         benchmark::DoNotOptimize(root);
