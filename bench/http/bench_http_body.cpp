@@ -5,50 +5,35 @@
 // are the same at every size.
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "common/bench_bodies.hpp"
 #include "velmora/api/http_engine.hpp"
+#include "velmora/http_test_server.hpp"
 
 namespace {
 
 using velmora::bench::peer_list_body;
 
-/// Serves peer_list_body(n) at /peers/n on a port of its own for the run.
-class LocalServer {
-public:
-    LocalServer() {
-        m_server.Get(R"(/peers/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+/// Serves peer_list_body(n) at /peers/n, on loopback, for the whole run.
+velmora::testing::HttpTestServer& server() {
+    static velmora::testing::HttpTestServer serving = [] {
+        velmora::testing::HttpTestServer started;
+        started.routes().Get(R"(/peers/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(peer_list_body(std::stoul(request.matches[1])), "application/json");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LocalServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url(std::size_t peers) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + "/peers/" + std::to_string(peers);
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+        started.start();
+        return started;
+    }();
+    return serving;
+}
 
 void receive_body(benchmark::State& state) {
     const auto peers = static_cast<std::size_t>(state.range(0));
-    static LocalServer server;
     velmora::HttpEngine engine;
-    const std::string url = server.url(peers);
+    const std::string url = server().base_url() + "/peers/" + std::to_string(peers);
     const std::size_t expected = peer_list_body(peers).size();
     for (auto _ : state) {
         std::promise<std::size_t> received;
