@@ -122,6 +122,7 @@ async function typeWithStamps(session, appPid, rows, word) {
   return {
     rows,
     clock: stampUsable ? "keydown timestamp" : "keydown listener",
+    freshDraw: await freshDrawOfList(session),
     perKey: keys.map((k, i) => ({
       key: word[i],
       scriptMs: k.scripted - start(k),
@@ -131,6 +132,49 @@ async function typeWithStamps(session, appPid, rows, word) {
       rows: k.rows,
     })),
   };
+}
+
+/**
+ * What the engine alone takes for the list the last letter drew: its markup
+ * parsed into new elements, put in place of the drawn list, then styled and
+ * laid out. Each time after a quiet while, as the letters are typed. The
+ * median of three, and the same right after one another.
+ */
+async function freshDrawOfList(session) {
+  await session.execute(`
+    window.__freshDraw = null;
+    (async () => {
+      const main = document.querySelector('main.list');
+      const drawn = main.firstElementChild;
+      const markup = drawn.outerHTML;
+      const drawOnce = () => {
+        const holder = document.createElement('div');
+        holder.innerHTML = markup;
+        const copy = holder.firstElementChild;
+        const start = performance.now();
+        main.prepend(copy);
+        void document.body.offsetHeight;
+        const ms = performance.now() - start;
+        copy.remove();
+        void document.body.offsetHeight;
+        return ms;
+      };
+      drawn.style.display = 'none';
+      const quiet = [];
+      const warm = [];
+      for (let i = 0; i < 3; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        quiet.push(drawOnce());
+        warm.push(drawOnce());
+      }
+      drawn.style.display = '';
+      window.__freshDraw = { quiet, warm, elements: drawn.getElementsByTagName('*').length };
+    })();
+    return null;`);
+  await session.waitFor("return window.__freshDraw !== null", { timeout: 60000 });
+  const { quiet, warm, elements } = await session.execute("return window.__freshDraw");
+  const median = (values) => [...values].sort((a, b) => a - b)[1];
+  return { quietMs: median(quiet), warmMs: median(warm), elements };
 }
 
 // ---- scrolling ---------------------------------------------------------------

@@ -358,6 +358,7 @@ async function measureLargeAccounts(tableRows, details) {
           [`typing "${TYPED_WORD}" at ${shapeName(LARGE_ACCOUNT)}: script, style and layout of a letter, worst`, `${fixed(worst(keys.map((k) => k.scriptMs + k.styleLayoutMs)), 1)} ms`, "", ""],
           ["  keydown → painted, worst (median)", `${fixed(worst(keys.map((k) => k.paintedMs)), 1)} ms (${fixed(median(keys.map((k) => k.paintedMs)), 1)} ms)`, "", ""],
           ["  letters painted by the next frame (frame wait under 17 ms)", `${keys.filter((k) => k.frameWaitMs < 17).length} of ${keys.length}`, "", ""],
+          [`  the last letter's list (${count(typing.freshDraw.elements)} elements) parsed anew, styled and laid out: after a quiet second (right after)`, `${fixed(typing.freshDraw.quietMs, 1)} ms (${fixed(typing.freshDraw.warmMs, 1)} ms)`, "", ""],
         );
         details.push(
           `typing at ${count(typing.rows)} rows (ms from the ${typing.clock}: script/style and layout/frame wait/painted, rows): ` +
