@@ -297,6 +297,21 @@ describe("createSectionsMemo", () => {
       expect(outline(sectionsFor(peers, favoriteIds, text))).toEqual(outline(buildSections(peers, favoriteIds, text)));
     }
   });
+
+  it("finds a peer once however often its text holds the search, and never across two peers' texts", () => {
+    // The first text ends in "linux" and the second begins with "linux"; a name holds a line break.
+    const listed = [
+      peer("a", { name: "alpha\nbeta", os: "linux" }),
+      peer("b", { name: "linux box", os: null }),
+      peer("c", { name: "aaa", os: null }),
+    ];
+    const sectionsFor = createSectionsMemo();
+    for (const text of ["a", "aa", "linux", "x\nl", "a\nb", "\n", "x"]) {
+      expect(outline(sectionsFor(listed, [], text)), JSON.stringify(text)).toEqual(
+        outline(buildSections(listed, [], text)),
+      );
+    }
+  });
 });
 
 describe("a new list made ready after the one shown", () => {

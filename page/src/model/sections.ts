@@ -127,19 +127,17 @@ export function createSectionsMemo(): SectionsMemo {
 
 /** One peer list's search texts, display order and repeated ids, each made on first use. */
 class PeerIndex {
-  private searchTexts: string[] | undefined;
+  private searchTexts: SearchTexts | undefined;
   private displayOrder: number[] | undefined;
   private repeated: Set<string> | undefined;
   private groups: GroupSlots | undefined;
-  /** The last search's lower-cased text and its matching peers in input order. */
-  private lastSearch: { query: string; inputOrder: number[] } | undefined;
   /** The last sections made, and of which peers. */
   private last: { favoriteIds: readonly string[]; inputOrder: number[]; sections: Section[] } | undefined;
 
   /** What the list shown before lends this one, until this list's own index is made. */
   private earlier: EarlierIndex | undefined;
   /** The earlier list's search texts and where this list differs, until this list's texts are made. */
-  private textsFrom: { texts: readonly string[]; changed: ChangedPlaces } | undefined;
+  private textsFrom: { texts: SearchTexts; changed: ChangedPlaces } | undefined;
 
   constructor(
     readonly peers: readonly Peer[],
@@ -187,7 +185,7 @@ class PeerIndex {
   }
 
   /** The search texts, taken over from the earlier list's at the places that did not change. */
-  private *listSearchTexts(): Steps<string[]> {
+  private *listSearchTexts(): Steps<SearchTexts> {
     if (!this.searchTexts) {
       this.searchTexts = yield* searchTextsSteps(this.peers, this.textsFrom);
       this.textsFrom = undefined;
@@ -210,22 +208,10 @@ class PeerIndex {
       inputOrder = this.peers.map((_, i) => i);
     } else {
       const texts = yield* this.listSearchTexts();
-      // A text holding the last query matches only peers the last one did:
-      // a letter typed at the end looks only at those.
-      const narrowed = this.lastSearch && query.includes(this.lastSearch.query) ? this.lastSearch.inputOrder : null;
-      matched = new Uint8Array(texts.length);
-      inputOrder = [];
-      const count = narrowed ? narrowed.length : texts.length;
-      for (let k = 0; k < count; k++) {
-        if (k % (PEERS_PER_STEP * 8) === 0) yield;
-        const i = narrowed ? narrowed[k] : k;
-        if (texts[i].includes(query)) {
-          matched[i] = 1;
-          inputOrder.push(i);
-        }
-      }
+      inputOrder = yield* texts.matchingSteps(query);
+      matched = new Uint8Array(peers.length);
+      for (const i of inputOrder) matched[i] = 1;
     }
-    this.lastSearch = { query, inputOrder };
     // A letter that matches the very peers the last one did (most letters of
     // a name all its peers share) changes no section.
     const last = this.last;
@@ -270,7 +256,7 @@ interface EarlierIndex {
   displayOrder: readonly number[];
   groups: GroupSlots | undefined;
   repeated: Set<string> | undefined;
-  searchTexts: readonly string[] | undefined;
+  searchTexts: SearchTexts | undefined;
 }
 
 function groupSlotsOf(peers: readonly Peer[]): GroupSlots {
@@ -369,26 +355,68 @@ function sameIdsAt(peers: readonly Peer[], earlier: readonly Peer[], changed: Ch
   return changed.list.every((i) => peers[i].id === earlier[i].id);
 }
 
-/** The search texts of `peers`; with `earlier`, copied from an earlier list's but at the changed places. */
+/** Ends each text of a `SearchTexts`; a search typed into the box never holds it. */
+const TEXT_END = "\n";
+
+/**
+ * A list's search texts, each followed by TEXT_END, in one string: a search
+ * is one scan of it rather than a look into each peer's own text, and the
+ * list keeps one string instead of one per peer.
+ */
+class SearchTexts {
+  constructor(
+    private readonly joined: string,
+    /** Where each text begins; `starts[peers.length]` is the string's length. */
+    private readonly starts: Int32Array,
+  ) {}
+
+  textAt(i: number): string {
+    return this.joined.slice(this.starts[i], this.starts[i + 1] - TEXT_END.length);
+  }
+
+  /** The indices of the texts holding `query` (lower-cased, not empty), in input order. */
+  *matchingSteps(query: string): Steps<number[]> {
+    const count = this.starts.length - 1;
+    const matching: number[] = [];
+    if (query.includes(TEXT_END)) {
+      // Such a query could match across two texts in the joined string.
+      for (let i = 0; i < count; i++) {
+        if (i % (PEERS_PER_STEP * 8) === 0) yield;
+        if (this.textAt(i).includes(query)) matching.push(i);
+      }
+      return matching;
+    }
+    let i = 0;
+    let at = this.joined.indexOf(query);
+    while (at >= 0) {
+      while (this.starts[i + 1] <= at) i++;
+      matching.push(i);
+      if (matching.length % (PEERS_PER_STEP * 8) === 0) yield;
+      // One match is enough for a peer: on at the next text.
+      at = this.joined.indexOf(query, this.starts[i + 1]);
+    }
+    return matching;
+  }
+}
+
+/** The search texts of `peers`; with `earlier`, taken from an earlier list's but at the changed places. */
 function* searchTextsSteps(
   peers: readonly Peer[],
-  earlier?: { texts: readonly string[]; changed: ChangedPlaces },
-): Steps<string[]> {
-  if (earlier) {
-    const texts = earlier.texts.slice();
-    const { list } = earlier.changed;
-    for (let k = 0; k < list.length; k++) {
-      if (k % PEERS_PER_STEP === 0) yield;
-      texts[list[k]] = searchTextOf(peers[list[k]]);
-    }
-    return texts;
-  }
+  earlier?: { texts: SearchTexts; changed: ChangedPlaces },
+): Steps<SearchTexts> {
   const texts = new Array<string>(peers.length);
-  for (let i = 0; i < texts.length; i++) {
+  const starts = new Int32Array(peers.length + 1);
+  let length = 0;
+  for (let i = 0; i < peers.length; i++) {
     if (i % PEERS_PER_STEP === 0) yield;
-    texts[i] = searchTextOf(peers[i]);
+    const text = earlier && earlier.changed.at[i] === 0 ? earlier.texts.textAt(i) : searchTextOf(peers[i]);
+    texts[i] = text;
+    starts[i] = length;
+    length += text.length + TEXT_END.length;
   }
-  return texts;
+  starts[peers.length] = length;
+  yield;
+  return new SearchTexts(texts.join(TEXT_END) + TEXT_END, starts);
 }
 
 /** The indices of `peers` in display order. */
