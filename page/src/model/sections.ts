@@ -404,19 +404,27 @@ function* searchTextsSteps(
   peers: readonly Peer[],
   earlier?: { texts: SearchTexts; changed: ChangedPlaces },
 ): Steps<SearchTexts> {
-  const texts = new Array<string>(peers.length);
   const starts = new Int32Array(peers.length + 1);
+  // Joined a step's texts at a time, then the pieces: a string made by `+`
+  // would be a tree the first search has to flatten.
+  const pieces: string[] = [];
   let length = 0;
-  for (let i = 0; i < peers.length; i++) {
-    if (i % PEERS_PER_STEP === 0) yield;
-    const text = earlier && earlier.changed.at[i] === 0 ? earlier.texts.textAt(i) : searchTextOf(peers[i]);
-    texts[i] = text;
-    starts[i] = length;
-    length += text.length + TEXT_END.length;
+  for (let first = 0; first < peers.length; first += PEERS_PER_STEP) {
+    yield;
+    const texts: string[] = [];
+    for (let i = first; i < Math.min(peers.length, first + PEERS_PER_STEP); i++) {
+      const text = earlier && earlier.changed.at[i] === 0 ? earlier.texts.textAt(i) : searchTextOf(peers[i]);
+      texts.push(text);
+      starts[i] = length;
+      length += text.length + TEXT_END.length;
+    }
+    // The empty text after the last puts TEXT_END after it too.
+    texts.push("");
+    pieces.push(texts.join(TEXT_END));
   }
   starts[peers.length] = length;
   yield;
-  return new SearchTexts(texts.join(TEXT_END) + TEXT_END, starts);
+  return new SearchTexts(pieces.join(""), starts);
 }
 
 /** The indices of `peers` in display order. */
