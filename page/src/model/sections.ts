@@ -365,9 +365,9 @@ const TEXT_END = "\n";
  */
 class SearchTexts {
   constructor(
-    private readonly joined: string,
+    readonly joined: string,
     /** Where each text begins; `starts[peers.length]` is the string's length. */
-    private readonly starts: Int32Array,
+    readonly starts: Int32Array,
   ) {}
 
   textAt(i: number): string {
@@ -405,26 +405,38 @@ function* searchTextsSteps(
   earlier?: { texts: SearchTexts; changed: ChangedPlaces },
 ): Steps<SearchTexts> {
   const starts = new Int32Array(peers.length + 1);
-  // Joined a step's texts at a time, then the pieces: a string made by `+`
-  // would be a tree the first search has to flatten.
-  const pieces: string[] = [];
+  // Joined a step's texts at a time, then the steps' strings: a string made
+  // by `+` would be a tree the first search has to flatten.
+  const joinedSteps: string[] = [];
   let length = 0;
   for (let first = 0; first < peers.length; first += PEERS_PER_STEP) {
     yield;
-    const texts: string[] = [];
-    for (let i = first; i < Math.min(peers.length, first + PEERS_PER_STEP); i++) {
-      const text = earlier && earlier.changed.at[i] === 0 ? earlier.texts.textAt(i) : searchTextOf(peers[i]);
-      texts.push(text);
-      starts[i] = length;
-      length += text.length + TEXT_END.length;
+    const end = Math.min(peers.length, first + PEERS_PER_STEP);
+    const pieces: string[] = [];
+    for (let i = first; i < end;) {
+      if (earlier && earlier.changed.at[i] === 0) {
+        // Places that did not change, one after the other: one piece of the earlier string.
+        let next = i + 1;
+        while (next < end && earlier.changed.at[next] === 0) next++;
+        const from = earlier.texts.starts[i];
+        for (let k = i; k < next; k++) starts[k] = length + earlier.texts.starts[k] - from;
+        const to = earlier.texts.starts[next];
+        pieces.push(earlier.texts.joined.slice(from, to));
+        length += to - from;
+        i = next;
+      } else {
+        const text = searchTextOf(peers[i]);
+        starts[i] = length;
+        pieces.push(text, TEXT_END);
+        length += text.length + TEXT_END.length;
+        i++;
+      }
     }
-    // The empty text after the last puts TEXT_END after it too.
-    texts.push("");
-    pieces.push(texts.join(TEXT_END));
+    joinedSteps.push(pieces.join(""));
   }
   starts[peers.length] = length;
   yield;
-  return new SearchTexts(pieces.join(""), starts);
+  return new SearchTexts(joinedSteps.join(""), starts);
 }
 
 /** The indices of `peers` in display order. */
