@@ -404,6 +404,8 @@ function* searchTextsSteps(
   peers: readonly Peer[],
   earlier?: { texts: SearchTexts; changed: ChangedPlaces },
 ): Steps<SearchTexts> {
+  // No place reads otherwise (records seen at another time, say): the very same texts.
+  if (earlier && earlier.changed.list.length === 0) return earlier.texts;
   const starts = new Int32Array(peers.length + 1);
   // Joined a step's texts at a time, then the steps' strings: a string made
   // by `+` would be a tree the first search has to flatten.
