@@ -298,7 +298,7 @@ describe("createSectionsMemo", () => {
     }
   });
 
-  it("finds a peer once however often its text holds the search, and never across two peers' texts", () => {
+  it("shows a peer once however often its text holds the search, and matches no search across two peers' texts", () => {
     // The first text ends in "linux" and the second begins with "linux"; a name holds a line break.
     const listed = [
       peer("a", { name: "alpha\nbeta", os: "linux" }),
