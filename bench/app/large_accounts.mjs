@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import path from "node:path";
 import { launchAutomation } from "./automation.mjs";
-import { memoryByProcess, stopTree, treeMemoryMb } from "./processes.mjs";
+import { median, memoryByProcess, stopTree, treeMemoryMb } from "./processes.mjs";
 import { startToQuiet, untilQuiet } from "./quiet.mjs";
 import { typeWord } from "./typing.mjs";
 
@@ -173,7 +173,6 @@ async function freshDrawOfList(session) {
     return null;`);
   await session.waitFor("return window.__freshDraw !== null", { timeout: 60000 });
   const { quiet, warm, elements } = await session.execute("return window.__freshDraw");
-  const median = (values) => [...values].sort((a, b) => a - b)[1];
   return { quietMs: median(quiet), warmMs: median(warm), elements };
 }
 
