@@ -53,11 +53,12 @@ export function SectionList({
     onToggleFavorite,
     onExitTop,
   });
-  // After the keys' own work: the window looks at the scrolling area before
-  // the focus moves and perhaps scrolls it.
+  // After the keys' own work. An item the keys moved to is focused once it
+  // is drawn, and the area scrolls to it on the next frame: the window looks
+  // at the area then, as the rows around the item are drawn already.
   useLayoutEffect(() => {
-    list.afterDraw();
-    focus.afterDraw();
+    const revealing = focus.afterDraw();
+    list.afterDraw({ lookAtArea: !revealing });
   });
 
   const rows = useMemo(createRowCache, []);

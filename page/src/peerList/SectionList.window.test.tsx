@@ -108,6 +108,19 @@ describe("SectionList past its all-rows limit", () => {
     expect(focusedName()).toBe(focused);
   });
 
+  it("a key to a row not drawn draws the rows the area scrolls to with it, not the row alone", () => {
+    const { list } = renderWindowed();
+    act(() => list.querySelector<HTMLElement>("button[aria-expanded]")!.focus());
+    act(() => {
+      press("End");
+    });
+    const drawn = drawnRows(list).map((row) => row.dataset.peerId);
+    expect(focusedName()).toBe(`c-${ROWS - 1}`);
+    // 400px of sight ending at the last row hold the rows just above it.
+    expect(drawn).toEqual(expect.arrayContaining([`c-${ROWS - 5}`, `c-${ROWS - 2}`]));
+    expect(drawn).not.toContain("a-0");
+  });
+
   it("keeps the focused row drawn while the window moves away from it", () => {
     const { list, scroll } = renderWindowed();
     const row = drawnRows(list)[2];

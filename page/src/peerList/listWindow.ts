@@ -19,24 +19,48 @@ export interface DrawnRange {
  * The range to draw of the list in `root`, whose parent is the scrolling
  * area. It moves only when the visible part leaves it, so that most scroll
  * events draw nothing. `sync` checks it again (after a draw that changed the
- * list's height).
+ * list's height); `reveal` moves it ahead of a scroll that will bring a span
+ * of the list into sight.
  */
-export function useDrawnRange(root: RefObject<HTMLElement>): { range: DrawnRange; sync(): void } {
+export function useDrawnRange(root: RefObject<HTMLElement>): {
+  range: DrawnRange;
+  sync(): void;
+  reveal(span: DrawnRange): void;
+} {
   // Before the first look at the area: about a screen.
   const [range, setRange] = useState<DrawnRange>({ top: 0, bottom: 1500 });
   const latest = useRef(range);
   latest.current = range;
 
-  const sync = useCallback(() => {
+  /** The visible part of the list and the area's height, or null when the list is not in its area. */
+  const visible = useCallback(() => {
     const list = root.current;
     const area = list?.parentElement;
-    if (!list || !area) return;
+    if (!list || !area) return null;
     const listTop = list.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
     const top = area.scrollTop - listTop;
-    const bottom = top + area.clientHeight;
+    return { top, bottom: top + area.clientHeight, height: area.clientHeight };
+  }, []);
+
+  const cover = useCallback((top: number, bottom: number, height: number) => {
     if (top >= latest.current.top && bottom <= latest.current.bottom) return;
-    const overscan = Math.max(area.clientHeight, MIN_OVERSCAN);
+    const overscan = Math.max(height, MIN_OVERSCAN);
     setRange({ top: top - overscan, bottom: bottom + overscan });
+  }, []);
+
+  const sync = useCallback(() => {
+    const seen = visible();
+    if (seen) cover(seen.top, seen.bottom, seen.height);
+  }, []);
+
+  // Scrolling an item into sight moves the area the least way that shows it:
+  // the visible part then ends at the span's bottom or starts at its top.
+  // The overscan takes up a scroll that lands otherwise.
+  const reveal = useCallback((span: DrawnRange) => {
+    const seen = visible();
+    if (!seen) return;
+    if (span.bottom > seen.bottom) cover(span.bottom - seen.height, span.bottom, seen.height);
+    else if (span.top < seen.top) cover(span.top, span.top + seen.height, seen.height);
   }, []);
 
   useEffect(() => {
@@ -51,7 +75,7 @@ export function useDrawnRange(root: RefObject<HTMLElement>): { range: DrawnRange
     };
   }, []);
 
-  return { range, sync };
+  return { range, sync, reveal };
 }
 
 /**

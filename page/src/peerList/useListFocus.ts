@@ -17,8 +17,10 @@ export function useListFocus(root: RefObject<HTMLElement>, list: ListWindow) {
   // Whether it had the focus when this draw began.
   const hadFocus = useRef(false);
   hadFocus.current = focused.current !== null && document.activeElement === focused.current.element;
-  // An item the keys moved to that is not drawn yet: focused once it is.
-  const [pending, setPending] = useState<ItemId | null>(null);
+  // An item the keys moved to that is not drawn yet: focused once it is. A
+  // ref, so that focusing it costs no draw of its own.
+  const pending = useRef<ItemId | null>(null);
+  const [, redraw] = useState(0);
 
   const elementOf = (id: ItemId): HTMLElement | null => {
     const element = root.current;
@@ -33,12 +35,20 @@ export function useListFocus(root: RefObject<HTMLElement>, list: ListWindow) {
     return null;
   };
 
-  /** Focuses the item at an index of the layout, drawing it first if needed. */
+  /**
+   * Focuses the item at an index of the layout, drawing it first if needed,
+   * with the rows around it where focusing it will scroll the area.
+   */
   const focusIndex = (index: number) => {
     const id = list.idOfIndex(index);
     const element = elementOf(id);
-    if (element) focusForKeyboard(element);
-    else setPending(id);
+    if (element) {
+      focusForKeyboard(element);
+      return;
+    }
+    list.reveal(index);
+    pending.current = id;
+    redraw((n) => n + 1);
   };
 
   // Entered from above (the search field): the list picks its entry item,
@@ -77,19 +87,26 @@ export function useListFocus(root: RefObject<HTMLElement>, list: ListWindow) {
   // The items to keep drawn: the focused one, and one waiting to be focused.
   const kept: ItemId[] = [];
   if (focused.current) kept.push(focused.current.id);
-  if (pending) kept.push(pending);
+  if (pending.current) kept.push(pending.current);
 
   return {
     focusIndex,
     tracking,
     kept,
-    /** After a draw: focuses a waiting item that is now drawn, and gives the focus back to an item a draw took it from. */
-    afterDraw() {
-      if (pending) {
-        const element = elementOf(pending);
+    /**
+     * After a draw: focuses a waiting item that is now drawn, and gives the
+     * focus back to an item a draw took it from. True when it focused a
+     * waiting item, which scrolls the area to it on the next frame.
+     */
+    afterDraw(): boolean {
+      const waiting = pending.current;
+      let revealing = false;
+      if (waiting) {
+        const element = elementOf(waiting);
         // Focused once drawn; forgotten when a new list no longer holds it.
-        if (element || list.indexOfId(pending) < 0) setPending(null);
+        if (element || list.indexOfId(waiting) < 0) pending.current = null;
         if (element) focusForKeyboard(element);
+        revealing = element !== null;
       }
       // Moving a focused row (a refresh put it elsewhere) takes the focus from
       // it; it gets it back, as does a new element for the same item.
@@ -99,6 +116,7 @@ export function useListFocus(root: RefObject<HTMLElement>, list: ListWindow) {
         const element = elementOf(was.id);
         if (element) focusForKeyboard(element, { preventScroll: true });
       }
+      return revealing;
     },
   };
 }

@@ -10,6 +10,7 @@ import {
   drawnParts,
   drawsAllRows,
   indexOf,
+  itemSpan,
   layoutList,
   type ListLayout,
   type ListMetrics,
@@ -121,15 +122,24 @@ export function useListWindow(
       return drawnParts(layout, drawn.range.top, drawn.range.bottom, keep);
     },
     /**
-     * After a draw: takes the heights the list was drawn with, and, windowed,
-     * looks at the scrolling area again, since the list's height may have changed.
+     * Windowed, draws the rows around the item at `index` from the next draw
+     * on, where the area will be once the item is scrolled into sight.
      */
-    afterDraw() {
+    reveal(index: number) {
+      if (windowed) drawn.reveal(itemSpan(latestLayout.current, index));
+    },
+    /**
+     * After a draw: takes the heights the list was drawn with, and, windowed,
+     * looks at the scrolling area again, since the list's height may have
+     * changed; not when the area is about to scroll to an item just focused,
+     * whose rows `reveal` drew: its scroll event looks then.
+     */
+    afterDraw({ lookAtArea }: { lookAtArea: boolean }) {
       const list = root.current;
       if (!list) return;
       const measured = measureMetrics(list, metrics);
       if (measured) setMetrics(measured);
-      if (windowed) drawn.sync();
+      if (windowed && lookAtArea) drawn.sync();
     },
   };
 }
