@@ -412,6 +412,29 @@ describe("lists made ready one after the other, each a few changes after the las
   });
 });
 
+describe("searches through refreshes that each change a few names", () => {
+  it("find each list's peers by their own names, never by earlier ones", () => {
+    const groups = [group("g-a", "A"), group("g-b", "B")];
+    let list = Array.from({ length: 64 }, (_, i) => peer(`p${i}`, { name: `peer ${i}`, groups: [groups[i % 2]] }));
+    const sectionsFor = createSectionsMemo();
+    sectionsFor(list, [], "");
+    runAtOnce(sectionsFor.prepareSearch(list));
+    // Two names a round and peer 5 every round: the texts held
+    // beside the list's string grow over rounds until the string is made anew.
+    for (let round = 1; round <= 9; round++) {
+      const renamed = new Set([(round * 3) % 64, (round * 7) % 64, 5]);
+      list = list.map((p, i) => (renamed.has(i) ? { ...p, name: `peer ${i} r${round}` } : p));
+      runAtOnce(sectionsFor.prepare(list, [], ""));
+      runAtOnce(sectionsFor.prepareSearch(list));
+      for (const search of [`r${round}`, `r${round - 1}`, " r", "peer 2", "4 r"]) {
+        expect(outline(sectionsFor(list, [], search)), `round ${round}, "${search}"`).toEqual(
+          outline(buildSections(list, [], search)),
+        );
+      }
+    }
+  });
+});
+
 // The sections as the rules read, one step after the other, as a check on
 // the single-sort construction of both entry points.
 function referenceSections(peers: Peer[], favoriteIds: string[], searchText: string): Section[] {

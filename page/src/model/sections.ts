@@ -359,18 +359,37 @@ function sameIdsAt(peers: readonly Peer[], earlier: readonly Peer[], changed: Ch
 const TEXT_END = "\n";
 
 /**
+ * A list made after a refresh takes over the joined string of the one before
+ * and holds the texts of the places that changed beside it, up to this share
+ * of its places; past it the string is made anew.
+ */
+const NEWER_SHARE = 1 / 8;
+
+/** Texts at some places that stand for the joined string's older ones there. */
+interface NewerTexts {
+  /** 1 at each such place. */
+  at: Uint8Array;
+  /** The places in order. */
+  places: number[];
+  textOf: Map<number, string>;
+}
+
+/**
  * A list's search texts, each followed by TEXT_END, in one string: a search
  * is one scan of it rather than a look into each peer's own text, and the
- * list keeps one string instead of one per peer.
+ * list keeps one string instead of one per peer. `newer` holds the texts of
+ * places whose text in the string is an earlier list's.
  */
 class SearchTexts {
   constructor(
     readonly joined: string,
     /** Where each text begins; `starts[peers.length]` is the string's length. */
     readonly starts: Int32Array,
+    readonly newer: NewerTexts | null = null,
   ) {}
 
   textAt(i: number): string {
+    if (this.newer?.at[i]) return this.newer.textOf.get(i)!;
     return this.joined.slice(this.starts[i], this.starts[i + 1] - TEXT_END.length);
   }
 
@@ -386,26 +405,65 @@ class SearchTexts {
       }
       return matching;
     }
+    const newer = this.newer;
     let i = 0;
     let at = this.joined.indexOf(query);
     while (at >= 0) {
       while (this.starts[i + 1] <= at) i++;
-      matching.push(i);
-      if (matching.length % (PEERS_PER_STEP * 8) === 0) yield;
+      if (!newer || newer.at[i] === 0) {
+        matching.push(i);
+        if (matching.length % (PEERS_PER_STEP * 8) === 0) yield;
+      }
       // One match is enough for a peer: on at the next text.
       at = this.joined.indexOf(query, this.starts[i + 1]);
     }
-    return matching;
+    if (!newer) return matching;
+    const newerMatching = newer.places.filter((place) => newer.textOf.get(place)!.includes(query));
+    return mergedInOrder(matching, newerMatching);
   }
 }
 
-/** The search texts of `peers`; with `earlier`, taken from an earlier list's but at the changed places. */
+/** Two ascending lists of distinct places as one. */
+function mergedInOrder(a: readonly number[], b: readonly number[]): number[] {
+  if (b.length === 0) return a as number[];
+  const merged = new Array<number>(a.length + b.length);
+  let [i, j] = [0, 0];
+  for (let k = 0; k < merged.length; k++) merged[k] = j === b.length || (i < a.length && a[i] < b[j]) ? a[i++] : b[j++];
+  return merged;
+}
+
+/**
+ * The search texts of `peers`; with `earlier`, those of the list before at
+ * the places that did not change: that list's string with the changed texts
+ * beside it while they are few, else a string made anew from pieces of it.
+ */
 function* searchTextsSteps(
   peers: readonly Peer[],
   earlier?: { texts: SearchTexts; changed: ChangedPlaces },
 ): Steps<SearchTexts> {
   // No place reads otherwise (records seen at another time, say): the very same texts.
   if (earlier && earlier.changed.list.length === 0) return earlier.texts;
+  const older = earlier?.texts.newer ?? null;
+  if (earlier) {
+    const places = mergedInOrder(
+      older?.places ?? [],
+      earlier.changed.list.filter((i) => !older?.at[i]),
+    );
+    if (places.length <= peers.length * NEWER_SHARE) {
+      const at = new Uint8Array(peers.length);
+      const textOf = new Map<number, string>();
+      for (let k = 0; k < places.length; k++) {
+        if (k % PEERS_PER_STEP === 0) yield;
+        const i = places[k];
+        at[i] = 1;
+        // A place that did not change this time reads as it did in the list before.
+        textOf.set(i, earlier.changed.at[i] || !older ? searchTextOf(peers[i]) : older.textOf.get(i)!);
+      }
+      return new SearchTexts(earlier.texts.joined, earlier.texts.starts, { at, places, textOf });
+    }
+  }
+  // The places whose text in the earlier string is not theirs.
+  const stale = earlier && older ? earlier.changed.at.map((changed, i) => changed | older.at[i]) : earlier?.changed.at;
   const starts = new Int32Array(peers.length + 1);
   // Joined a step's texts at a time, then the steps' strings: a string made
   // by `+` would be a tree the first search has to flatten.
@@ -416,10 +474,10 @@ function* searchTextsSteps(
     const end = Math.min(peers.length, first + PEERS_PER_STEP);
     const pieces: string[] = [];
     for (let i = first; i < end;) {
-      if (earlier && earlier.changed.at[i] === 0) {
+      if (earlier && stale && stale[i] === 0) {
         // Places that did not change, one after the other: one piece of the earlier string.
         let next = i + 1;
-        while (next < end && earlier.changed.at[next] === 0) next++;
+        while (next < end && stale[next] === 0) next++;
         const from = earlier.texts.starts[i];
         for (let k = i; k < next; k++) starts[k] = length + earlier.texts.starts[k] - from;
         const to = earlier.texts.starts[next];
