@@ -370,7 +370,7 @@ interface NewerTexts {
   /** 1 at each such place. */
   at: Uint8Array;
   /** The places in order. */
-  places: number[];
+  places: readonly number[];
   textOf: Map<number, string>;
 }
 
@@ -419,13 +419,12 @@ class SearchTexts {
     }
     if (!newer) return matching;
     const newerMatching = newer.places.filter((place) => newer.textOf.get(place)!.includes(query));
-    return mergedInOrder(matching, newerMatching);
+    return newerMatching.length === 0 ? matching : mergedInOrder(matching, newerMatching);
   }
 }
 
 /** Two ascending lists of distinct places as one. */
 function mergedInOrder(a: readonly number[], b: readonly number[]): number[] {
-  if (b.length === 0) return a as number[];
   const merged = new Array<number>(a.length + b.length);
   let [i, j] = [0, 0];
   for (let k = 0; k < merged.length; k++) merged[k] = j === b.length || (i < a.length && a[i] < b[j]) ? a[i++] : b[j++];
