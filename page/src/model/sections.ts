@@ -367,10 +367,9 @@ const NEWER_SHARE = 1 / 8;
 
 /** Texts at some places that stand for the joined string's older ones there. */
 interface NewerTexts {
-  /** 1 at each such place. */
+  /** 1 at each such place: the scan of the string reads it for each match. */
   at: Uint8Array;
-  /** The places in order. */
-  places: readonly number[];
+  /** The text of each such place, entered in the places' order. */
   textOf: Map<number, string>;
 }
 
@@ -418,7 +417,8 @@ class SearchTexts {
       at = this.joined.indexOf(query, this.starts[i + 1]);
     }
     if (!newer) return matching;
-    const newerMatching = newer.places.filter((place) => newer.textOf.get(place)!.includes(query));
+    const newerMatching: number[] = [];
+    for (const [place, text] of newer.textOf) if (text.includes(query)) newerMatching.push(place);
     return newerMatching.length === 0 ? matching : mergedInOrder(matching, newerMatching);
   }
 }
@@ -445,7 +445,7 @@ function* searchTextsSteps(
   const older = earlier?.texts.newer ?? null;
   if (earlier) {
     const places = mergedInOrder(
-      older?.places ?? [],
+      older ? [...older.textOf.keys()] : [],
       earlier.changed.list.filter((i) => !older?.at[i]),
     );
     if (places.length <= peers.length * NEWER_SHARE) {
@@ -458,7 +458,7 @@ function* searchTextsSteps(
         // A place that did not change this time reads as it did in the list before.
         textOf.set(i, earlier.changed.at[i] || !older ? searchTextOf(peers[i]) : older.textOf.get(i)!);
       }
-      return new SearchTexts(earlier.texts.joined, earlier.texts.starts, { at, places, textOf });
+      return new SearchTexts(earlier.texts.joined, earlier.texts.starts, { at, textOf });
     }
   }
   // The places whose text in the earlier string is not theirs.
