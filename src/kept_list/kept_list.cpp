@@ -48,13 +48,15 @@ std::expected<void, std::string> save_kept_list(const std::filesystem::path& fil
 
 std::expected<void, std::string> save_written_kept_list(const std::filesystem::path& file, std::string_view api_url,
                                                         std::string_view account, std::string_view peers_json) {
-    const std::string bytes = kept_file_bytes(api_url, account, peers_json);
+    // In pieces, compared with the file and written without a copy of the
+    // whole: a large account's list is several MB, saved every refresh.
+    const KeptFilePieces kept = kept_file_pieces(api_url, account, peers_json);
+    const auto pieces = kept.pieces();
     if (auto fd = platform::open_regular_file(file, max_file_bytes)) {
         // The same list: its time moves on, its bytes stay where they are.
-        if (platform::read_open_file(fd->get(), max_file_bytes) == bytes && ::futimens(fd->get(), nullptr) == 0)
-            return {};
+        if (platform::open_file_holds(fd->get(), pieces) && ::futimens(fd->get(), nullptr) == 0) return {};
     }
-    if (auto replaced = platform::replace_file(file, bytes, 0600, platform::FolderAccess::owner_only); !replaced) {
+    if (auto replaced = platform::replace_file(file, pieces, 0600, platform::FolderAccess::owner_only); !replaced) {
         return std::unexpected("Could not keep the peer list in " + file.string() + ": " + replaced.error());
     }
     return {};

@@ -30,10 +30,13 @@ std::optional<std::string> peer_list_problem(std::string_view peers_json) {
     return std::nullopt;
 }
 
+KeptFilePieces kept_file_pieces(std::string_view api_url, std::string_view account, std::string_view peers_json) {
+    return {file_head(api_url, account), peers_json};
+}
+
 std::string kept_file_bytes(std::string_view api_url, std::string_view account, std::string_view peers_json) {
-    std::string bytes = file_head(api_url, account);
-    bytes.append(peers_json);
-    bytes += '}';
+    std::string bytes;
+    for (const auto piece : kept_file_pieces(api_url, account, peers_json).pieces()) bytes.append(piece);
     return bytes;
 }
 

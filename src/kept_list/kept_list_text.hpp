@@ -3,6 +3,7 @@
 // takes back. No files and no <expected>, so the fuzzing build (clang, whose
 // libstdc++ 12 <expected> is unavailable) can take it alone.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@ std::optional<std::string> peer_list_problem(std::string_view peers_json);
 /// The URL comes first, so that a reader can tell a file kept for another
 /// URL (a hash collision, a copied file) from its own.
 std::string kept_file_bytes(std::string_view api_url, std::string_view account, std::string_view peers_json);
+
+/// kept_file_bytes as the pieces it joins, the list's text not copied: for
+/// a save of a large list, which writes them one after the other.
+struct KeptFilePieces {
+    std::string head;
+    std::string_view peers_json;
+
+    std::array<std::string_view, 3> pieces() const { return {head, peers_json, "}"}; }
+};
+KeptFilePieces kept_file_pieces(std::string_view api_url, std::string_view account, std::string_view peers_json);
 
 /// The peers text of a file written by kept_file_bytes for the same URL and
 /// account, exactly as stored and checked by peer_list_problem; nullopt for

@@ -1,12 +1,13 @@
 #include "platform/files.hpp"
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -171,6 +172,34 @@ std::expected<std::string, ReadFailure> read_open_file(int fd, std::size_t max_b
     }
 }
 
+bool open_file_holds(int fd, std::span<const std::string_view> pieces) {
+    std::size_t total = 0;
+    for (const auto piece : pieces) total += piece.size();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || static_cast<std::uintmax_t>(status.st_size) != total) return false;
+    char buffer[64 * 1024];
+    auto next_piece = pieces.begin();
+    std::string_view expected;  // what is left of the piece being compared
+    std::size_t compared = 0;
+    while (true) {
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(compared));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return compared == total;
+        std::string_view read(buffer, static_cast<std::size_t>(count));
+        if (read.size() > total - compared) return false;  // it grew since
+        compared += read.size();
+        // The pieces left hold at least as many bytes as were read.
+        while (!read.empty()) {
+            while (expected.empty()) expected = *next_piece++;
+            const std::size_t n = std::min(read.size(), expected.size());
+            if (read.substr(0, n) != expected.substr(0, n)) return false;
+            read.remove_prefix(n);
+            expected.remove_prefix(n);
+        }
+    }
+}
+
 std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
     auto fd = open_regular_file(path, max_bytes);
     if (!fd) return std::unexpected(fd.error());
@@ -178,6 +207,12 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem:
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                              FolderAccess folder) {
+    return replace_file(path, std::span<const std::string_view>(&bytes, 1), mode, folder);
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::span<const std::string_view> pieces, mode_t mode,
                                               FolderAccess folder) {
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
     if (int e = create_missing_directories(directory)) {
@@ -194,7 +229,9 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     // Exactly `mode`, whatever the umask took away at creation.
     if (::fchmod(fd.get(), mode) != 0) return std::unexpected(errno_text(errno));
 
-    if (int e = write_all(fd.get(), bytes)) return std::unexpected(errno_text(e));
+    for (const auto piece : pieces) {
+        if (int e = write_all(fd.get(), piece)) return std::unexpected(errno_text(e));
+    }
     if (::fsync(fd.get()) != 0) return std::unexpected(errno_text(errno));
     if (int e = fd.close()) return std::unexpected(errno_text(e));
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) return std::unexpected(errno_text(errno));

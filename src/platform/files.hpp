@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,11 @@ std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::pa
 /// that grew past that since it was opened is refused).
 std::expected<std::string, ReadFailure> read_open_file(int fd, std::size_t max_bytes);
 
+/// Whether the open file's bytes are exactly `pieces`, one after the other.
+/// Its size is looked at first; then it is read from its start a block at a
+/// time up to the first difference, never held whole.
+bool open_file_holds(int fd, std::span<const std::string_view> pieces);
+
 /// open_regular_file and read_open_file in one.
 std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
@@ -79,6 +85,12 @@ enum class FolderAccess {
 /// files of this name that an earlier crash left are removed. On failure the
 /// old file is left as it was and the error says which step failed.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                              FolderAccess folder);
+
+/// replace_file with the bytes given as `pieces`, written one after the
+/// other: a large text need not be copied behind a header first.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::span<const std::string_view> pieces, mode_t mode,
                                               FolderAccess folder);
 
 }  // namespace platform

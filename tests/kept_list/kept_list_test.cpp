@@ -91,7 +91,8 @@ protected:
 };
 
 TEST_F(KeptListFile, KeepsTheListPrivatelyAndGivesItBack) {
-    const std::string peers = R"([{"id":"p1","name":"web-1","connected":true,"groups":[{"id":"g1","name":"All","peers_count":1}]}])";
+    const std::string peers =
+        R"([{"id":"p1","name":"web-1","connected":true,"groups":[{"id":"g1","name":"All","peers_count":1}]}])";
     ASSERT_TRUE(save_kept_list(file, api_url, "", peers));
     EXPECT_EQ(permissions_of(folder), 0700u);
     EXPECT_EQ(permissions_of(file), 0600u);
@@ -125,6 +126,47 @@ TEST_F(KeptListFile, TheSameListIsNotRewrittenButItsTimeMovesOn) {
     struct stat changed {};
     ASSERT_EQ(::stat(file.c_str(), &changed), 0);
     EXPECT_NE(changed.st_ino, before.st_ino) << "a changed list replaces the file";
+}
+
+// A list of several read blocks, compared with files that differ from its
+// save only past the first block, or only in their length.
+TEST_F(KeptListFile, AListIsWrittenAgainWhereverItsFileDiffers) {
+    std::string peers = "[";
+    for (int i = 0; i < 8000; ++i)
+        peers += (i ? ",{\"id\":\"p" : "{\"id\":\"p") + std::to_string(i) + "\",\"name\":\"web\"}";
+    peers += "]";
+    ASSERT_TRUE(save_kept_list(file, api_url, "", peers));
+    const std::string saved = read_bytes(file);
+    ASSERT_GT(saved.size(), 3u * 64 * 1024);
+
+    const auto flipped = [&saved](std::size_t at) {
+        std::string bytes = saved;
+        bytes.replace(at, 1, 1, static_cast<char>(saved[at] ^ 1));
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        bool rewritten;
+    } cases[] = {
+        {"the very bytes", saved, false},
+        {"a byte changed in the last block", flipped(saved.size() - 5), true},
+        {"a byte changed where a block ends", flipped(64 * 1024 - 1), true},
+        {"the last byte missing", saved.substr(0, saved.size() - 1), true},
+        {"a byte more", saved + " ", true},
+        {"empty", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(file, c.file);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        ASSERT_TRUE(save_kept_list(file, api_url, "", peers));
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+        EXPECT_EQ(read_bytes(file), saved);
+    }
 }
 
 TEST_F(KeptListFile, AFileThatIsNoKeptListOfThisUrlIsIgnoredAndReplaced) {
