@@ -25,6 +25,28 @@ GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
                                                                   manifest::Icon::height, manifest::Icon::width * 4));
 }
 
+/// How often the web process measures its own memory against WebKit's
+/// limits. The measure walks every mapping of the process (10-25 ms for the
+/// list of a large account), and WebKit's default of 30 s makes it one of the
+/// few wake-ups of a window left alone; every two minutes still catches a
+/// page that grows past the limits.
+constexpr double memory_check_interval_seconds = 120;
+
+/// A context whose web processes measure their memory every
+/// memory_check_interval_seconds. The page keeps nothing in web storage (its
+/// settings go through the bridge), so the context is ephemeral: WebKit writes
+/// no data or cache folders of its own, which would land in the settings
+/// folder, named like the program.
+GObjectPtr<WebKitWebContext> page_context() {
+    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    GHandle<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> memory(
+        webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_poll_interval(memory.get(), memory_check_interval_seconds);
+    return GObjectPtr<WebKitWebContext>::adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                                        "memory-pressure-settings", memory.get(), nullptr)));
+}
+
 GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& definition) {
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), definition.scripts_enabled);
@@ -47,11 +69,7 @@ WebWindow::WebWindow(Setup setup)
       m_reloads(automatic_reloads, automatic_reload_window) {
     const auto& definition = setup.definition;
 
-    // The page keeps nothing in web storage (its settings go through the
-    // bridge), so the context is ephemeral: WebKit writes no data or cache
-    // folders of its own, which would land in the settings folder, named like
-    // the program.
-    m_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
+    m_context = page_context();
     register_app_scheme(m_context.get(), setup.identity.uri_scheme, setup.assets);
     if (setup.automation_allowed) {
         webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
