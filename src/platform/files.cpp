@@ -178,26 +178,19 @@ bool open_file_holds(int fd, std::span<const std::string_view> pieces) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || static_cast<std::uintmax_t>(status.st_size) != total) return false;
     char buffer[64 * 1024];
-    auto next_piece = pieces.begin();
-    std::string_view expected;  // what is left of the piece being compared
-    std::size_t compared = 0;
-    while (true) {
-        const ssize_t count = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(compared));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return false;
-        if (count == 0) return compared == total;
-        std::string_view read(buffer, static_cast<std::size_t>(count));
-        if (read.size() > total - compared) return false;  // it grew since
-        compared += read.size();
-        // The pieces left hold at least as many bytes as were read.
-        while (!read.empty()) {
-            while (expected.empty()) expected = *next_piece++;
-            const std::size_t n = std::min(read.size(), expected.size());
-            if (read.substr(0, n) != expected.substr(0, n)) return false;
-            read.remove_prefix(n);
-            expected.remove_prefix(n);
+    off_t offset = 0;
+    for (auto piece : pieces) {
+        while (!piece.empty()) {
+            const ssize_t count = ::pread(fd, buffer, std::min(piece.size(), sizeof buffer), offset);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0 || std::string_view(buffer, static_cast<std::size_t>(count)) != piece.substr(0, count))
+                return false;
+            piece.remove_prefix(static_cast<std::size_t>(count));
+            offset += count;
         }
     }
+    // Nothing after them: the file may have grown since its size was read.
+    return ::pread(fd, buffer, 1, offset) == 0;
 }
 
 std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
