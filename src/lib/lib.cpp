@@ -81,7 +81,16 @@ void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
 // the memory; a fixed threshold hands each one back when it is freed.
 constexpr int large_block_bytes = 1 << 20;
 
+// glibc gives each thread that allocates an arena of its own, up to eight per
+// core, and an arena keeps the pages of what was freed in it. The runtime has
+// a worker per core, and each refresh's records are made and freed on
+// whichever worker runs it: on a machine of many cores the process came to
+// hold some 4 MB in each of sixteen arenas. Its threads share two instead.
+constexpr int arena_count = 2;
+
 [[noreturn]] void start(framework::BuildOptions options) {
+    // Before the threads start.
+    mallopt(M_ARENA_MAX, arena_count);
     mallopt(M_MMAP_THRESHOLD, large_block_bytes);
     // Before GTK starts: GTK names the window after the program (the X11
     // WM_CLASS, the Wayland app id), and the desktop matches that name to the
