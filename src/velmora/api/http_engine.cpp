@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include "url/text.hpp"
-#include "velmora/peer_list/detail/huge_pages.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -72,7 +71,6 @@ void reserve_declared_length(CURL* easy, std::string& body, std::size_t limit) {
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
     body.reserve(std::min(limit, static_cast<std::size_t>(length)));
-    detail::advise_huge_pages(body.data(), body.capacity());
 }
 
 size_t on_body_cb(char* data, size_t size, size_t count, void* user) {

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "velmora/peer_list/detail/huge_pages.hpp"
 #include "velmora/peer_list/detail/peer_list_buffers.hpp"
 #include "velmora/text/unicode_text.hpp"
 
@@ -50,7 +49,6 @@ Peer to_peer(ApiPeer&& api_peer) {
 PeerList to_peer_list(PeerListReading&& reading) {
     PeerList list{.peers = {}, .texts = std::move(reading.texts)};
     list.peers.reserve(reading.peers.size());
-    detail::advise_huge_pages(list.peers.data(), list.peers.capacity() * sizeof(Peer));
     for (ApiPeer& api_peer : reading.peers) list.peers.push_back(to_peer(std::move(api_peer)));
     detail::give_back_record_storage(std::move(reading.peers));
     return list;

@@ -5,7 +5,6 @@
 
 #include <simdjson.h>
 
-#include "velmora/peer_list/detail/huge_pages.hpp"
 #include "velmora/peer_list/detail/peer_fields.hpp"
 #include "velmora/peer_list/detail/peer_list_buffers.hpp"
 #include "velmora/peer_list/peer_list_exact_reader.hpp"
@@ -31,15 +30,14 @@ public:
 
     // True when the whole list was read into `reading`.
     bool read(PeerListReading& reading) {
-        detail::ParserLoan loan(m_json.size());
-        std::unique_ptr<dom::document> document = detail::take_document(m_json.size());
+        detail::ParserLoan loan;
+        std::unique_ptr<dom::document> document = detail::take_document();
         dom::array array;
         if (loan.parser().parse_into_document(*document, m_json.data(), m_json.size()).get(array)) return false;
         // Past the limit the exact reader finds the entry that passes it.
         if (!count_entries(array.size())) return false;
         std::vector<ApiPeer> peers = detail::take_record_storage();
         peers.reserve(array.size());
-        detail::advise_huge_pages(peers.data(), peers.capacity() * sizeof(ApiPeer));
         for (dom::element element : array) {
             if (!read_peer(element, peers.emplace_back())) return false;
         }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "velmora/peer_list/detail/huge_pages.hpp"
 #include "velmora/peer_list/detail/json_string.hpp"
 
 namespace velmora {
@@ -169,7 +168,6 @@ std::optional<std::string> write_list(const std::vector<Peer>& peers, Marks mark
     // Returns the length written, not the one passed in: libstdc++ 12 may
     // pass a grown capacity there.
     out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
-        detail::advise_huge_pages(data, measure.size);
         Write<Escaped> write{.start = data, .marks = marks};
         emit_list(write, peers);
         plain = write.plain;

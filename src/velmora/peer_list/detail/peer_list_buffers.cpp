@@ -1,11 +1,8 @@
 #include "velmora/peer_list/detail/peer_list_buffers.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <utility>
-
-#include "velmora/peer_list/detail/huge_pages.hpp"
 
 namespace velmora::detail {
 namespace {
@@ -65,15 +62,9 @@ Buffer take(Buffer& slot) {
 
 }  // namespace
 
-ParserLoan::ParserLoan(std::size_t size) : m_parser(take(kept().parser)) {
+ParserLoan::ParserLoan() : m_parser(take(kept().parser)) {
+    // The parse grows it to the text's size.
     if (!m_parser) m_parser = std::make_unique<dom::parser>();
-    // The parse would grow it too; growing it here lets its index of the
-    // structure (four bytes per byte of text) have huge pages. simdjson
-    // leaves `implementation` public for this kind of access.
-    const std::size_t capacity = std::max(size, dom::MINIMAL_DOCUMENT_CAPACITY);
-    if (m_parser->capacity() < capacity && m_parser->allocate(capacity) == simdjson::SUCCESS) {
-        advise_huge_pages(m_parser->implementation->structural_indexes.get(), capacity * sizeof(std::uint32_t));
-    }
 }
 
 ParserLoan::~ParserLoan() = default;
@@ -82,16 +73,10 @@ void ParserLoan::give_back() {
     keep_if_room(kept().parser, std::move(m_parser));
 }
 
-std::unique_ptr<dom::document> take_document(std::size_t size) {
+std::unique_ptr<dom::document> take_document() {
     std::unique_ptr<dom::document> document = take(kept().document);
+    // The parser grows it to the text's size.
     if (!document) document = std::make_unique<dom::document>();
-    // The parser would grow it too; growing it here lets its new buffers
-    // (a tape of eight bytes per byte of text, the strings) have huge pages.
-    const std::size_t capacity = std::max(size, dom::MINIMAL_DOCUMENT_CAPACITY);
-    if (document->capacity() < capacity && document->allocate(capacity) == simdjson::SUCCESS) {
-        advise_huge_pages(document->tape.get(), capacity * sizeof(std::uint64_t));
-        advise_huge_pages(document->string_buf.get(), capacity * 5 / 3);
-    }
     return document;
 }
 

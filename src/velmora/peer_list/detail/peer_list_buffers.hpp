@@ -12,9 +12,12 @@
 // if it is free and makes its own if not (two readings at once), and the
 // larger of two comes back. What is kept stays within max_kept_buffer_bytes
 // however large a list was, so one large answer does not leave an idle tray
-// app holding fifteen times its size; larger lists get fresh buffers with huge
-// pages (huge_pages.hpp), which keeps their page faults few. Only a list read
-// whole gives its buffers back: a failed reading keeps nothing.
+// app holding fifteen times its size; larger lists get fresh buffers. Those
+// are left to the kernel's ordinary pages: asked for huge pages, a buffer
+// freed and made again 30 s later found none ready on virtual machines that
+// hand freed memory back to their host, and each one cost 1–2 ms to make
+// anew, a 50,000-peer start a quarter of its time. Only a list read whole
+// gives its buffers back: a failed reading keeps nothing.
 
 #include <cstddef>
 #include <memory>
@@ -31,11 +34,11 @@ namespace velmora::detail {
 /// buffers).
 inline constexpr std::size_t max_kept_buffer_bytes = std::size_t{8} << 20;
 
-/// A parser with room for a text of `size` bytes: the kept one if free, else
-/// a new one. Freed with the loan unless given back.
+/// A parser: the kept one if free, else a new one. Freed with the loan unless
+/// given back.
 class ParserLoan {
 public:
-    explicit ParserLoan(std::size_t size);
+    ParserLoan();
     ~ParserLoan();
     ParserLoan(const ParserLoan&) = delete;
     ParserLoan& operator=(const ParserLoan&) = delete;
@@ -49,9 +52,8 @@ private:
     std::unique_ptr<simdjson::dom::parser> m_parser;
 };
 
-/// A document with room for a text of `size` bytes: the kept one if free,
-/// else a new one.
-std::unique_ptr<simdjson::dom::document> take_document(std::size_t size);
+/// A document: the kept one if free, else a new one.
+std::unique_ptr<simdjson::dom::document> take_document();
 void give_back_document(std::unique_ptr<simdjson::dom::document>&& document);
 
 /// Storage for a reading's records: empty, with the kept capacity if free.

@@ -5,7 +5,6 @@
 
 #include <simdjson.h>
 
-#include "velmora/peer_list/detail/huge_pages.hpp"
 #include "velmora/peer_list/detail/peer_list_buffers.hpp"
 
 namespace velmora {
@@ -52,7 +51,6 @@ void TextArena::add_block(std::size_t capacity) {
     m_blocks.push_back(std::make_unique_for_overwrite<char[]>(capacity));
     m_free = m_blocks.back().get();
     m_left = capacity;
-    detail::advise_huge_pages(m_free, capacity);
 }
 
 }  // namespace velmora
