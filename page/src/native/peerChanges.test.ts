@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import { peer } from "../testing/peers";
+import { group, peer } from "../testing/peers";
 import { runAtOnce, type Steps } from "../model/steps";
+import type { PeerGroup } from "../model/types";
 import { createPeerFetcher, peersOfAnswerSteps } from "./peerChanges";
 
 const a = peer("a");
@@ -36,6 +37,33 @@ describe("peersOfAnswer", () => {
       },
     );
     expect(peers).toEqual([a, { ...b, last_seen: "2026-12-17T10:00:00Z" }, { ...c, last_seen: null }]);
+  });
+
+  it("makes the records sent share one object for each group that agrees in id, name and count", () => {
+    const sent = [
+      peer("p1", { groups: [group("g1", "Office"), group("g2", "Lab")] }),
+      peer("p2", { groups: [group("g1", "Office"), { ...group("g2", "Lab"), peers_count: 3 }] }),
+      peer("p3", { groups: [group("g2", "Lab"), group("g1", "Home")] }),
+    ];
+    const asSent = structuredClone(sent);
+    const groups = new Map<string, PeerGroup>();
+    const peers = peersOfAnswer({ answer: "1", base: null, peers: sent }, undefined, groups);
+    expect(peers).toEqual(asSent);
+    const [p1, p2, p3] = peers;
+    expect(p2.groups[0]).toBe(p1.groups[0]);
+    expect(p3.groups[0]).toBe(p1.groups[1]);
+    // Another count or another name under the same id stays a group of its own.
+    expect(p2.groups[1]).not.toBe(p1.groups[1]);
+    expect(p3.groups[1]).not.toBe(p1.groups[0]);
+
+    // A record sent again takes the groups the answer before gave out, where alike.
+    const again = [peer("p1", { groups: [group("g1", "Office"), group("g2", "Renamed")] })];
+    const [p1Again] = peersOfAnswer(
+      { answer: "2", base: "1", peers: [...again, [1, 2]] },
+      { answer: "1", peers, groups },
+    );
+    expect(p1Again.groups[0]).toBe(p1.groups[0]);
+    expect(p1Again.groups[1]).toEqual(group("g2", "Renamed"));
   });
 
   it.each([

@@ -4,7 +4,7 @@
 // only what changed, and a list that did not change costs almost nothing.
 
 import { runAtOnce, type Steps } from "../model/steps";
-import type { Credentials, Peer } from "../model/types";
+import type { Credentials, Peer, PeerGroup } from "../model/types";
 import { invokeForText } from "./bridge";
 
 /** A peer list as fetched, and the id of its answer, by which its list is kept. */
@@ -30,6 +30,8 @@ interface ChangesAnswer {
 interface HeldAnswer {
   answer: string;
   peers: Peer[];
+  /** The group objects its records were given, by id. */
+  groups?: ReadonlyMap<string, PeerGroup>;
 }
 
 const UNREADABLE = "The peer list could not be read";
@@ -51,8 +53,42 @@ function seenAgain(record: Peer | undefined, change: { last_seen: unknown } | nu
   return { ...record, last_seen: lastSeen };
 }
 
-/** The records an answer stands for, over the list of the answer it was asked to build on. */
-export function* peersOfAnswerSteps(reply: ChangesAnswer, base: HeldAnswer | undefined): Steps<Peer[]> {
+const sameGroup = (a: PeerGroup, b: PeerGroup) => a.name === b.name && a.peers_count === b.peers_count;
+
+/**
+ * Makes a record sent hold one object for each group, by id, where name and
+ * peers_count agree too (the native side writes a group as these three): as
+ * parsed, 20,000 peers in two of 100 groups each hold 40,000 group objects,
+ * each with two texts of its own. `shared` gathers the groups of this
+ * answer's records sent; a group it meets first is taken from `earlier`,
+ * those of the answer before, where that holds it alike, so that a record
+ * sent again shares the objects of the records taken over. Only one
+ * answer's groups are kept so. The records are the answer's own, just
+ * parsed, and no one holds them yet.
+ */
+function shareGroups(peer: Peer, shared: Map<string, PeerGroup>, earlier: ReadonlyMap<string, PeerGroup> | undefined) {
+  const groups = peer.groups;
+  for (let k = 0; k < groups.length; k++) {
+    const group = groups[k];
+    let known = shared.get(group.id);
+    if (known === undefined) {
+      const before = earlier?.get(group.id);
+      known = before && sameGroup(before, group) ? before : group;
+      shared.set(group.id, known);
+    }
+    if (known !== group && sameGroup(known, group)) groups[k] = known;
+  }
+}
+
+/**
+ * The records an answer stands for, over the list of the answer it was asked
+ * to build on; the group objects of the records sent are entered in `groups`.
+ */
+export function* peersOfAnswerSteps(
+  reply: ChangesAnswer,
+  base: HeldAnswer | undefined,
+  groups = new Map<string, PeerGroup>(),
+): Steps<Peer[]> {
   if (typeof reply?.answer !== "string" || !Array.isArray(reply.peers)) throw new Error(UNREADABLE);
   if (reply.base !== null && reply.base !== base?.answer) throw new Error(UNREADABLE);
   const earlier = reply.base === null ? [] : base!.peers;
@@ -61,6 +97,7 @@ export function* peersOfAnswerSteps(reply: ChangesAnswer, base: HeldAnswer | und
     if (n % ITEMS_PER_STEP === 0) yield;
     const item = reply.peers[n];
     if (!Array.isArray(item)) {
+      shareGroups(item, groups, base?.groups);
       peers.push(item);
       continue;
     }
@@ -91,8 +128,9 @@ export function createPeerFetcher(invokeText: typeof invokeForText = invokeForTe
       since: base?.answer ?? "",
     });
     const reply = JSON.parse(text) as ChangesAnswer;
-    const peers = await runSteps(peersOfAnswerSteps(reply, base));
-    held.set(credentials, { answer: reply.answer, peers });
+    const groups = new Map<string, PeerGroup>();
+    const peers = await runSteps(peersOfAnswerSteps(reply, base, groups));
+    held.set(credentials, { answer: reply.answer, peers, groups });
     return { peers, answer: reply.answer };
   };
 }
