@@ -57,9 +57,9 @@ describe("peersOfAnswer", () => {
     expect(p3.groups[1]).not.toBe(p1.groups[0]);
 
     // A record sent again takes the groups the answer before gave out, where alike.
-    const again = [peer("p1", { groups: [group("g1", "Office"), group("g2", "Renamed")] })];
+    const sentAgain = peer("p1", { groups: [group("g1", "Office"), group("g2", "Renamed")] });
     const [p1Again] = peersOfAnswer(
-      { answer: "2", base: "1", peers: [...again, [1, 2]] },
+      { answer: "2", base: "1", peers: [sentAgain, [1, 2]] },
       { answer: "1", peers, groups },
     );
     expect(p1Again.groups[0]).toBe(p1.groups[0]);

@@ -12,12 +12,11 @@
 // if it is free and makes its own if not (two readings at once), and the
 // larger of two comes back. What is kept stays within max_kept_buffer_bytes
 // however large a list was, so one large answer does not leave an idle tray
-// app holding fifteen times its size; larger lists get fresh buffers. Those
-// are left to the kernel's ordinary pages: asked for huge pages, a buffer
-// freed and made again 30 s later found none ready on virtual machines that
-// hand freed memory back to their host, and each one cost 1–2 ms to make
-// anew, a 50,000-peer start a quarter of its time. Only a list read whole
-// gives its buffers back: a failed reading keeps nothing.
+// app holding fifteen times its size; larger lists get fresh buffers, of
+// ordinary pages. Huge pages cost more where a virtual machine hands freed
+// memory back to its host: each one made from such memory took 1–2 ms, a
+// quarter of a 50,000-peer start. Only a list read whole gives its buffers
+// back: a failed reading keeps nothing.
 
 #include <cstddef>
 #include <memory>
