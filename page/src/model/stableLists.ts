@@ -147,7 +147,7 @@ export function reuseUnchangedPeers(last: Peer[], fetched: Peer[]): Peer[] {
 
 /** `reuseUnchangedPeers` in steps of RECORDS_PER_STEP records. */
 export function* reuseUnchangedPeersSteps(last: Peer[], fetched: Peer[]): Steps<Peer[]> {
-  if (last.length === 0) return fetched;
+  if (last.length === 0 || fetched === last) return fetched;
   // A record fetched as the very object at its place in the last list (a
   // fetch of changes hands back those it did not change) is that record;
   // only the others are matched by id and content.

@@ -29,7 +29,7 @@ describe("createKeptListStore", () => {
   it("sends a deletion only after the saves before it were answered", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, [web], "a1");
+    store.save(m, "a1");
     store.forget(m);
     await flush();
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_answer"]);
@@ -38,7 +38,7 @@ describe("createKeptListStore", () => {
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_answer", "delete_kept_list"]);
   });
 
-  it("skips only the very array last sent for the account, until a sign-out or a failure", async () => {
+  it("skips only the answer last sent for the place, until a sign-out or a failure", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     const answerAll = async () => {
@@ -46,45 +46,40 @@ describe("createKeptListStore", () => {
       native.calls.forEach((c) => c.answer(null));
       await flush();
     };
-    const list = [web];
-    store.save(m, list, "a1");
-    await answerAll();
-    store.save(m, list, "a1");
-    await answerAll();
-    // An equal list in a new array goes out: the native side compares it with the file.
-    store.save(m, [{ ...web }], "a3");
-    await answerAll();
-    store.save(other, list, "a1");
-    await answerAll();
-    store.save(mSecond, list, "a1");
-    await answerAll();
-    store.save(m, list, "a1");
-    await answerAll();
+    for (const [place, answer] of [
+      [m, "a1"],
+      [m, "a1"],
+      // A new answer goes out, whatever its list: the native side compares it with the file.
+      [m, "a3"],
+      [other, "a3"],
+      [mSecond, "a3"],
+      [m, "a3"],
+    ] as const) {
+      store.save(place, answer);
+      await answerAll();
+    }
     store.forget(m);
     await answerAll();
-    store.save(m, list, "a1");
+    store.save(m, "a3");
     await answerAll();
-    expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}"`)).toEqual([
-      'save_kept_answer https://m ""',
-      'save_kept_answer https://m ""',
-      'save_kept_answer https://other ""',
-      'save_kept_answer https://m "2"',
-      'save_kept_answer https://m ""',
-      'delete_kept_list https://m ""',
-      'save_kept_answer https://m ""',
+    expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}" ${c.args.answer}`)).toEqual([
+      'save_kept_answer https://m "" a1',
+      'save_kept_answer https://m "" a3',
+      'save_kept_answer https://other "" a3',
+      'save_kept_answer https://m "2" a3',
+      'delete_kept_list https://m "" undefined',
+      'save_kept_answer https://m "" a3',
     ]);
-    expect(native.calls[0].args.answer).toBe("a1");
   });
 
-  it("sends the same array again after its save failed", async () => {
+  it("sends the same answer again after its save failed", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    const list = [web];
-    store.save(m, list, "a1");
+    store.save(m, "a1");
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    store.save(m, list, "a1");
+    store.save(m, "a1");
     await flush();
     expect(native.calls).toHaveLength(2);
   });
@@ -92,16 +87,14 @@ describe("createKeptListStore", () => {
   it("keeps a failed save from undoing the skip of a newer one", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    const older = [web];
-    const newer = [{ ...web, connected: false }];
-    store.save(m, older, "a1");
-    store.save(m, newer, "a2");
+    store.save(m, "a1");
+    store.save(m, "a2");
     await flush();
     native.calls[0].fail("disk full");
     await flush();
     native.calls[1].answer(null);
     await flush();
-    store.save(m, newer, "a2");
+    store.save(m, "a2");
     await flush();
     expect(native.calls).toHaveLength(2);
   });

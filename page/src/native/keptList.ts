@@ -23,10 +23,10 @@ export interface KeptListPlace {
 
 export interface KeptListStore {
   /**
-   * Keeps the list of the place: `peers`, as the native side holds them for
-   * the fetched answer `answer`; the very array last sent for it is not sent again.
+   * Keeps the list of the place that the native side holds for the fetched
+   * answer `answer`; the answer last sent for the place is not sent again.
    */
-  save(place: KeptListPlace, peers: readonly Peer[], answer: string): void;
+  save(place: KeptListPlace, answer: string): void;
   /** The kept list of the place, or null when there is none usable. Never rejects. */
   load(place: KeptListPlace): Promise<KeptList | null>;
   /** Removes the place's kept list (at sign-out); no save sent before it can land after it. */
@@ -75,23 +75,20 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
     tail = run.catch(() => undefined);
     return run;
   }
-  // The list last sent for each place, to skip sending the very same array
-  // again. Equal lists in new arrays are sent: the native side compares them
-  // with the file.
-  // Held weakly: an array no one else holds cannot be handed in again, and a
-  // list of many thousand records should not outlive its refresh here.
-  const lastSent = new Map<string, WeakRef<readonly Peer[]>>();
-  const isLastSent = (key: string, peers: readonly Peer[]) => lastSent.get(key)?.deref() === peers;
+  // The answer last sent for each place. Every fetch is a new answer, so an
+  // unchanged list is kept again and its time renewed: the native side
+  // compares it with the file.
+  const lastSent = new Map<string, string>();
 
   return {
-    save(place, peers, answer) {
+    save(place, answer) {
       const key = placeKey(place);
-      if (isLastSent(key, peers)) return;
-      lastSent.set(key, new WeakRef(peers));
+      if (lastSent.get(key) === answer) return;
+      lastSent.set(key, answer);
       const { apiUrl, account } = place;
       // The list on screen is what counts; a list that cannot be kept is no news.
       inTurn(() => invoke("save_kept_answer", { apiUrl, account, answer })).catch(() => {
-        if (isLastSent(key, peers)) lastSent.delete(key);
+        if (lastSent.get(key) === answer) lastSent.delete(key);
       });
     },
 

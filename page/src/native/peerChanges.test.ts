@@ -66,6 +66,28 @@ describe("peersOfAnswer", () => {
     expect(p1Again.groups[1]).toEqual(group("g2", "Renamed"));
   });
 
+  it("hands back the base's very list when nothing changed, and passes its groups on", () => {
+    const groups = new Map([["g1", group("g1", "Office")]]);
+    const kept = new Map<string, PeerGroup>();
+    expect(peersOfAnswer({ answer: "2", base: "1", peers: [[0, 3]] }, { ...held, groups }, kept)).toBe(held.peers);
+    expect(kept).toEqual(groups);
+    expect(kept.get("g1")).toBe(groups.get("g1"));
+    // The same records, but not all of them in one run from the first: a list of its own.
+    const split = peersOfAnswer(
+      {
+        answer: "2",
+        base: "1",
+        peers: [
+          [0, 2],
+          [2, 1],
+        ],
+      },
+      held,
+    );
+    expect(split).not.toBe(held.peers);
+    expect(split).toEqual(held.peers);
+  });
+
   it.each([
     ["a base it does not hold", { answer: "2", base: "0", peers: [[0, 1]] }, held],
     ["a base where none is held", { answer: "2", base: "1", peers: [] }, undefined],

@@ -80,6 +80,13 @@ function shareGroups(peer: Peer, shared: Map<string, PeerGroup>, earlier: Readon
   }
 }
 
+/** Whether the items are one run over all of a base of `length` records. */
+function isWholeList(items: ChangeItem[], length: number): boolean {
+  if (length === 0 || items.length !== 1 || !Array.isArray(items[0])) return false;
+  const [first, count] = items[0];
+  return first === 0 && count === length;
+}
+
 /**
  * The records an answer stands for, over the list of the answer it was asked
  * to build on; the group objects of the records sent are entered in `groups`.
@@ -92,6 +99,11 @@ export function* peersOfAnswerSteps(
   if (typeof reply?.answer !== "string" || !Array.isArray(reply.peers)) throw new Error(UNREADABLE);
   if (reply.base !== null && reply.base !== base?.answer) throw new Error(UNREADABLE);
   const earlier = reply.base === null ? [] : base!.peers;
+  if (isWholeList(reply.peers, earlier.length)) {
+    // Nothing changed: the very list of the base, so that nothing made of it is made again.
+    base!.groups?.forEach((group, id) => groups.set(id, group));
+    return base!.peers;
+  }
   const peers: Peer[] = [];
   for (let n = 0; n < reply.peers.length; n++) {
     if (n % ITEMS_PER_STEP === 0) yield;

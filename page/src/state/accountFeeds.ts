@@ -92,8 +92,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           failedInRow: 0,
         }));
         latest.current.onApplied(account, peers, name);
-        // The answer as fetched: a new array, so that an unchanged list is kept again and its time renewed.
-        keptList.applied(account, fetched, answer);
+        keptList.applied(account, answer);
       }
     } catch (failure) {
       if (applies()) {

@@ -4,7 +4,6 @@
 
 import { useMemo } from "preact/hooks";
 import type { Account } from "../model/accounts";
-import type { Peer } from "../model/types";
 import { createKeptListStore, type KeptList, keptListPlace, type KeptListStore } from "../native/keptList";
 
 /** Over `given`, or over a store of its own through the real bridge. */
@@ -20,9 +19,9 @@ export function useKeptList(given?: KeptListStore) {
        * An answer of the server was applied: it is the list to keep, which the
        * native side holds under the answer's id, so the page sends no text.
        */
-      applied(account: Account, peers: readonly Peer[], answer: string) {
+      applied(account: Account, answer: string) {
         live.add(account);
-        store.save(keptListPlace(account), peers, answer);
+        store.save(keptListPlace(account), answer);
       },
       /**
        * The kept list to show for the account, or null when this run already
