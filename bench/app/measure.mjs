@@ -18,7 +18,16 @@ import {
   moveTokenToKeyring,
   settingsFileIn,
 } from "./large_accounts.mjs";
-import { clockTicksPerSecond, cpuTicksByProcess, median, processTree, stopTree, treeCpuTicks, treeMemoryMb } from "./processes.mjs";
+import {
+  clockTicksPerSecond,
+  cpuAccountingGroup,
+  cpuTicksByProcess,
+  median,
+  processTree,
+  stopTree,
+  treeCpuTicks,
+  treeMemoryMb,
+} from "./processes.mjs";
 import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
@@ -122,14 +131,17 @@ function writeCredentials(apiUrl, token) {
  * two refreshes and [+5 s, +65 s] holds two of them.
  */
 async function measureIdle() {
-  const app = await timedStart(SERVER_TITLE, subjects.app.argv());
+  const groups = { app: cpuAccountingGroup("app"), floor: cpuAccountingGroup("floor") };
+  const inGroup = (who) => groups[who]?.argv(subjects[who].argv()) ?? subjects[who].argv();
+  const app = await timedStart(SERVER_TITLE, inGroup("app"));
   // timedStart returns once the window is drawn, which may be seconds after its title.
   const titledAt = Date.now() - (app.drawnMs - app.ms);
-  const floor = await timedStart(FLOOR_TITLE, subjects.floor.argv());
+  const floor = await timedStart(FLOOR_TITLE, inGroup("floor"));
   const trees = { app: processTree(app.pid), floor: processTree(floor.pid) };
   const readAt = async (offsetMs) => {
     await sleep(Math.max(0, titledAt + offsetMs - Date.now()));
-    return { app: treeCpuTicks(trees.app), floor: treeCpuTicks(trees.floor), at: Date.now() };
+    const ns = { app: groups.app?.usageNs(), floor: groups.floor?.usageNs() };
+    return { app: treeCpuTicks(trees.app), floor: treeCpuTicks(trees.floor), ns, at: Date.now() };
   };
   const a = await readAt(5000);
   const byProcessFrom = cpuTicksByProcess(trees.app);
@@ -140,11 +152,16 @@ async function measureIdle() {
     .map(([pid, { comm, cpuTicks }]) => `${comm} ${cpuTicks - (byProcessFrom.get(pid)?.cpuTicks ?? 0)}`)
     .join(", ");
   const percent = (from, to, who) => ((to[who] - from[who]) / clockTicksPerSecond / ((to.at - from.at) / 1000)) * 100;
+  const ms = (from, to, who) => (groups[who] ? (to.ns[who] - from.ns[who]) / 1e6 : null);
   await stopTree(app.pid);
   await stopTree(floor.pid);
+  groups.app?.remove();
+  groups.floor?.remove();
   return {
     window60: { app: percent(a, d, "app"), floor: percent(a, d, "floor") },
     between: { app: percent(b, c, "app"), floor: percent(b, c, "floor") },
+    window60Ms: { app: ms(a, d, "app"), floor: ms(a, d, "floor") },
+    betweenMs: { app: ms(b, c, "app"), floor: ms(b, c, "floor") },
     byProcess,
   };
 }
@@ -510,6 +527,13 @@ async function main() {
         ["idle CPU, 26 s between two refreshes", `${fixed(idle.between.app, 3)} %`, `${fixed(idle.between.floor, 3)} %`, ""],
         ["idle CPU, 60 s holding two refreshes", `${fixed(idle.window60.app, 3)} %`, `${fixed(idle.window60.floor, 3)} %`, ""],
       );
+      if (idle.window60Ms.app !== null && idle.window60Ms.floor !== null) {
+        const timed = (label, { app, floor }) => [label, `${fixed(app, 1)} ms`, `${fixed(floor, 1)} ms`, ratio(app, floor)];
+        rows.push(
+          timed("idle CPU time counted in ns, 26 s between two refreshes", idle.betweenMs),
+          timed("idle CPU time counted in ns, 60 s holding two refreshes", idle.window60Ms),
+        );
+      }
       details.push(`idle: the app's CPU ticks by process over the 60 s: ${idle.byProcess}`);
     }
     await measureLargeAccounts(rows, details);

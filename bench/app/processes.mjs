@@ -1,6 +1,7 @@
 // The processes of a program under measurement, read from /proc: its tree,
 // CPU time and memory, and ending it.
-import { readdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmdirSync } from "node:fs";
+import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 export const clockTicksPerSecond = 100;
@@ -22,6 +23,39 @@ export function processTable() {
     }
   }
   return table;
+}
+
+/**
+ * A control group of its own for a program's processes, where this machine
+ * lets the benchmark make one (as root): its CPU time counts in ns every
+ * thread that ran in it, also those ended before the reading, where the
+ * ticks of /proc are 10 ms apart. Null where no group can be made.
+ */
+export function cpuAccountingGroup(name) {
+  const unified = existsSync("/sys/fs/cgroup/cgroup.controllers");
+  const root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpuacct";
+  const dir = path.join(root, `velmora-bench-${name}-${process.pid}`);
+  try {
+    mkdirSync(dir);
+  } catch {
+    return null;
+  }
+  const usageNs = unified
+    ? () => Number(/^usage_usec (\d+)$/m.exec(readFileSync(path.join(dir, "cpu.stat"), "utf8"))[1]) * 1000
+    : () => Number(readFileSync(path.join(dir, "cpuacct.usage"), "utf8"));
+  return {
+    /** The command line that starts `argv` in the group, as the same process. */
+    argv: (argv) => ["/bin/sh", "-c", 'echo $$ > "$0/cgroup.procs" && exec "$@"', dir, ...argv],
+    usageNs,
+    /** Once its processes have ended. */
+    remove() {
+      try {
+        rmdirSync(dir);
+      } catch {
+        // a process still ending; the group is empty and harmless
+      }
+    },
+  };
 }
 
 /** The process and all of its descendants (the WebKit processes of an app). */
