@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/commands/commands.hpp"
-#include "velmora/api/api_error.hpp"
 #include "velmora/api/http_engine.hpp"
 #include "velmora/http_test_server.hpp"
+#include "velmora/raw_server.hpp"
 
 namespace {
 
@@ -279,25 +279,39 @@ TEST_F(Dispatch, TheTrayHealthIsHandedOnOnlyWhenItPassesItsChecks) {
     EXPECT_EQ(shown, (std::vector<quick_menu::TrayHealth>{{Kind::rejected, ""}, {Kind::unreachable, "10:42"}}));
 }
 
-TEST(ManagementRejection, CarriesTheStatusOrAServerOutOfReachBesideTheText) {
-    using velmora::VelmoraError;
+// The page shows a failure's text as it is, so it crosses as that plain text,
+// even where the server's body reads like something else.
+TEST_F(Dispatch, TheManagementCommandsRejectWithThePlainErrorText) {
+    std::uint16_t closed_port = 0;
+    {
+        const velmora::testing::RawServer gone([](const std::string&) { return velmora::testing::RawServer::Reply{}; });
+        closed_port = gone.port();
+    }
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port);
     const struct {
         const char* name;
-        VelmoraError error;
+        std::string status_line;  // empty: the API URL is `closed`
+        std::string body;
         std::string rejection;
     } cases[] = {
-        {"a status", VelmoraError::api("Velmora API error (401 Unauthorized): \"no\"", 401),
-         R"json({"kind":"status","message":"Velmora API error (401 Unauthorized): \"no\"","status":401})json"},
-        {"out of reach", VelmoraError::no_response("error sending request for url (http://x/api/peers)"),
-         R"json({"kind":"no_response","message":"error sending request for url (http://x/api/peers)"})json"},
-        // The page shows these and acts on nothing: their plain text, as before.
-        {"a body that is no peer list", VelmoraError::api("Failed to parse peers JSON: x"),
-         "Failed to parse peers JSON: x"},
-        {"a request not built", VelmoraError::client("builder error"), "builder error"},
+        {"401 with an empty body", "401 Unauthorized", "",
+         "Velmora API error (401 Unauthorized): 401 Unauthorized"},
+        {"403 with a JSON body", "403 Forbidden", R"({"detail":"token expired"})",
+         R"(Velmora API error (403 Forbidden): {"detail":"token expired"})"},
+        {"500 whose body reads like a rejected token", "500 Internal Server Error", R"({"kind":"status","status":401})",
+         R"(Velmora API error (500 Internal Server Error): {"kind":"status","status":401})"},
+        {"a server out of reach", "", "", "error sending request for url (" + closed + "/api/peers)"},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(shell::management_rejection(row.error), row.rejection);
+        const velmora::testing::RawServer server(
+            [&](const std::string&) { return velmora::testing::raw_response(row.status_line, row.body); });
+        const std::string api_url = row.status_line.empty() ? closed : server.base_url();
+        for (const char* command : {"fetch_peers", "test_connection"}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + command);
+            auto answer = call(shell::command_table(), command, {{"apiUrl", api_url}, {"token", "t"}});
+            ASSERT_TRUE(answer && !answer->has_value());
+            EXPECT_EQ(answer->error(), row.rejection);
+        }
     }
 }
 

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -225,44 +224,6 @@ TEST(ListPeers, AnswersEveryOutcomeWithItsText) {
         HttpEngine http;
         EXPECT_EQ(text_of(run(http, fill(row.api_url), row.token)), fill(row.expected));
         EXPECT_EQ(server.requests().size(), row.reaches_server ? 1u : 0u);
-    }
-}
-
-// What the page acts on beside the text: the status of a finished answer, and
-// whether the server was out of reach. Neither holds for a request that could
-// not be built or a body that is no peer list.
-TEST(ListPeers, TellsTheStatusAndAServerOutOfReachApart) {
-    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port());
-    const struct {
-        const char* name;
-        std::string api_url;  // {base} or {closed}, as above
-        RawServer::Reply reply;
-        long status;
-        bool no_response;
-    } cases[] = {
-        {"401", "{base}", raw_response("401 Unauthorized", ""), 401, false},
-        {"403 with a body", "{base}", raw_response("403 Forbidden", "no"), 403, false},
-        {"503", "{base}", raw_response("503 Service Unavailable", ""), 503, false},
-        {"final redirect", "{base}", raw_response("302 Found", ""), 302, false},
-        {"connection refused", "{closed}", {}, 0, true},
-        {"closed before the head", "{base}", {"", false}, 0, true},
-        {"200 with HTML", "{base}", raw_response("200 OK", "<html></html>"), 0, false},
-        {"redirect to another scheme", "{base}", raw_response("302 Found", "", "Location: ftp://x/\r\n"), 0, false},
-        {"bare host name", "localhost", {}, 0, false},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        RawServer server([&](const std::string&) { return row.reply; });
-        const std::string url = row.api_url == "{base}"     ? server.base_url()
-                                : row.api_url == "{closed}" ? closed
-                                                            : row.api_url;
-        HttpEngine http;
-        const CommandResult result = run(http, url, "t");
-        ASSERT_FALSE(result.has_value());
-        const auto* api = std::get_if<VelmoraError::Api>(&result.error().error);
-        const auto* client = std::get_if<VelmoraError::Client>(&result.error().error);
-        EXPECT_EQ(api ? api->status : 0, row.status);
-        EXPECT_EQ(client && client->no_response, row.no_response);
     }
 }
 

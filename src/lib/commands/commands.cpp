@@ -3,7 +3,6 @@
 #include <array>
 #include <filesystem>
 #include <stdexcept>
-#include <variant>
 
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "identity/app_identity.hpp"
@@ -59,7 +58,7 @@ velmora::Completion answer_with(framework::Reply reply) {
         if (result)
             reply.resolve(std::move(*result));
         else
-            reply.reject(management_rejection(result.error()));
+            reply.reject(result.error().text());
     };
 }
 
@@ -282,19 +281,6 @@ framework::Runtime& lane_runtime(Lane lane, const CommandServices& services, fra
 }
 
 }  // namespace
-
-std::string management_rejection(const velmora::VelmoraError& error) {
-    nlohmann::json detail;
-    if (const auto* api = std::get_if<velmora::VelmoraError::Api>(&error.error); api && api->status != 0)
-        detail = {{"kind", "status"}, {"status", api->status}};
-    else if (const auto* client = std::get_if<velmora::VelmoraError::Client>(&error.error);
-             client && client->no_response)
-        detail = {{"kind", "no_response"}};
-    else
-        return error.text();
-    detail["message"] = error.text();
-    return detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::span<const Command> command_table() {
     return commands;

@@ -19,8 +19,7 @@
 
 namespace velmora {
 class HttpEngine;
-struct VelmoraError;
-}  // namespace velmora
+}
 namespace desktop_notifications {
 class DesktopNotifications;
 }
@@ -79,13 +78,6 @@ struct Command {
     CommandBody body;
     Lane lane = Lane::shared;
 };
-
-/// How a management command's failure reaches the page. One the page acts
-/// on, and not only shows, crosses as the JSON text of an object: the text as
-/// "message", with "kind" "status" and the HTTP "status", or "kind"
-/// "no_response" for a server out of reach. Any other is its plain text, as
-/// every other command's failure is.
-std::string management_rejection(const velmora::VelmoraError& error);
 
 /// The application's commands.
 std::span<const Command> command_table();

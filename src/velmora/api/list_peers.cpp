@@ -72,8 +72,7 @@ PeerListResult judge(HttpResponse&& response) {
         const std::string body = decode_utf8_lossy(std::move(response.body));
         const std::string status_text = http_status_text(response.status);
         return std::unexpected(VelmoraError::api(
-            "Velmora API error (" + status_text + "): " + (body.empty() ? status_text : excerpt(body)),
-            response.status));
+            "Velmora API error (" + status_text + "): " + (body.empty() ? status_text : excerpt(body))));
     }
     // Judged before decoding: 64 MiB to be thrown away need no decoding.
     if (response.body_over_limit) {
@@ -90,7 +89,7 @@ void on_hop_done(std::unique_ptr<Call> call, HttpResult result) {
     if (!result) {
         const bool setup = result.error().kind == HttpFailure::Kind::setup;
         call->done(std::unexpected(setup ? VelmoraError::client("builder error")
-                                         : VelmoraError::no_response(for_url("error sending request", call->current))));
+                                         : VelmoraError::client(for_url("error sending request", call->current))));
         return;
     }
     HttpResponse& response = *result;
