@@ -1,29 +1,16 @@
 import { describe, expect, it } from "vitest";
-import {
-  clockTime,
-  type FailureKind,
-  HEALTHY,
-  listAgeFrom,
-  type ListTimes,
-  refreshProblemOf,
-  trayHealth,
-} from "./refreshHealth";
+import { failureKindFromText } from "./failureKind";
+import { clockTime, HEALTHY, listAgeFrom, type ListTimes, refreshProblemOf, trayHealth } from "./refreshHealth";
 
 describe("refreshProblemOf", () => {
-  const status = (code: number): FailureKind => ({ kind: "status", status: code });
-  it.each<[string, FailureKind | null, ReturnType<typeof refreshProblemOf>]>([
-    ["401 rejects the token", status(401), "rejected"],
-    ["403 rejects the token", status(403), "rejected"],
-    ["no answer at all", { kind: "no_response" }, "unreachable"],
-    ["500", status(500), "unreachable"],
-    ["503 from a proxy", status(503), "unreachable"],
-    ["599, the last 5xx", status(599), "unreachable"],
-    ["404 is neither: the banner says what it is", status(404), null],
-    ["402 is no rejection of the token", status(402), null],
-    ["a final redirect", status(302), null],
-    ["a failure without a kind (a body that is no list, a URL that does not parse)", null, null],
-  ])("%s", (_, failure, problem) => {
-    expect(refreshProblemOf(failure)).toBe(problem);
+  it.each<[string, string, ReturnType<typeof refreshProblemOf>]>([
+    ["a rejected token", "Velmora API error (403 Forbidden): 403 Forbidden", "rejected"],
+    ["a 5xx", "Velmora API error (502 Bad Gateway): 502 Bad Gateway", "unreachable"],
+    ["no answer at all", "error sending request for url (https://m/api/peers)", "unreachable"],
+    ["another status: the banner says what it is", "Velmora API error (404 Not Found): 404 Not Found", null],
+    ["a body that is no list", "Failed to parse peers JSON: expected value at line 1 column 1", null],
+  ])("%s", (_, text, problem) => {
+    expect(refreshProblemOf(failureKindFromText(text))).toBe(problem);
   });
 });
 

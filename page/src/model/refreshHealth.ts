@@ -2,28 +2,14 @@
 // token was rejected or its server is out of reach, what the tray is told of
 // it, and when the list on screen is old enough to say how old.
 
-/**
- * What went wrong in a management API call, beside its text (the native
- * side's bridge gives it): the server answered with a non-success status, or
- * no answer came back at all (name resolution, connection, TLS, a time-out).
- */
-export type FailureKind = { kind: "status"; status: number } | { kind: "no_response" };
+import type { FailureKind } from "./failureKind";
 
 /** A failure that the screen or the tray acts on. */
 export type RefreshProblem = "rejected" | "unreachable";
 
-/**
- * 401 and 403 reject the token; no answer, and a 5xx from a server or a
- * proxy in front of it, leave the server out of reach. Anything else (a 404,
- * a body that is no peer list, a URL that does not parse) is neither: the
- * banner says what it is.
- */
-export function refreshProblemOf(failure: FailureKind | null): RefreshProblem | null {
-  if (!failure) return null;
-  if (failure.kind === "no_response") return "unreachable";
-  if (failure.status === 401 || failure.status === 403) return "rejected";
-  if (failure.status >= 500 && failure.status <= 599) return "unreachable";
-  return null;
+/** A rejected token or a server out of reach; null for any other failure, which the banner names. */
+export function refreshProblemOf(failure: FailureKind): RefreshProblem | null {
+  return failure.kind === "other" ? null : failure.kind;
 }
 
 /** What the tray is told: the kind, and for "unreachable" the local time of day, "HH:MM", it has been so since. */

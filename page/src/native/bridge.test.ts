@@ -41,28 +41,24 @@ describe("a rejection from the native side", () => {
     delete window.webkit;
   });
 
-  it.each<[string, string, string, unknown]>([
-    [
-      "a status, with the banner's text as it always was",
-      '{"kind":"status","message":"Velmora API error (401 Unauthorized): 401 Unauthorized","status":401}',
-      "Velmora API error (401 Unauthorized): 401 Unauthorized",
-      { kind: "status", status: 401 },
-    ],
+  it.each<[string, string, unknown]>([
+    ["a status", "Velmora API error (401 Unauthorized): 401 Unauthorized", { kind: "rejected", status: 401 }],
     [
       "no answer from the server",
-      '{"kind":"no_response","message":"error sending request for url (http://x/api/peers)"}',
       "error sending request for url (http://x/api/peers)",
-      { kind: "no_response" },
+      { kind: "unreachable", status: null },
     ],
-    ["a plain text", "Command nope not found", "Command nope not found", null],
-    ["a text that only looks like JSON", "{not json", "{not json", null],
-    ["JSON without a message is a text", '{"kind":"status","status":401}', '{"kind":"status","status":401}', null],
-    ["an unknown kind", '{"kind":"weather","message":"rain"}', "rain", null],
-    ["a status that is no number", '{"kind":"status","status":"401","message":"m"}', "m", null],
-  ])("%s", async (_, text, message, failure) => {
+    ["a plain text", "Command nope not found", { kind: "other", status: null }],
+    // An object's JSON text is a text like any other.
+    [
+      "JSON that names a kind",
+      '{"kind":"status","message":"Velmora API error (401 Unauthorized): x","status":401}',
+      { kind: "other", status: null },
+    ],
+  ])("%s: the text unchanged, and its kind", async (_, text, failure) => {
     installHandler(() => Promise.reject(new Error(text)));
     const rejection = await invoke("fetch_peers").catch((error: unknown) => error);
-    expect(errorText(rejection)).toBe(message);
+    expect(errorText(rejection)).toBe(text);
     expect(failureKindOf(rejection)).toEqual(failure);
   });
 });

@@ -2,7 +2,7 @@
 // arguments, answered by a promise that resolves with a JSON value or rejects
 // with an error. The native side answers with the value's JSON text.
 
-import type { FailureKind } from "../model/refreshHealth";
+import { type FailureKind, failureKindFromText } from "../model/failureKind";
 import { BRIDGE_HANDLER } from "./identity";
 
 interface ReplyingHandler {
@@ -15,46 +15,12 @@ declare global {
   }
 }
 
-/** A rejection from the native side: its text, and for a management API call what went wrong. */
+/** A rejection from the native side, with its plain text as the message. */
 export class NativeError extends Error {
-  constructor(
-    message: string,
-    readonly failure: FailureKind | null = null,
-  ) {
+  constructor(message: string) {
     super(message);
     this.name = "NativeError";
   }
-}
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function failureKind(detail: Record<string, unknown>): FailureKind | null {
-  if (detail.kind === "status" && Number.isInteger(detail.status))
-    return { kind: "status", status: detail.status as number };
-  if (detail.kind === "no_response") return { kind: "no_response" };
-  return null;
-}
-
-/**
- * The native side's rejection as an error. Most are a plain text; a
- * management API call's failure that the page acts on is the JSON text of
- * an object with the text as "message" and what went wrong beside it. No
- * plain text of the native side starts with "{".
- */
-export function nativeError(text: string): NativeError {
-  if (text.startsWith("{")) {
-    try {
-      const detail: unknown = JSON.parse(text);
-      if (isObject(detail) && typeof detail.message === "string") {
-        return new NativeError(detail.message, failureKind(detail));
-      }
-    } catch {
-      // Not JSON after all: a plain text.
-    }
-  }
-  return new NativeError(text);
 }
 
 /** The answer's JSON text as the native side wrote it, for a caller that keeps the text too. */
@@ -64,7 +30,7 @@ export function invokeForText(command: string, args: Record<string, unknown> = {
     return Promise.reject("the native bridge is not available");
   }
   return handler.postMessage({ command, args }).catch((failure: unknown) => {
-    throw nativeError(failure instanceof Error ? failure.message : String(failure));
+    throw new NativeError(errorText(failure));
   });
 }
 
@@ -77,7 +43,7 @@ export function errorText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** What went wrong in a failed management API call; null when it is not known. */
-export function failureKindOf(failure: unknown): FailureKind | null {
-  return failure instanceof NativeError ? failure.failure : null;
+/** What went wrong in a failed management API call, told by the failure's text. */
+export function failureKindOf(failure: unknown): FailureKind {
+  return failureKindFromText(errorText(failure));
 }

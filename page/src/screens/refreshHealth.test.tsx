@@ -20,10 +20,8 @@ const WORK: Credentials = { apiUrl: "https://mesh.example.com", token: "vmp_work
 const NEW_TOKEN = "vmp_new";
 const REJECTED = "Velmora API error (401 Unauthorized): 401 Unauthorized";
 
-const rejection = (status: number) =>
-  new NativeError(`Velmora API error (${status} Status): ${status}`, { kind: "status", status });
-const unreachable = () =>
-  new NativeError("error sending request for url (https://mesh.example.com/api/peers)", { kind: "no_response" });
+const rejection = (status: number) => new NativeError(`Velmora API error (${status} Status): ${status}`);
+const unreachable = () => new NativeError("error sending request for url (https://mesh.example.com/api/peers)");
 
 const web = peer("p-web", { name: "web-1", connected: true, ip: "100.64.0.11" });
 const db = peer("p-db", { name: "db-7", connected: false });
@@ -36,7 +34,7 @@ const db = peer("p-db", { name: "db-7", connected: false });
 function backend(server: Record<string, Peer[] | Error>) {
   const calls: { command: string; args: Record<string, unknown> }[] = [];
   const answer = (token: string) => {
-    const given = server[token] ?? new NativeError(REJECTED, { kind: "status", status: 401 });
+    const given = server[token] ?? new NativeError(REJECTED);
     return given instanceof Error ? Promise.reject(given) : Promise.resolve(given);
   };
   vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
