@@ -3,6 +3,7 @@
 
 import { runAtOnce, type Steps } from "./steps";
 import type { Peer, Section } from "./types";
+import { type ChangedPlaces, changedPlacesSince } from "./unchangedRecords";
 
 export const FAVORITES_SECTION_ID = "__favorites__";
 export const UNGROUPED_SECTION_ID = "__ungrouped__";
@@ -156,7 +157,7 @@ class PeerIndex {
     // A list that holds records the index reads alike at most of the earlier
     // list's places (a refresh that changed a few) takes its index over and
     // redoes only the places that changed.
-    const changed = earlier ? yield* changedPlaces(this.peers, earlier.peers) : null;
+    const changed = earlier ? changedPlaces(this.peers, earlier.peers) : null;
     if (!this.groups) {
       this.groups =
         changed && earlier?.groups
@@ -308,46 +309,15 @@ function* groupSlotsSteps(
   return { ids, byId, start, slots };
 }
 
-/** The places where a list differs from an earlier one of the same length in what the index reads. */
-interface ChangedPlaces {
-  /** 1 at each changed place. */
-  at: Uint8Array;
-  /** The changed places in order. */
-  list: number[];
-}
-
 /**
- * Whether the index reads the same of two records: id, the fields of the
- * search text and the order, and the groups. A record that differs only
- * elsewhere (seen at another time, say) keeps its place in the index.
+ * Where `peers` differs from the earlier list at the same places, as the one
+ * that took the earlier records over found it; null when it is not known,
+ * the lengths differ or more than a quarter changed, where building anew
+ * costs about as much.
  */
-function sameForIndex(a: Peer, b: Peer): boolean {
-  if (a.id !== b.id || a.connected !== b.connected || a.groups.length !== b.groups.length) return false;
-  if (SEARCHED_FIELDS.some((field) => a[field] !== b[field])) return false;
-  for (let k = 0; k < a.groups.length; k++) {
-    if (a.groups[k].id !== b.groups[k].id || a.groups[k].name !== b.groups[k].name) return false;
-  }
-  return true;
-}
-
-/**
- * Where `peers` holds records at the same places as `earlier` that the index
- * reads otherwise; null when the lengths differ or more than a quarter
- * changed, where building anew costs about as much.
- */
-function* changedPlaces(peers: readonly Peer[], earlier: readonly Peer[]): Steps<ChangedPlaces | null> {
-  if (peers.length !== earlier.length) return null;
-  const at = new Uint8Array(peers.length);
-  const list: number[] = [];
-  for (let i = 0; i < peers.length; i++) {
-    if (i % (PEERS_PER_STEP * 4) === 0) yield;
-    if (peers[i] !== earlier[i] && !sameForIndex(peers[i], earlier[i])) {
-      at[i] = 1;
-      list.push(i);
-      if (list.length > peers.length / 4) return null;
-    }
-  }
-  return { at, list };
+function changedPlaces(peers: readonly Peer[], earlier: readonly Peer[]): ChangedPlaces | null {
+  const changed = changedPlacesSince(peers, earlier);
+  return changed && changed.list.length <= peers.length / 4 ? changed : null;
 }
 
 /** Whether the changed places carry the same ids as before: then the ids that repeat are the same. */

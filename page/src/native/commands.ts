@@ -1,7 +1,7 @@
 // Every call the page makes to the native side, typed by name so that the
 // arguments and the answer of each call are checked at the call site.
 
-import type { Credentials } from "../model/types";
+import type { Credentials, Peer } from "../model/types";
 import { invoke } from "./bridge";
 
 type ApiArgs = { apiUrl: string; token: string };
@@ -9,6 +9,8 @@ type AccountArgs = { apiUrl: string; account: string };
 
 /** Arguments and answer of each command and facility operation. */
 export type Commands = {
+  /** Rejects with the plain text of the failure (see model/failureKind.ts). */
+  fetch_peers: { args: ApiArgs; result: Peer[] };
   test_connection: { args: ApiArgs; result: null };
   get_server_name: { args: ApiArgs; result: string };
   /** The URL's plain keyring item: that of the first account at the URL. */
@@ -29,8 +31,8 @@ export type Commands = {
    * a further one; the answer's `savedAt` is in milliseconds since the epoch.
    */
   load_kept_list: { args: AccountArgs; result: { peers: unknown; savedAt: number } | null };
-  /** Keeps the list of an answer of "fetch_peer_changes" (see peerChanges.ts), by the answer's id. */
-  save_kept_answer: { args: AccountArgs & { answer: string }; result: null };
+  /** `peers` is the JSON text of a "fetch_peers" answer; the native side reads it as a peer list again. */
+  save_kept_list: { args: AccountArgs & { peers: string }; result: null };
   delete_kept_list: { args: AccountArgs; result: null };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };

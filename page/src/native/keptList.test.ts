@@ -26,77 +26,87 @@ const mSecond = { apiUrl: "https://m", account: "2" };
 const other = { apiUrl: "https://other", account: "" };
 
 describe("createKeptListStore", () => {
-  it("sends a deletion only after the saves before it were answered", async () => {
+  it("sends a deletion only after the save under way was answered, and drops a save still waiting", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, "a1");
+    store.save(m, "[1]");
+    await flush();
+    store.save(m, "[2]");
     store.forget(m);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_answer"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list"]);
     native.calls[0].answer(null);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_answer", "delete_kept_list"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
   });
 
-  it("skips only the answer last sent for the place, until a sign-out or a failure", async () => {
-    const native = fakeNative();
-    const store = createKeptListStore(native.invoke);
-    const answerAll = async () => {
-      await flush();
-      native.calls.forEach((c) => c.answer(null));
-      await flush();
-    };
-    for (const [place, answer] of [
-      [m, "a1"],
-      [m, "a1"],
-      // A new answer goes out, whatever its list: the native side compares it with the file.
-      [m, "a3"],
-      [other, "a3"],
-      [mSecond, "a3"],
-      [m, "a3"],
-    ] as const) {
-      store.save(place, answer);
-      await answerAll();
-    }
-    store.forget(m);
-    await answerAll();
-    store.save(m, "a3");
-    await answerAll();
-    expect(native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}" ${c.args.answer}`)).toEqual([
-      'save_kept_answer https://m "" a1',
-      'save_kept_answer https://m "" a3',
-      'save_kept_answer https://other "" a3',
-      'save_kept_answer https://m "2" a3',
-      'delete_kept_list https://m "" undefined',
-      'save_kept_answer https://m "" a3',
-    ]);
-  });
+  const sent = (native: ReturnType<typeof fakeNative>) =>
+    native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}" ${c.args.peers}`);
 
-  it("sends the same answer again after its save failed", async () => {
+  it("sends every save, the same text too, and of saves waiting for one place only the newest", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, "a1");
+    store.save(m, "[1]");
     await flush();
-    native.calls[0].fail("disk full");
-    await flush();
-    store.save(m, "a1");
-    await flush();
-    expect(native.calls).toHaveLength(2);
-  });
-
-  it("keeps a failed save from undoing the skip of a newer one", async () => {
-    const native = fakeNative();
-    const store = createKeptListStore(native.invoke);
-    store.save(m, "a1");
-    store.save(m, "a2");
-    await flush();
-    native.calls[0].fail("disk full");
+    // Behind the one under way: the first of these two for m is never sent.
+    store.save(m, "[2]");
+    store.save(other, "[2]");
+    store.save(m, "[3]");
+    native.calls[0].answer(null);
     await flush();
     native.calls[1].answer(null);
     await flush();
-    store.save(m, "a2");
+    native.calls[2].answer(null);
     await flush();
-    expect(native.calls).toHaveLength(2);
+    store.save(m, "[3]");
+    store.save(mSecond, "[3]");
+    await flush();
+    native.calls[3].answer(null);
+    await flush();
+    expect(sent(native)).toEqual([
+      'save_kept_list https://m "" [1]',
+      'save_kept_list https://m "" [3]',
+      'save_kept_list https://other "" [2]',
+      'save_kept_list https://m "" [3]',
+      'save_kept_list https://m "2" [3]',
+    ]);
+  });
+
+  it.each([
+    { name: "is sent again by a retry", newer: null, expected: ["[1]", "[1]"] },
+    { name: "gives way to a newer save", newer: "[2]", expected: ["[1]", "[2]"] },
+  ])("a save that failed $name", async ({ newer, expected }) => {
+    const native = fakeNative();
+    const store = createKeptListStore(native.invoke);
+    store.save(m, "[1]");
+    await flush();
+    native.calls[0].fail("disk full");
+    await flush();
+    if (newer) store.save(m, newer);
+    store.retry(m);
+    store.retry(other);
+    await flush();
+    native.calls[1]?.answer(null);
+    await flush();
+    // Once saved, nothing is left to retry.
+    store.retry(m);
+    await flush();
+    expect(native.calls.map((c) => c.args.peers)).toEqual(expected);
+  });
+
+  it("retries nothing after a sign-out", async () => {
+    const native = fakeNative();
+    const store = createKeptListStore(native.invoke);
+    store.save(m, "[1]");
+    await flush();
+    native.calls[0].fail("disk full");
+    await flush();
+    store.forget(m);
+    store.retry(m);
+    await flush();
+    native.calls[1].answer(null);
+    await flush();
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
   });
 
   it.each([

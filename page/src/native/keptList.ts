@@ -3,6 +3,7 @@
 // to show.
 
 import type { Account } from "../model/accounts";
+import { isNonEmptyText, isObject } from "../model/json";
 import type { Peer } from "../model/types";
 import { call, type Call } from "./commands";
 
@@ -23,10 +24,13 @@ export interface KeptListPlace {
 
 export interface KeptListStore {
   /**
-   * Keeps the list of the place that the native side holds for the fetched
-   * answer `answer`; the answer last sent for the place is not sent again.
+   * Keeps `text`, the JSON text of an answer of "fetch_peers", as the
+   * place's list. The list on screen is what counts: a save that fails is
+   * not reported, and waits for `retry` or the next save.
    */
-  save(place: KeptListPlace, answer: string): void;
+  save(place: KeptListPlace, text: string): void;
+  /** Sends again the place's last save if it failed and no newer one came since. */
+  retry(place: KeptListPlace): void;
   /** The kept list of the place, or null when there is none usable. Never rejects. */
   load(place: KeptListPlace): Promise<KeptList | null>;
   /** Removes the place's kept list (at sign-out); no save sent before it can land after it. */
@@ -42,23 +46,15 @@ function placeKey({ apiUrl, account }: KeptListPlace): string {
   return JSON.stringify([apiUrl, account]);
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function isText(value: unknown): value is string {
-  return typeof value === "string" && value !== "";
-}
-
 /** Whether a kept record can stand for a peer: the fields the list and its sections read. */
 function isPeer(value: unknown): value is Peer {
   return (
     isObject(value) &&
-    isText(value.id) &&
-    isText(value.name) &&
+    isNonEmptyText(value.id) &&
+    isNonEmptyText(value.name) &&
     typeof value.connected === "boolean" &&
     Array.isArray(value.groups) &&
-    value.groups.every((group) => isObject(group) && isText(group.id) && isText(group.name))
+    value.groups.every((group) => isObject(group) && isNonEmptyText(group.id) && isNonEmptyText(group.name))
   );
 }
 
@@ -75,21 +71,38 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
     tail = run.catch(() => undefined);
     return run;
   }
-  // The answer last sent for each place. Every fetch is a new answer, so an
-  // unchanged list is kept again and its time renewed: the native side
-  // compares it with the file.
-  const lastSent = new Map<string, string>();
+  // Per place, the newest text not sent yet: a save queued behind a long one
+  // sends only the newest list. And the text of a save that failed, sent
+  // again by `retry` unless a newer save came.
+  const waiting = new Map<string, string>();
+  const failed = new Map<string, string>();
+  const save = (place: KeptListPlace, text: string) => {
+    const key = placeKey(place);
+    failed.delete(key);
+    const queued = waiting.has(key);
+    waiting.set(key, text);
+    if (queued) return;
+    const { apiUrl, account } = place;
+    inTurn(async () => {
+      const newest = waiting.get(key);
+      waiting.delete(key);
+      if (newest === undefined) return;
+      try {
+        await invoke("save_kept_list", { apiUrl, account, peers: newest });
+      } catch {
+        if (!waiting.has(key)) failed.set(key, newest);
+      }
+    }).catch(() => undefined);
+  };
 
   return {
-    save(place, answer) {
-      const key = placeKey(place);
-      if (lastSent.get(key) === answer) return;
-      lastSent.set(key, answer);
-      const { apiUrl, account } = place;
-      // The list on screen is what counts; a list that cannot be kept is no news.
-      inTurn(() => invoke("save_kept_answer", { apiUrl, account, answer })).catch(() => {
-        if (lastSent.get(key) === answer) lastSent.delete(key);
-      });
+    // Every applied answer is kept again, changed or not: the native side
+    // compares it with the file and renews the kept list's time.
+    save,
+
+    retry(place) {
+      const text = failed.get(placeKey(place));
+      if (text !== undefined) save(place, text);
     },
 
     load: ({ apiUrl, account }) =>
@@ -101,7 +114,9 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
       }).catch(() => null),
 
     forget(place) {
-      lastSent.delete(placeKey(place));
+      const key = placeKey(place);
+      waiting.delete(key);
+      failed.delete(key);
       const { apiUrl, account } = place;
       inTurn(() => invoke("delete_kept_list", { apiUrl, account })).catch(() => undefined);
     },

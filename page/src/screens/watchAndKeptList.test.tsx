@@ -25,12 +25,14 @@ function storedSettings(watched: string[] = []) {
  * The native side: refreshes answer with the next of `answers` (an Error
  * fails it), the kept list is `kept`, and every call is noted.
  */
-function backend(answers: (Peer[] | Error)[], kept: { peers: Peer[]; savedAt: number } | null = null) {
+function backend(answers: (Peer[] | Error)[], kept: { peers: Peer[]; savedAt: number } | null = null, failSaves = 0) {
   const calls: { command: string; args: Record<string, unknown> }[] = [];
   let last: Peer[] | Error = [];
   vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
     calls.push({ command, args });
     switch (command) {
+      case "save_kept_list":
+        return failSaves-- > 0 ? Promise.reject("No space left on device") : Promise.resolve(null);
       case "fetch_peers":
         last = answers.length > 0 ? answers.shift()! : last;
         return last instanceof Error ? Promise.reject(last.message) : Promise.resolve(last);
@@ -175,7 +177,8 @@ describe("the kept list", () => {
     expect(banner()).toBeNull();
     expect(keptLine()).toBeNull();
     expect(rows()).toEqual(["p-db"]);
-    expect(native.of("save_kept_answer")).toEqual([{ apiUrl: API_URL, account: "", answer: expect.any(String) }]);
+    // The answer's own text goes back to be kept.
+    expect(native.of("save_kept_list")).toEqual([{ apiUrl: API_URL, account: "", peers: JSON.stringify([db(true)]) }]);
   });
 
   it("is not looked at while the server answers, nor after this run has a list", async () => {
@@ -202,9 +205,89 @@ describe("the kept list", () => {
     await elapse(0);
     await elapse(0);
     expect(native.calls.map((c) => c.command).filter((c) => c.includes("kept_"))).toEqual([
-      "save_kept_answer",
+      "save_kept_list",
       "delete_kept_list",
     ]);
     expect(native.of("delete_kept_list")).toEqual([{ apiUrl: API_URL, account: "" }]);
+  });
+
+  it("sends a save that failed again at the next refresh, though that one fails", async () => {
+    const native = backend([[web(true)], new Error("connection refused")], null, 1);
+    await start();
+    await refreshNow();
+    expect(banner()).toBe("connection refused");
+    const text = JSON.stringify([web(true)]);
+    expect(native.of("save_kept_list").map((args) => args.peers)).toEqual([text, text]);
+  });
+
+  it("after a switch to an account whose kept list is shown, compares no record for an unchanged answer", async () => {
+    // Reads of a member that no row or section reads: only a comparison of whole records reads it.
+    let reads = 0;
+    const counted = (record: Peer): Peer => {
+      const { city_name, ...rest } = record;
+      return Object.defineProperty({ ...rest }, "city_name", {
+        enumerable: true,
+        get: () => {
+          reads++;
+          return city_name;
+        },
+      }) as Peer;
+    };
+    const second = [peer("p-a", { name: "alpha", city_name: "Oslo" }), peer("p-b", { name: "beta" })];
+    const native = backend([], { peers: second.map(counted), savedAt });
+    vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
+      native.calls.push({ command, args });
+      if (command === "fetch_peers") {
+        return args.token === "vmp_2" ? new Promise(() => undefined) : Promise.resolve([web(true)]);
+      }
+      if (command === "load_kept_list") return Promise.resolve({ peers: second.map(counted), savedAt });
+      return Promise.resolve(command === "get_server_name" ? "Mesh" : null);
+    }) as typeof invoke);
+    await start(
+      fakeSettings({
+        accounts: [
+          { apiUrl: API_URL, token: "vmp_t" },
+          { apiUrl: "https://other.example.com", token: "vmp_2" },
+        ],
+      }),
+    );
+    press("2", { ctrlKey: true });
+    await elapse(0);
+    await elapse(0);
+    expect(rows()).toEqual(["p-a", "p-b"]);
+    expect(keptLine()).not.toBeNull();
+
+    // Two unchanged answers: the first is matched record by record with the kept list, the second not at all.
+    for (let answer = 0; answer < 2; answer++) {
+      vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
+        native.calls.push({ command, args });
+        if (command === "fetch_peers") return Promise.resolve(second);
+        return Promise.resolve(command === "get_server_name" ? "Mesh" : null);
+      }) as typeof invoke);
+      reads = 0;
+      await refreshNow();
+      expect(keptLine()).toBeNull();
+      if (answer === 0) expect(reads).toBeGreaterThan(0);
+    }
+    expect(reads).toBe(0);
+    expect(rows()).toEqual(["p-a", "p-b"]);
+  });
+
+  it("refreshes by asking for the peers and the server's name together", async () => {
+    const native = backend([[web(true)]]);
+    await start();
+    vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
+      native.calls.push({ command, args });
+      // Neither answers: both must be asked for all the same.
+      return new Promise(() => undefined);
+    }) as typeof invoke);
+    native.calls.length = 0;
+    fireEvent.click(screen.getByTitle("Refresh"));
+    await elapse(0);
+    const args = { apiUrl: API_URL, token: "vmp_t" };
+    expect(native.calls.filter((c) => c.command.endsWith("_peers") || c.command.includes("server"))).toEqual([
+      { command: "get_server_name", args },
+      { command: "fetch_peers", args },
+    ]);
   });
 });

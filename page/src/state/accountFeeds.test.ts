@@ -2,24 +2,24 @@ import { act, renderHook } from "@testing-library/preact";
 import { describe, expect, it, vi } from "vitest";
 import type { Account } from "../model/accounts";
 import type { Peer } from "../model/types";
+import { invokeForText } from "../native/bridge";
 import { getServerName } from "../native/commands";
-import { createPeerFetcher } from "../native/peerChanges";
 import { peer } from "../testing/peers";
 import { useAccountFeeds } from "./accountFeeds";
 import type { useKeptList } from "./keptList";
 
-const fetchPeers = vi.fn();
 vi.mock("../native/commands", () => ({ getServerName: vi.fn() }));
-vi.mock("../native/peerChanges", () => ({ createPeerFetcher: vi.fn() }));
-vi.mocked(createPeerFetcher).mockReturnValue(fetchPeers);
+vi.mock("../native/bridge", async (original) => ({ ...(await original()), invokeForText: vi.fn() }));
+const fetchPeers = vi.mocked(invokeForText);
 
 const account: Account = { id: "1", apiUrl: "https://m", token: "t", keyed: false };
 /** Long enough that taking it over from the last list runs in several slices. */
 const longList = (connected: boolean): Peer[] =>
   Array.from({ length: 30000 }, (_, i) => peer(`p${i}`, { name: `peer ${i}`, connected: i % 2 === 0 && connected }));
-const fetched = (peers: Peer[]) => ({ peers, answer: "1" });
+const fetched = (peers: Peer[]) => JSON.stringify(peers);
 const keptList = {
   applied: vi.fn(),
+  failed: vi.fn(),
   instead: () => Promise.resolve(null),
   signedOut: vi.fn(),
 } as unknown as ReturnType<typeof useKeptList>;

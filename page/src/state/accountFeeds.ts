@@ -5,13 +5,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Account } from "../model/accounts";
 import { serverDisplayName } from "../model/serverName";
-import { reuseUnchangedPeers, reuseUnchangedPeersSteps } from "../model/stableLists";
+import { peersOfAnswerSteps, reuseUnchangedPeers } from "../model/unchangedRecords";
 import type { Steps } from "../model/steps";
 import type { Peer } from "../model/types";
 import { refreshProblemOf } from "../model/refreshHealth";
 import { errorText, failureKindOf, invokeForText } from "../native/bridge";
 import { getServerName } from "../native/commands";
-import { createPeerFetcher } from "../native/peerChanges";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
 import type { useKeptList } from "./keptList";
 import { runInSlices } from "./slices";
@@ -57,7 +56,6 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   }, []);
 
   const sequences = useMemo(() => new WeakMap<Account, ReturnType<typeof createRefreshSequence>>(), []);
-  const fetchPeers = useMemo(() => createPeerFetcher(invokeForText, runInSlices), []);
 
   const refresh = useCallback(async (account: Account) => {
     const { isLive, keptList } = latest.current;
@@ -70,11 +68,15 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
     update(account.id, { refreshing: true, refreshError: null });
     const displayName = getServerName(account).catch(() => serverDisplayName(account.apiUrl));
     try {
-      const [{ peers: fetched, answer }, name] = await Promise.all([fetchPeers(account), displayName]);
-      // After the decode, the work on the answer yields to input between slices;
-      // then the screen, the tray, the watch check and the kept list take the list in one step.
+      // The answer's own text: read here, and handed back as it is to keep the list.
+      const [text, name] = await Promise.all([
+        invokeForText("fetch_peers", { apiUrl: account.apiUrl, token: account.token }),
+        displayName,
+      ]);
+      // The work on the answer yields to input between slices; then the
+      // screen, the tray, the watch check and the kept list take the list in one step.
       const base = feedsNow.current.get(account.id)?.peers ?? [];
-      const peers = applies() ? await runInSlices(reuseUnchangedPeersSteps(base, fetched)) : fetched;
+      const peers = applies() ? await runInSlices(peersOfAnswerSteps(base, text)) : [];
       const { prepare } = latest.current;
       if (applies() && prepare) await runInSlices(prepare(account, peers));
       if (applies()) {
@@ -92,7 +94,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           failedInRow: 0,
         }));
         latest.current.onApplied(account, peers, name);
-        keptList.applied(account, answer);
+        keptList.applied(account, text);
       }
     } catch (failure) {
       if (applies()) {
@@ -103,6 +105,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           problem: refreshProblemOf(failureKindOf(failure)),
           failedInRow: last.failedInRow + 1,
         }));
+        keptList.failed(account);
         // Read beside the refresh's own ending, which does not wait for it.
         void keptList.instead(account, live).then((kept) => {
           if (kept) update(account.id, { peers: kept.peers, keptFrom: kept.savedAt });

@@ -8,7 +8,8 @@ import { useKeptList } from "./keptList";
 function notingStore() {
   const log: string[] = [];
   const store: KeptListStore = {
-    save: (place, answer) => void log.push(`save ${place.account || "first"} ${answer}`),
+    save: (place, text) => void log.push(`save ${place.account || "first"} ${text}`),
+    retry: (place) => void log.push(`retry ${place.account || "first"}`),
     load: () => Promise.resolve(null),
     forget: (place) => void log.push(`forget ${place.account || "first"}`),
   };
@@ -24,7 +25,8 @@ describe("useKeptList", () => {
     const { result } = renderHook(() => useKeptList(store));
     result.current.applied(account, "7");
     result.current.applied(other, "8");
+    result.current.failed(other);
     result.current.signedOut(account);
-    expect(log).toEqual(["save first 7", "save 2 8", "forget first"]);
+    expect(log).toEqual(["save first 7", "save 2 8", "retry 2", "forget first"]);
   });
 });

@@ -15,13 +15,14 @@ export function useKeptList(given?: KeptListStore) {
     const live = new WeakSet<Account>();
     const looked = new WeakSet<Account>();
     return {
-      /**
-       * An answer of the server was applied: it is the list to keep, which the
-       * native side holds under the answer's id, so the page sends no text.
-       */
-      applied(account: Account, answer: string) {
+      /** An answer of the server was applied: its JSON text is the list to keep. */
+      applied(account: Account, text: string) {
         live.add(account);
-        store.save(keptListPlace(account), answer);
+        store.save(keptListPlace(account), text);
+      },
+      /** A refresh failed: a save of the account's list that failed before is tried again. */
+      failed(account: Account) {
+        store.retry(keptListPlace(account));
       },
       /**
        * The kept list to show for the account, or null when this run already
