@@ -43,11 +43,6 @@ std::expected<void, std::string> save_kept_list(const std::filesystem::path& fil
                                                 std::string_view account, std::string_view peers_json) {
     if (auto problem = peer_list_problem(peers_json))
         return std::unexpected("The peer list to keep is not one: " + *problem);
-    return save_written_kept_list(file, api_url, account, peers_json);
-}
-
-std::expected<void, std::string> save_written_kept_list(const std::filesystem::path& file, std::string_view api_url,
-                                                        std::string_view account, std::string_view peers_json) {
     // In pieces, compared with the file and written without a copy of the
     // whole: a large account's list is several MB, saved every refresh.
     const KeptFilePieces kept = kept_file_pieces(api_url, account, peers_json);

@@ -35,11 +35,6 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
 std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
                                                 std::string_view account, std::string_view peers_json);
 
-/// As save_kept_list, for a text the peer-list writer wrote from records it
-/// was handed (whose ids and names are never empty): it is not read again.
-std::expected<void, std::string> save_written_kept_list(const std::filesystem::path& file, std::string_view api_url,
-                                                        std::string_view account, std::string_view peers_json);
-
 /// Removes the kept list; no file is no failure.
 std::expected<void, std::string> delete_kept_list(const std::filesystem::path& file);
 

@@ -1,7 +1,5 @@
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -12,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/commands/commands.hpp"
+#include "support/temporary_directory.hpp"
 #include "velmora/api/http_engine.hpp"
-#include "velmora/http_test_server.hpp"
 #include "velmora/raw_server.hpp"
 
 namespace {
@@ -323,8 +321,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
                   "fetch_peers", "get_server_name", "test_connection", "store_token", "load_token", "delete_token",
                   "update_tray", "clear_tray", "load_kept_list", "save_kept_list", "delete_kept_list",
                   "show_notification", "store_account_token", "load_account_token", "delete_account_token",
-                  "find_terminal", "open_ssh_in_terminal", "open_in_browser", "update_tray_health",
-                  "fetch_peer_changes", "save_kept_answer"}));
+                  "find_terminal", "open_ssh_in_terminal", "open_in_browser", "update_tray_health"}));
 }
 
 TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
@@ -345,49 +342,27 @@ TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
     }
 }
 
-// A refresh as changes to the answer before, and that answer's list kept by its id.
-TEST_F(Dispatch, PeerChangesBuildOnTheLastAnswerAndItsListIsKeptByItsId) {
-    const auto cache = std::filesystem::temp_directory_path() / ("velmora-dispatch-" + std::to_string(getpid()));
-    ASSERT_EQ(setenv("XDG_CACHE_HOME", cache.c_str(), 1), 0);
-    std::atomic<bool> changed = false;
-    velmora::testing::HttpTestServer api;
-    api.routes().Get("/api/peers", [&changed](const httplib::Request&, httplib::Response& response) {
-        response.set_content(changed ? R"([{"id":"a","name":"A"},{"id":"b","name":"B2"}])"
-                                     : R"([{"id":"a","name":"A"},{"id":"b","name":"B"}])",
-                             "application/json");
+// The page keeps the very text fetch_peers answered: the kept list's check
+// takes every list the writer makes, texts to escape and filled-in names included.
+TEST_F(Dispatch, TheTextFetchPeersAnsweredIsKeptAsItIs) {
+    const test_support::TemporaryDirectory cache;
+    ASSERT_EQ(setenv("XDG_CACHE_HOME", cache.path().c_str(), 1), 0);
+    const velmora::testing::RawServer api([](const std::string&) {
+        return velmora::testing::raw_response(
+            "200 OK",
+            R"([{"id":"p1","hostname":"h\"q\"\u00e9\u0001","groups":[{"id":"g1"}]},)"
+            R"({"id":"p2","name":"B","connected":true,"last_seen":"2026-01-01T00:00:00Z"}])");
     });
-    api.start();
-    const auto fetch = [&](const std::string& since) {
-        auto answer = call(shell::command_table(), "fetch_peer_changes",
-                           {{"apiUrl", api.base_url()}, {"token", "t"}, {"since", since}});
-        EXPECT_TRUE(answer && answer->has_value()) << (answer && !answer->has_value() ? answer->error() : "");
-        return nlohmann::json::parse(answer && answer->has_value() ? **answer : "{}");
-    };
-    const auto keep = [&](const nlohmann::json& answer) {
-        return call(shell::command_table(), "save_kept_answer",
-                    {{"apiUrl", api.base_url()}, {"account", ""}, {"answer", answer.at("answer")}});
-    };
+    auto fetched = call(shell::command_table(), "fetch_peers", {{"apiUrl", api.base_url()}, {"token", "t"}});
+    ASSERT_TRUE(fetched && fetched->has_value()) << (fetched && !fetched->has_value() ? fetched->error() : "");
 
-    const auto first = fetch("");
-    EXPECT_TRUE(first.at("base").is_null());
-    EXPECT_EQ(first.at("peers").size(), 2u);
-    changed = true;
-    const auto second = fetch(first.at("answer"));
-    EXPECT_EQ(second.at("base"), first.at("answer"));
-    EXPECT_EQ(second.at("peers")[0], nlohmann::json::parse("[0,1]"));
-    EXPECT_EQ(second.at("peers")[1].at("name"), "B2");
-
-    auto kept = keep(second);
+    auto kept = call(shell::command_table(), "save_kept_list",
+                     {{"apiUrl", api.base_url()}, {"account", ""}, {"peers", **fetched}});
     ASSERT_TRUE(kept && kept->has_value()) << (kept && !kept->has_value() ? kept->error() : "");
     auto loaded = call(shell::command_table(), "load_kept_list", {{"apiUrl", api.base_url()}, {"account", ""}});
     ASSERT_TRUE(loaded && loaded->has_value());
-    const auto names = nlohmann::json::parse(**loaded).at("peers");
-    EXPECT_EQ(names[1].at("name"), "B2");
-    // Its text was handed out once.
-    auto again = keep(second);
-    ASSERT_TRUE(again && !again->has_value());
-    EXPECT_EQ(again->error(), "The list to keep is no longer held");
-    std::filesystem::remove_all(cache);
+    EXPECT_TRUE((*loaded)->starts_with("{\"peers\":" + **fetched + ",\"savedAt\":")) << **loaded;
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {

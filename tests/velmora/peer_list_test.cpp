@@ -326,35 +326,6 @@ TEST(PeerListWriter, EscapesControlCharactersAndKeepsUtf8) {
         R"("version":null,"city_name":null,"country_code":null}])");
 }
 
-// Each record's bounds and its last_seen value's, in a list that is written
-// plainly and in one written again escaped.
-TEST(PeerListWriter, MarksWhereEachRecordEnds) {
-    const std::string escaped = "needs \"escaping\"";
-    for (const bool with_escaping : {false, true}) {
-        SCOPED_TRACE(with_escaping ? "escaped" : "plain");
-        std::vector<Peer> peers(3);
-        peers[0].id = "a";
-        peers[0].name = "A";
-        peers[1].id = "b";
-        peers[1].name = with_escaping ? std::string_view(escaped) : "B";
-        peers[1].groups = {PeerGroup{.id = "g", .name = "G", .peers_count = std::nullopt}};
-        peers[1].last_seen = with_escaping ? std::string_view(escaped) : "2026-12-17T10:00:00Z";
-        peers[2].id = "c";
-        peers[2].name = "C";
-        const WrittenPeerList written = write_peer_list_records(peers);
-        EXPECT_EQ(written.text, write_peer_list(peers));
-        ASSERT_EQ(written.record_ends.size(), peers.size());
-        ASSERT_EQ(written.last_seen_values.size(), peers.size());
-        for (std::size_t i = 0; i < peers.size(); ++i) {
-            const std::string alone = write_peer_list({peers[i]});
-            EXPECT_EQ(written.record(i), alone.substr(1, alone.size() - 2)) << i;
-            const std::string_view seen = with_escaping ? R"("needs \"escaping\"")" : R"("2026-12-17T10:00:00Z")";
-            EXPECT_EQ(written.last_seen(i), i == 1 ? seen : "null") << i;
-        }
-    }
-    EXPECT_TRUE(write_peer_list_records({}).record_ends.empty());
-}
-
 // Clean text is skipped a word at a time; a character to escape must be
 // found wherever it sits in the word, and bytes next to the escaped range
 // (DEL, space, non-ASCII) must stay as they are.

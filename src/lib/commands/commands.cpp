@@ -19,7 +19,6 @@ namespace shell {
 namespace {
 
 constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
-constexpr std::array<std::string_view, 3> url_token_and_since{"apiUrl", "token", "since"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
 constexpr std::array<std::string_view, 0> no_arguments{};
@@ -27,7 +26,6 @@ constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
-constexpr std::array<std::string_view, 3> url_account_and_answer{"apiUrl", "account", "answer"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
 
@@ -65,13 +63,6 @@ velmora::Completion answer_with(framework::Reply reply) {
 void fetch_peers_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
     velmora::fetch_peers(services.http, std::move(arguments[0]), std::move(arguments[1]),
                          answer_with(std::move(reply)));
-}
-
-// `since` is the id of an earlier answer the page holds, or empty.
-void fetch_peer_changes_body(const CommandServices& services, std::vector<std::string> arguments,
-                             framework::Reply& reply) {
-    velmora::fetch_peer_changes(services.http, *services.sent_peer_lists, std::move(arguments[0]),
-                                std::move(arguments[1]), std::move(arguments[2]), answer_with(std::move(reply)));
 }
 
 void test_connection_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -162,20 +153,6 @@ void save_kept_list_body(const CommandServices&, std::vector<std::string> argume
                           reply);
 }
 
-// Keeps the list of an answer of fetch_peer_changes, as the native side wrote
-// it: the page does not send the text back, and the writer's text needs no
-// second reading.
-void save_kept_answer_body(const CommandServices& services, std::vector<std::string> arguments,
-                           framework::Reply& reply) {
-    auto file = kept_list_file_of(arguments[0], arguments[1]);
-    auto text = services.sent_peer_lists->take_text(arguments[2]);
-    if (!text) {
-        reply.reject("The list to keep is no longer held");
-        return;
-    }
-    answer_null_or_reject(kept_list::save_written_kept_list(file, arguments[0], arguments[1], *text), reply);
-}
-
 void delete_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
     answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0], arguments[1])), reply);
 }
@@ -253,9 +230,6 @@ constexpr std::array commands{
     Command{"open_in_browser", host_only, open_in_browser_body},
     // How the account shown fares, for the tray's title and attention state.
     Command{"update_tray_health", health_and_since, update_tray_health_body},
-    // A refresh as the changes since the page's last answer, and its list kept.
-    Command{"fetch_peer_changes", url_token_and_since, fetch_peer_changes_body},
-    Command{"save_kept_answer", url_account_and_answer, save_kept_answer_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {
@@ -286,8 +260,7 @@ std::span<const Command> command_table() {
     return commands;
 }
 
-std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command,
-                                                                    const nlohmann::json& args) {
+std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command, nlohmann::json args) {
     std::vector<std::string> texts;
     texts.reserve(command.arguments.size());
     for (std::string_view name : command.arguments) {
@@ -296,7 +269,8 @@ std::expected<std::vector<std::string>, std::string> take_arguments(const Comman
         if (value == args.end()) return std::unexpected(prefix + "is missing");
         if (!value->is_string())
             return std::unexpected(prefix + "must be a string, not " + std::string(json_type_name(*value)));
-        texts.push_back(value->get<std::string>());
+        // Moved, not copied: a kept list to save is a text of megabytes.
+        texts.push_back(std::move(value->get_ref<std::string&>()));
     }
     return texts;
 }
@@ -307,7 +281,7 @@ bool dispatch_command(std::span<const Command> table, const CommandServices& ser
         if (command.name != invocation.command) continue;
         lane_runtime(command.lane, services, runtime)
             .spawn([&command, &services, invocation = std::move(invocation)]() mutable {
-                auto arguments = take_arguments(command, invocation.args);
+                auto arguments = take_arguments(command, std::move(invocation.args));
                 if (!arguments) {
                     invocation.reply.reject(arguments.error());
                     return;

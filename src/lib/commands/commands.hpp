@@ -3,7 +3,6 @@
 
 #include <expected>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +14,6 @@
 #include "lib/quick_menu/tray_health.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 #include "platform/environment.hpp"
-#include "velmora/api/sent_peer_lists.hpp"
 
 namespace velmora {
 class HttpEngine;
@@ -48,8 +46,6 @@ struct CommandServices {
     std::function<void(std::string uri, framework::Reply reply)> open_uri = [](std::string, framework::Reply reply) {
         reply.reject("Opening addresses is not available");
     };
-    /// The peer lists answered to the page, which later answers build on.
-    std::shared_ptr<velmora::SentPeerLists> sent_peer_lists = std::make_shared<velmora::SentPeerLists>();
     /// The environment the terminal is looked up in.
     platform::EnvironmentLookup environment = platform::process_environment;
 };
@@ -82,9 +78,10 @@ struct Command {
 /// The application's commands.
 std::span<const Command> command_table();
 
-/// The texts of `command`'s arguments, in order, or the rejection text that
-/// names the argument, the command and the reason. Other keys are ignored.
-std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command, const nlohmann::json& args);
+/// The texts of `command`'s arguments, in order, moved out of `args`, or the
+/// rejection text that names the argument, the command and the reason. Other
+/// keys are ignored.
+std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command, nlohmann::json args);
 
 /// Compares the name byte for byte with the table. On a match, moves the
 /// invocation into a task on the command's lane (`runtime` for the shared

@@ -16,16 +16,10 @@ using CommandResult = std::expected<std::string, VelmoraError>;
 using Completion = std::move_only_function<void(CommandResult)>;
 
 class HttpEngine;
-class SentPeerLists;
 
 /// Answers the account's peer list as a JSON array, or the error text.
 /// `done` may be called on any thread, exactly once.
 void fetch_peers(HttpEngine& http, std::string api_url, std::string token, Completion done);
-
-/// Makes the same call as fetch_peers and answers the list as changes to
-/// the answer `since` (see SentPeerLists::answer), remembered in `sent`.
-void fetch_peer_changes(HttpEngine& http, SentPeerLists& sent, std::string api_url, std::string token,
-                        std::string since, Completion done);
 
 /// Makes the same call as fetch_peers and answers "null" when it succeeds.
 void test_connection(HttpEngine& http, std::string api_url, std::string token, Completion done);

@@ -57,9 +57,7 @@ void emit_peer(Sink& sink, const Peer& peer) {
     } else {
         sink.raw(R"(,"connected":false,"last_seen":)");
     }
-    sink.last_seen_begin();
     emit_optional(sink, peer.last_seen);
-    sink.last_seen_end();
     sink.raw(R"(,"os":)");
     emit_optional(sink, peer.os);
     sink.raw(R"(,"dns_label":)");
@@ -84,7 +82,6 @@ void emit_list(Sink& sink, const std::vector<Peer>& peers) {
     for (std::size_t i = 0; i < peers.size(); ++i) {
         if (i != 0) sink.raw(",");
         emit_peer(sink, peers[i]);
-        sink.record_end();
     }
     sink.raw("]");
 }
@@ -106,24 +103,13 @@ struct Measure {
         char digits[10];
         size += static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     }
-    void record_end() {}
-    void last_seen_begin() {}
-    void last_seen_end() {}
-};
-
-/// Where a written list's records and their last_seen values lie; null when not wanted.
-struct Marks {
-    std::vector<std::size_t>* record_ends = nullptr;
-    std::vector<std::pair<std::size_t, std::size_t>>* last_seen_values = nullptr;
 };
 
 // Writes into space the matching Measure has sized.
 template <bool Escaped>
 struct Write {
-    char* start;
-    char* at = start;
+    char* at;
     bool plain = true;  // no text needed escaping (unescaped writing only)
-    Marks marks;
 
     void raw(std::string_view fixed) {
         std::memcpy(at, fixed.data(), fixed.size());
@@ -140,35 +126,18 @@ struct Write {
         }
     }
     void count(std::uint32_t value) { at = std::to_chars(at, at + 10, value).ptr; }
-    void record_end() {
-        if (marks.record_ends) marks.record_ends->push_back(static_cast<std::size_t>(at - start));
-    }
-    void last_seen_begin() {
-        if (marks.last_seen_values) marks.last_seen_values->emplace_back(static_cast<std::size_t>(at - start), 0);
-    }
-    void last_seen_end() {
-        if (marks.last_seen_values) marks.last_seen_values->back().second = static_cast<std::size_t>(at - start);
-    }
 };
 
 template <bool Escaped>
-std::optional<std::string> write_list(const std::vector<Peer>& peers, Marks marks) {
+std::optional<std::string> write_list(const std::vector<Peer>& peers) {
     Measure<Escaped> measure;
     emit_list(measure, peers);
     bool plain = true;
     std::string out;
-    if (marks.record_ends) {
-        marks.record_ends->clear();
-        marks.record_ends->reserve(peers.size());
-    }
-    if (marks.last_seen_values) {
-        marks.last_seen_values->clear();
-        marks.last_seen_values->reserve(peers.size());
-    }
     // Returns the length written, not the one passed in: libstdc++ 12 may
     // pass a grown capacity there.
     out.resize_and_overwrite(measure.size, [&](char* data, std::size_t) {
-        Write<Escaped> write{.start = data, .marks = marks};
+        Write<Escaped> write{.at = data};
         emit_list(write, peers);
         plain = write.plain;
         return static_cast<std::size_t>(write.at - data);
@@ -177,36 +146,14 @@ std::optional<std::string> write_list(const std::vector<Peer>& peers, Marks mark
     return out;
 }
 
-// Texts almost never need escaping, so the list is first sized and written
-// taking them as they are, checking each while copying it; only a list with
-// something to escape is measured and written again, exactly.
-std::string write_either(const std::vector<Peer>& peers, Marks marks = {}) {
-    if (std::optional<std::string> plain = write_list<false>(peers, marks)) return std::move(*plain);
-    return std::move(*write_list<true>(peers, marks));
-}
-
 }  // namespace
 
 std::string write_peer_list(const std::vector<Peer>& peers) {
-    return write_either(peers);
-}
-
-WrittenPeerList write_peer_list_records(const std::vector<Peer>& peers) {
-    WrittenPeerList written;
-    written.text =
-        write_either(peers, {.record_ends = &written.record_ends, .last_seen_values = &written.last_seen_values});
-    return written;
-}
-
-std::string_view WrittenPeerList::record(std::size_t index) const {
-    // Records are separated by one comma; the first follows the opening bracket.
-    const std::size_t begin = index == 0 ? 1 : record_ends[index - 1] + 1;
-    return std::string_view(text).substr(begin, record_ends[index] - begin);
-}
-
-std::string_view WrittenPeerList::last_seen(std::size_t index) const {
-    const auto [begin, end] = last_seen_values[index];
-    return std::string_view(text).substr(begin, end - begin);
+    // Texts almost never need escaping, so the list is first sized and written
+    // taking them as they are, checking each while copying it; only a list with
+    // something to escape is measured and written again, exactly.
+    if (std::optional<std::string> plain = write_list<false>(peers)) return std::move(*plain);
+    return std::move(*write_list<true>(peers));
 }
 
 }  // namespace velmora
