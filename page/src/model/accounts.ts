@@ -16,6 +16,7 @@
 // URL's plain keyring item and kept list: its own carry its id.
 
 import { plainLine } from "./displayName";
+import { isNonEmptyText, isObject, textsIn } from "./json";
 import type { Credentials } from "./types";
 
 export interface AccountEntry {
@@ -58,18 +59,6 @@ const ALL_VIEW = "all";
 /** Longest name the user can give an account, in characters. */
 export const ACCOUNT_NAME_MAX = 40;
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function nonEmptyText(value: unknown): value is string {
-  return typeof value === "string" && value !== "";
-}
-
-function texts(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : [];
-}
-
 export function isAccountId(value: unknown): value is string {
   return typeof value === "string" && ACCOUNT_ID.test(value);
 }
@@ -89,15 +78,15 @@ function listedEntries(member: unknown): { entries: AccountEntry[]; active: unkn
   const ids = new Set<string>();
   for (const item of member.list) {
     // An entry that cannot name its keyring item is left out rather than guessed at.
-    if (!isObject(item) || !isAccountId(item.id) || ids.has(item.id) || !nonEmptyText(item.apiUrl)) continue;
+    if (!isObject(item) || !isAccountId(item.id) || ids.has(item.id) || !isNonEmptyText(item.apiUrl)) continue;
     ids.add(item.id);
     entries.push({
       id: item.id,
       apiUrl: item.apiUrl,
-      name: nonEmptyText(item.name) ? cleanAccountName(item.name) : null,
+      name: isNonEmptyText(item.name) ? cleanAccountName(item.name) : null,
       keyed: item.keyed === true,
       favorites: Array.isArray(item.favorites) ? (item.favorites as string[]) : [],
-      watched: texts(item.watched),
+      watched: textsIn(item.watched),
     });
   }
   return entries.length > 0 ? { entries, active: member.active, view: member.view } : null;
@@ -111,9 +100,9 @@ function listedEntries(member: unknown): { entries: AccountEntry[]; active: unkn
 export function readAccounts(members: AccountMembers): AccountsRead {
   // As before: the favourites as stored, the watched ids the texts among them.
   const favorites = Array.isArray(members.favorites) ? (members.favorites as string[]) : [];
-  const watched = texts(members.watched);
+  const watched = textsIn(members.watched);
   const credentials = members.credentials;
-  const activeUrl = isObject(credentials) && nonEmptyText(credentials.apiUrl) ? credentials.apiUrl : null;
+  const activeUrl = isObject(credentials) && isNonEmptyText(credentials.apiUrl) ? credentials.apiUrl : null;
   const listed = listedEntries(members.accounts);
   const lists = { favorites, watched };
 

@@ -10,6 +10,7 @@ import {
   nextAccountId,
   readAccounts,
 } from "../model/accounts";
+import { isNonEmptyText, isObject } from "../model/json";
 import type { Credentials } from "../model/types";
 import type { Call } from "./commands";
 import type { SettingsStore, StoreOperations } from "./settingsStore";
@@ -69,14 +70,6 @@ export interface AccountSettings {
   saveAllView(on: boolean): Promise<void>;
 }
 
-function nonEmptyText(value: unknown): value is string {
-  return typeof value === "string" && value !== "";
-}
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** The accounts as this run knows them, mirroring the file. */
 interface Mirror {
   entries: AccountEntry[];
@@ -117,7 +110,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
   async function lookUp(entry: AccountEntry): Promise<TokenAnswer> {
     try {
       const token = await tokenOf(entry);
-      return nonEmptyText(token) ? { token } : "missing";
+      return isNonEmptyText(token) ? { token } : "missing";
     } catch {
       // Without a reachable secret store the user signs in again; the account stays in the file.
       return "unreachable";
@@ -185,7 +178,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
       store.inTurn(async (ops) => {
         const stored = await read(ops);
         const credentials = await ops.get(CREDENTIALS_KEY);
-        const fileToken = isObject(credentials) && nonEmptyText(credentials.token) ? credentials.token : null;
+        const fileToken = isObject(credentials) && isNonEmptyText(credentials.token) ? credentials.token : null;
         const answers = await Promise.all(
           stored.entries.map(async (entry): Promise<TokenAnswer> => {
             if (fileToken !== null && !stored.present.accounts && entry.id === stored.activeId) {
