@@ -3,10 +3,11 @@
 // applied answer, star, switch and sign-out. Before the first answer for the
 // active account the tray keeps its plain "Show" / "Quit".
 
-import { useEffect, useMemo, useRef } from "preact/hooks";
+import { useEffect, useMemo } from "preact/hooks";
 import { sameTrayAccounts, type TrayAccount } from "../model/trayAccounts";
 import { sameTraySummary, traySummary, type TraySummary } from "../model/traySummary";
 import type { Peer } from "../model/types";
+import { createLatestSender } from "../native/latestSender";
 import { sendTray, type SendTray } from "../native/tray";
 
 interface TrayMenu {
@@ -14,42 +15,27 @@ interface TrayMenu {
   accounts: readonly TrayAccount[];
 }
 
-/**
- * Sends menus one at a time, each once the one before was taken, so the
- * tray never ends on an older one; of those that wait, only the latest is
- * sent. The tray starts with the plain menu, so a plain menu before any
- * summary is not sent. A failure is not reported: the tray is a convenience.
- */
-export function createTraySync(send: SendTray = sendTray) {
-  let shown = false;
-  let busy = false;
-  let waiting: TrayMenu | null = null;
-  const next = () => {
-    if (busy || !waiting) return;
-    const { summary, accounts } = waiting;
-    waiting = null;
-    busy = true;
-    send(summary, accounts)
-      .catch(() => undefined)
-      .finally(() => {
-        busy = false;
-        next();
-      });
-  };
-  return {
-    show(summary: TraySummary | null, accounts: readonly TrayAccount[] = []) {
-      if (!summary && !shown) return;
-      shown = true;
-      waiting = { summary, accounts };
-      next();
-    },
-  };
-}
-
 function sameMenu(a: TrayMenu, b: TrayMenu): boolean {
   // The plain menu lists no accounts.
   if (!a.summary || !b.summary) return sameTraySummary(a.summary, b.summary);
   return sameTraySummary(a.summary, b.summary) && sameTrayAccounts(a.accounts, b.accounts);
+}
+
+/**
+ * Sends each menu that differs from the last one sent, the newest of those
+ * waiting once the one before was taken. The tray starts with the plain
+ * menu. A failure is not reported: the tray is a convenience.
+ */
+export function createTraySync(send: SendTray = sendTray) {
+  const show = createLatestSender<TrayMenu>(({ summary, accounts }) => send(summary, accounts), {
+    initial: { summary: null, accounts: [] },
+    same: sameMenu,
+  });
+  return {
+    show(summary: TraySummary | null, accounts: readonly TrayAccount[] = []) {
+      show({ summary, accounts });
+    },
+  };
 }
 
 /**
@@ -65,12 +51,5 @@ export function useTrayQuickMenu(
 ) {
   const sync = useMemo(() => createTraySync(), []);
   const summary = useMemo(() => (answered ? traySummary(peers, favoriteIds) : null), [answered, peers, favoriteIds]);
-  // What was last handed to the sync; the tray starts with the plain menu.
-  const shown = useRef<TrayMenu>({ summary: null, accounts: [] });
-  useEffect(() => {
-    const menu = { summary, accounts };
-    if (sameMenu(shown.current, menu)) return;
-    shown.current = menu;
-    sync.show(summary, accounts);
-  }, [summary, accounts]);
+  useEffect(() => sync.show(summary, accounts), [summary, accounts]);
 }
