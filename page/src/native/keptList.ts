@@ -6,6 +6,7 @@ import type { Account } from "../model/accounts";
 import { isNonEmptyText, isObject } from "../model/json";
 import type { Peer } from "../model/types";
 import { call, type Call } from "./commands";
+import { createInTurn } from "./inTurn";
 
 export interface KeptList {
   peers: Peer[];
@@ -65,12 +66,7 @@ function isPeer(value: unknown): value is Peer {
  * comes after every save sent before it.
  */
 export function createKeptListStore(invoke: Call = call): KeptListStore {
-  let tail: Promise<unknown> = Promise.resolve();
-  function inTurn<T>(operation: () => Promise<T>): Promise<T> {
-    const run = tail.then(operation);
-    tail = run.catch(() => undefined);
-    return run;
-  }
+  const inTurn = createInTurn();
   // Per place, the newest text not sent yet: a save queued behind a long one
   // sends only the newest list. And the text of a save that failed, sent
   // again by `retry` unless a newer save came.

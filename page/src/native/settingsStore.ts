@@ -2,6 +2,7 @@
 // store, and the turns in which the page's settings functions use it.
 
 import { call, type Call } from "./commands";
+import { createInTurn } from "./inTurn";
 
 export const SETTINGS_FILE = "settings.json";
 
@@ -54,12 +55,8 @@ export function createSettingsStore(invoke: Call = call): SettingsStore {
     },
   });
 
-  let tail: Promise<unknown> = Promise.resolve();
+  const inTurn = createInTurn();
   return {
-    inTurn(operation) {
-      const run = tail.then(async () => operation(operations(await open())));
-      tail = run.catch(() => undefined);
-      return run;
-    },
+    inTurn: (operation) => inTurn(async () => operation(operations(await open()))),
   };
 }
