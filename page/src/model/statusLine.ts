@@ -1,14 +1,5 @@
 // The line under the top bar's title: "3/12 connected · 14:05:09".
 
-import type { Peer } from "./types";
-
-/** How many of the peers are connected; a walk without a new array, for lists of many thousands. */
-export function connectedCount(peers: readonly Peer[]): number {
-  let count = 0;
-  for (const peer of peers) if (peer.connected) count++;
-  return count;
-}
-
 // The locale decides the order, separators and 12/24-hour clock.
 const TIME_OF_DAY: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit", second: "2-digit" };
 

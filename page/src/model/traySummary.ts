@@ -1,6 +1,7 @@
 // What the tray's quick menu shows of the account: the connected count and
 // the favourites, cut to fit menu lines.
 
+import { connectedCount } from "./connectedCount";
 import { oneLine } from "./displayName";
 import type { Peer } from "./types";
 
@@ -25,14 +26,10 @@ export interface TraySummary {
 
 /** The count over all peers, and the starred peers of the account in star order, at most `TRAY_FAVORITES_MAX`. */
 export function traySummary(peers: readonly Peer[], favoriteIds: readonly string[]): TraySummary {
-  // One walk that keeps only the starred records (the last of an id) and counts.
+  // Only the starred records are kept, the last of an id.
   const starred = new Set(favoriteIds);
   const byId = new Map<string, Peer>();
-  let connected = 0;
-  for (const peer of peers) {
-    if (peer.connected) connected++;
-    if (starred.has(peer.id)) byId.set(peer.id, peer);
-  }
+  for (const peer of peers) if (starred.has(peer.id)) byId.set(peer.id, peer);
   const favorites: TrayFavorite[] = [];
   for (const id of starred) {
     const peer = byId.get(id);
@@ -40,7 +37,7 @@ export function traySummary(peers: readonly Peer[], favoriteIds: readonly string
     favorites.push({ name: oneLine(peer.name), ip: oneLine(peer.ip ?? ""), connected: peer.connected });
     if (favorites.length === TRAY_FAVORITES_MAX) break;
   }
-  return { connected, total: peers.length, favorites };
+  return { connected: connectedCount(peers), total: peers.length, favorites };
 }
 
 /** Whether two summaries (null: the plain menu) show the same menu. */

@@ -6,7 +6,7 @@ import { lastResultOf } from "../model/lastResult";
 import { listAgeFrom, trayHealth } from "../model/refreshHealth";
 import { serverDisplayName } from "../model/serverName";
 import { createStableSectionsMemo } from "../model/stableLists";
-import { connectedCount } from "../model/statusLine";
+import { connectedCount } from "../model/connectedCount";
 import { noSteps } from "../model/steps";
 import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";

@@ -13,7 +13,8 @@ import {
 } from "../model/allAccounts";
 import { oneLine } from "../model/displayName";
 import { createStableSectionsMemo } from "../model/stableLists";
-import { connectedCount, statusLine } from "../model/statusLine";
+import { connectedCount } from "../model/connectedCount";
+import { statusLine } from "../model/statusLine";
 import type { Peer, Section } from "../model/types";
 import { type AccountView, idsOf, NO_ACCOUNT } from "./appState";
 
