@@ -12,8 +12,7 @@ import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";
 import type { Credentials, Peer } from "../model/types";
 import { errorText } from "../native/bridge";
-import { setWindowTitle, testConnection } from "../native/commands";
-import { PRODUCT_NAME } from "../native/identity";
+import { testConnection } from "../native/commands";
 import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
@@ -37,6 +36,7 @@ import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayHealth } from "../state/trayHealth";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
+import { useWindowTitle } from "../state/windowTitle";
 import type { AccountMenuModel } from "./AccountMenu";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
@@ -90,10 +90,8 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   // The shown names of the latest draw, for answers that arrive between draws.
   const namesNow = useRef<{ accounts: Account[]; names: string[] }>({ accounts: [], names: [] });
 
-  const onApplied = useCallback((account: Account, peers: readonly Peer[], serverName: string) => {
+  const onApplied = useCallback((account: Account, peers: readonly Peer[]) => {
     const { accounts: all, names } = namesNow.current;
-    // With one account the title follows each answer, as it always did; from two on it names the account.
-    if (all.length <= 1 && accounts.isActive(account)) setWindowTitle(serverName);
     const at = all.indexOf(account);
     watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? oneLine(names[at]) : null);
   }, []);
@@ -174,16 +172,17 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const account = (activeId !== null && feeds.feeds.get(activeId)) || NO_ACCOUNT;
 
   const allView = accounts.allView;
-  // From two accounts on the window is titled by the active account's name, or by the view of all.
-  const titleText = allView ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? null) : null;
-  const titled = useRef<string | null>(null);
-  useEffect(() => {
-    const last = titled.current;
-    titled.current = titleText;
-    if (titleText !== null && titleText !== last) setWindowTitle(titleText);
-    // Back to one account: the server's name, as its refreshes give it.
-    else if (titleText === null && last !== null && account.answeredName !== null) setWindowTitle(account.serverName);
-  }, [titleText]);
+  const shownTitle = allView
+    ? ALL_ACCOUNTS_TITLE
+    : several
+      ? (names[activeIndex] ?? account.serverName)
+      : account.serverName;
+  useWindowTitle({
+    signedIn: active !== null,
+    several,
+    title: shownTitle,
+    answeredAt: account.answeredName !== null ? account.lastRefreshedAt : null,
+  });
 
   /** Shows the account: its kept list while this run has no list of its own for it, and a refresh at once. */
   const switchTo = (id: string) => {
@@ -298,7 +297,6 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
       feeds.showKept(next, () => accounts.isActive(next));
     } else {
       updateForm({ token: "" });
-      setWindowTitle(PRODUCT_NAME);
     }
   };
 
@@ -463,9 +461,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     <WatchProvider watchedIds={all ? all.watched : watchedSet} toggle={toggleWatch}>
       <TerminalFoundContext.Provider value={terminalFound}>
         <MainScreen
-          serverName={
-            all ? ALL_ACCOUNTS_TITLE : several ? (names[activeIndex] ?? account.serverName) : account.serverName
-          }
+          serverName={shownTitle}
           accountMenu={menu}
           connectedCount={all ? all.connected : connected}
           peerCount={all ? all.total : account.peers.length}
