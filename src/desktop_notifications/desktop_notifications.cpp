@@ -3,14 +3,14 @@
 #include <gio/gio.h>
 
 #include "desktop_notifications/notification_text.hpp"
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "identity/app_identity.hpp"
 
 namespace desktop_notifications {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using VariantPtr = framework::GHandle<GVariant, g_variant_unref>;
+using VariantPtr = glib::GHandle<GVariant, g_variant_unref>;
 
 constexpr const char* service_name = "org.freedesktop.Notifications";
 constexpr const char* service_path = "/org/freedesktop/Notifications";
@@ -29,7 +29,7 @@ public:
             if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
             return std::unexpected(too_late());
         }
-        framework::GErrorSlot error;
+        glib::GErrorSlot error;
         VariantPtr reply(g_dbus_connection_call_sync(m_bus, service_name, service_path, service_name, method,
                                                      parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE,
                                                      static_cast<gint>(left.count()), nullptr, error.out()));
@@ -38,7 +38,7 @@ public:
         return std::unexpected(not_taken(error));
     }
 
-    static std::string not_taken(const framework::GErrorSlot& error) {
+    static std::string not_taken(const glib::GErrorSlot& error) {
         return "The desktop did not take the notification: " + error.message("no notification service");
     }
 
@@ -65,10 +65,10 @@ bool lists(GVariant* capabilities, std::string_view capability) {
 }  // namespace
 
 std::expected<void, std::string> DesktopNotifications::show(std::string_view summary, std::string_view body) const {
-    framework::GErrorSlot error;
+    glib::GErrorSlot error;
     // The process's shared connection, made on first use.
     const auto bus =
-        framework::GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+        glib::GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus) return std::unexpected(Exchange::not_taken(error));
     Exchange exchange(bus.get(), m_answer_limit);
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "utf8/utf8.hpp"
 
 namespace desktop_notifications {
@@ -58,7 +58,7 @@ std::string_view prefix_between_characters(std::string_view text, std::size_t ma
 }
 
 std::string escaped(std::string_view text) {
-    const framework::GCharPtr markup(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+    const glib::GCharPtr markup(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
     return markup.get();
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/tray/tray.hpp"
 #include "framework/scheme.hpp"
@@ -26,7 +26,7 @@ struct Application::State {
     AppBuilder::Parts parts;
     std::unique_ptr<Runtime> runtime;
     std::unique_ptr<FacilityContext> facility_context;
-    GObjectPtr<GtkApplication> gtk_app;
+    glib::GObjectPtr<GtkApplication> gtk_app;
     std::unique_ptr<WebWindow> main_window;
     std::unique_ptr<TrayIcon> tray;
     int exit_status = 0;
@@ -62,7 +62,7 @@ AppBuilder& AppBuilder::options(BuildOptions options) {
 }
 
 std::expected<std::unique_ptr<Application>, std::string> AppBuilder::build(manifest::AppManifest manifest) && {
-    GErrorSlot error;
+    glib::GErrorSlot error;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, error.out())) {
         return std::unexpected(std::string("Failed to initialize gtk backend!: ") +
                                error.message("no display could be opened"));
@@ -73,7 +73,7 @@ std::expected<std::unique_ptr<Application>, std::string> AppBuilder::build(manif
     state->parts = std::move(*m_parts);
     state->runtime = std::make_unique<Runtime>();
     // No application identifier: every start is an instance of its own.
-    state->gtk_app = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+    state->gtk_app = glib::GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
 
     state->facility_context =
         std::make_unique<FacilityContext>(FacilityContext{*state->runtime, state->manifest.identity});

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "framework/core/call.hpp"
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/page_value.hpp"
 #include "framework/scheme.hpp"
@@ -14,22 +14,22 @@ namespace {
 // Owns what an answer needs until the main thread delivers it; WebKit objects
 // are only touched and released there.
 struct PendingReply {
-    GObjectPtr<JSCContext> context;
-    GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+    glib::GObjectPtr<JSCContext> context;
+    glib::GHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
 };
 
 /// The answer's JSON text as a string of the page's engine, made from its
 /// bytes, which the engine copies once (as Latin-1 when they are ASCII): from
 /// a C string it would first convert them to UTF-16, about twice the time on
 /// the main thread for a large peer list.
-GObjectPtr<JSCValue> answer_value(JSCContext* context, const std::string& text) {
-    GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
-    return GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+glib::GObjectPtr<JSCValue> answer_value(JSCContext* context, const std::string& text) {
+    glib::GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
+    return glib::GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
 }
 
 Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_unique<PendingReply>(
-        PendingReply{GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
+        PendingReply{glib::GObjectPtr<JSCContext>::ref(jsc_value_get_context(message)),
                      decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply))});
     return Reply([pending = std::move(pending)](Answer answer) mutable {
         post_to_main_thread([owned = std::move(pending), answer = std::move(answer)]() mutable {
@@ -50,7 +50,7 @@ Reply make_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
 /// plain data, else from its JSON text.
 std::expected<PageCall, std::string> read_page_call(JSCValue* message) {
     if (auto json = json_of_page_value(message)) return page_call_of(std::move(*json));
-    GCharPtr text(jsc_value_to_json(message, 0));
+    glib::GCharPtr text(jsc_value_to_json(message, 0));
     return parse_page_call(text ? std::string_view(text.get()) : std::string_view());
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 
 namespace framework {
 namespace {
@@ -26,7 +26,7 @@ constexpr int max_depth = 64;
 class Walk {
 public:
     explicit Walk(JSCContext* context)
-        : m_is_plain(GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(context, is_plain_source, -1))) {}
+        : m_is_plain(glib::GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(context, is_plain_source, -1))) {}
 
     std::optional<nlohmann::json> json_at(JSCValue* value, int depth) {
         if (depth > max_depth) return std::nullopt;
@@ -46,14 +46,14 @@ public:
 private:
     bool is_plain(JSCValue* value) {
         if (!m_is_plain || !jsc_value_is_function(m_is_plain.get())) return false;
-        auto answer = GObjectPtr<JSCValue>::adopt(
+        auto answer = glib::GObjectPtr<JSCValue>::adopt(
             jsc_value_function_call(m_is_plain.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE));
         return answer && jsc_value_is_boolean(answer.get()) && jsc_value_to_boolean(answer.get());
     }
 
     static std::optional<nlohmann::json> text_of(JSCValue* value) {
         // As bytes: a text may hold NUL characters.
-        GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+        glib::GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
         if (!bytes) return std::nullopt;
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
@@ -77,12 +77,12 @@ private:
     }
 
     std::optional<nlohmann::json> array_of(JSCValue* value, int depth) {
-        auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+        auto length = glib::GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
         if (!length || !jsc_value_is_number(length.get())) return std::nullopt;
         const auto count = static_cast<guint>(jsc_value_to_double(length.get()));
         auto array = nlohmann::json::array();
         for (guint i = 0; i < count; ++i) {
-            auto item = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, i));
+            auto item = glib::GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, i));
             auto json = item ? json_at(item.get(), depth + 1) : std::nullopt;
             if (!json) return std::nullopt;
             array.push_back(std::move(*json));
@@ -92,9 +92,9 @@ private:
 
     std::optional<nlohmann::json> object_of(JSCValue* value, int depth) {
         auto object = nlohmann::json::object();
-        GHandle<char*, g_strfreev> names(jsc_value_object_enumerate_properties(value));
+        glib::GHandle<char*, g_strfreev> names(jsc_value_object_enumerate_properties(value));
         for (char** name = names.get(); name && *name; ++name) {
-            auto member = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, *name));
+            auto member = glib::GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, *name));
             auto json = member ? json_at(member.get(), depth + 1) : std::nullopt;
             if (!json) return std::nullopt;
             object[*name] = std::move(*json);
@@ -102,7 +102,7 @@ private:
         return object;
     }
 
-    GObjectPtr<JSCValue> m_is_plain;
+    glib::GObjectPtr<JSCValue> m_is_plain;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 
 namespace framework {
 namespace {
@@ -12,15 +12,15 @@ void handle_request_cb(WebKitURISchemeRequest* request, gpointer user_data) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     const manifest::Asset* asset = manifest::lookup_asset(assets, path ? path : "");
     if (!asset) {
-        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
+        glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
     // The bytes are compiled in, so the stream can point at them without a copy.
-    auto stream = GObjectPtr<GInputStream>::adopt(
+    auto stream = glib::GObjectPtr<GInputStream>::adopt(
         g_memory_input_stream_new_from_data(asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr));
     const std::string mime(asset->mime_type);
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+    auto response = glib::GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->bytes.size())));
     webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
     // Explicit headers, so that the page's own fetches see the media type too.

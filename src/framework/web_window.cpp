@@ -18,9 +18,9 @@ constexpr const char* crash_child = "crash";
 /// The event the page listens for; its detail is the message.
 constexpr std::string_view native_message_event = "native-message";
 
-GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
-    GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB,
+glib::GObjectPtr<GdkPixbuf> pixbuf_from_icon(const manifest::Icon& icon) {
+    glib::GBytesPtr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    return glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB,
                                                                   /*has_alpha=*/TRUE, 8, manifest::Icon::width,
                                                                   manifest::Icon::height, manifest::Icon::width * 4));
 }
@@ -37,18 +37,18 @@ constexpr double memory_check_interval_seconds = 120;
 /// settings go through the bridge), so the context is ephemeral: WebKit writes
 /// no data or cache folders of its own, which would land in the settings
 /// folder, named like the program.
-GObjectPtr<WebKitWebContext> page_context() {
-    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
-    GHandle<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> memory(
+glib::GObjectPtr<WebKitWebContext> page_context() {
+    auto data_manager = glib::GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    glib::GHandle<WebKitMemoryPressureSettings, webkit_memory_pressure_settings_free> memory(
         webkit_memory_pressure_settings_new());
     webkit_memory_pressure_settings_set_poll_interval(memory.get(), memory_check_interval_seconds);
-    return GObjectPtr<WebKitWebContext>::adopt(
+    return glib::GObjectPtr<WebKitWebContext>::adopt(
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
                                         "memory-pressure-settings", memory.get(), nullptr)));
 }
 
-GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& definition) {
-    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+glib::GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& definition) {
+    auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), definition.scripts_enabled);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
@@ -76,7 +76,7 @@ WebWindow::WebWindow(Setup setup)
         g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(automation_started_cb), this);
     }
 
-    auto content_manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    auto content_manager = glib::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     auto settings = page_settings(definition);
     m_view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager", content_manager.get(), "settings",
@@ -277,7 +277,7 @@ gboolean WebWindow::decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decis
 
 void WebWindow::automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
-    GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    glib::GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
     webkit_application_info_set_name(info.get(), window.m_product_name.c_str());
     unsigned major = 0, minor = 0, micro = 0;
     std::sscanf(window.m_version.c_str(), "%u.%u.%u", &major, &minor, &micro);

@@ -9,7 +9,7 @@
 
 #include "framework/app.hpp"
 #include "framework/bridge.hpp"
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/core/restart_budget.hpp"
 
 namespace framework {
@@ -62,7 +62,7 @@ private:
     std::string m_version;
     std::string m_app_origin;
     std::move_only_function<bool(Window&, WindowEventKind)> m_on_event;
-    GObjectPtr<WebKitWebContext> m_context;
+    glib::GObjectPtr<WebKitWebContext> m_context;
     GtkWidget* m_window = nullptr;    // owned by GTK's toplevel list until destroyed
     WebKitWebView* m_view = nullptr;  // owned by m_window, through m_pages
     GtkWidget* m_pages = nullptr;     // a stack: the view, or the crash view while the page is gone

@@ -1,8 +1,8 @@
 #pragma once
 // Owners for GLib/GObject handles: the one idiom for every GLib lifetime in the
 // program. Names show lifetime: `adopt` takes over a reference the caller
-// already holds, `ref` takes a new one. No GTK here, so libraries below the
-// framework (the token store) use it too.
+// already holds, `ref` takes a new one. Neither GTK nor the framework here, so
+// the libraries below the framework use it too.
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include <glib-object.h>
 
-namespace framework {
+namespace glib {
 
 /// Reference-counted GObject.
 template <typename T>
@@ -95,4 +95,4 @@ private:
     GError* m_error = nullptr;
 };
 
-}  // namespace framework
+}  // namespace glib

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "platform/user_folders.hpp"
 
 namespace kept_list {
@@ -15,7 +15,7 @@ std::expected<std::filesystem::path, std::string> kept_list_file(const platform:
     std::string hashed(api_url);
     // A URL holds no line break, so no URL of a first account can hash the same.
     if (!account.empty()) (hashed += '\n') += account;
-    framework::GCharPtr digest(g_compute_checksum_for_data(
+    glib::GCharPtr digest(g_compute_checksum_for_data(
         G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(hashed.data()), hashed.size()));
     return *home / std::filesystem::path(application_identifier) / ("peers-" + std::string(digest.get()) + ".json");
 }

@@ -15,7 +15,7 @@
 #include "autostart/autostart.hpp"
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "framework/clipboard.hpp"
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/settings/settings_store_facility.hpp"
 #include "identity/app_identity.hpp"
@@ -67,7 +67,7 @@ manifest::AppManifest build_manifest_on_startup_thread() {
 /// Hands `uri` to the desktop's handler for its scheme, as a link is opened.
 void open_uri_on_main_thread(std::string uri, framework::Reply reply) {
     framework::post_to_main_thread([uri = std::move(uri), reply = std::move(reply)]() mutable {
-        framework::GErrorSlot error;
+        glib::GErrorSlot error;
         if (gtk_show_uri_on_window(nullptr, uri.c_str(), GDK_CURRENT_TIME, error.out()))
             reply.resolve("null");
         else

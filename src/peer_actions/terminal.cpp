@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "peer_actions/peer_host.hpp"
 
 namespace peer_actions {
@@ -63,7 +63,7 @@ std::expected<void, std::string> start_detached(const std::vector<std::string>& 
     std::vector<char*> arguments;
     for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
-    framework::GErrorSlot error;
+    glib::GErrorSlot error;
     // argv[0] is a path already: no search. Without DO_NOT_REAP_CHILD GLib leaves no zombie behind.
     const auto flags = G_SPAWN_STDIN_FROM_DEV_NULL;
     if (!g_spawn_async(nullptr, arguments.data(), nullptr, flags, nullptr, nullptr, nullptr, error.out()))

@@ -10,13 +10,12 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "identity/app_identity.hpp"
 
 namespace token_store {
 namespace {
 
-using framework::GErrorSlot;
 
 // NUL-terminated for libsecret's attribute lists.
 const std::string application_identifier(identity::identifier);
@@ -57,14 +56,14 @@ std::string failure_text(const char* action, std::string message, std::string_vi
     return std::string("Could not ") + action + " the desktop's secret store: " + message;
 }
 
-std::string failure(const char* action, const GErrorSlot& error, std::string_view token = {}) {
+std::string failure(const char* action, const glib::GErrorSlot& error, std::string_view token = {}) {
     return failure_text(action, error.message(), token);
 }
 
 // secret_password_free overwrites the secret before freeing it.
-using PasswordPtr = framework::GHandle<gchar, secret_password_free>;
-using AttributesPtr = framework::GHandle<GHashTable, g_hash_table_unref>;
-using SecretValuePtr = framework::GHandle<SecretValue, secret_value_unref>;
+using PasswordPtr = glib::GHandle<gchar, secret_password_free>;
+using AttributesPtr = glib::GHandle<GHashTable, g_hash_table_unref>;
+using SecretValuePtr = glib::GHandle<SecretValue, secret_value_unref>;
 
 /// Owns the items of a search and drops them together.
 class ItemList {
@@ -87,8 +86,8 @@ std::string item_label(std::string_view url) {
 /// collection, made as secret_password_store does but never replacing an
 /// item: that would take any item holding the two attributes.
 std::expected<void, std::string> create_first_account_item(const std::string& url, SecretValue* value) {
-    GErrorSlot error;
-    auto service = framework::GObjectPtr<SecretService>::adopt(
+    glib::GErrorSlot error;
+    auto service = glib::GObjectPtr<SecretService>::adopt(
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
     if (!service) return std::unexpected(error.message());
 
@@ -106,23 +105,23 @@ std::expected<void, std::string> create_first_account_item(const std::string& ur
                         g_variant_ref_sink(g_variant_builder_end(&attributes)));
 
     const std::string default_collection = std::string("/org/freedesktop/secrets/aliases/") + SECRET_COLLECTION_DEFAULT;
-    framework::GCharPtr path(secret_service_create_item_dbus_path_sync(
+    glib::GCharPtr path(secret_service_create_item_dbus_path_sync(
         service.get(), default_collection.c_str(), properties.get(), value, SECRET_ITEM_CREATE_NONE, nullptr,
         error.out()));
     if (path) return {};
     if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) return std::unexpected(error.message());
 
     // A keyring without a default collection yet: make it, as the store call would.
-    GErrorSlot creating;
+    glib::GErrorSlot creating;
     AttributesPtr collection_properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
                                                               reinterpret_cast<GDestroyNotify>(g_variant_unref)));
     g_hash_table_insert(collection_properties.get(), const_cast<char*>("org.freedesktop.Secret.Collection.Label"),
                         g_variant_ref_sink(g_variant_new_string("Default keyring")));
-    framework::GCharPtr collection(secret_service_create_collection_dbus_path_sync(
+    glib::GCharPtr collection(secret_service_create_collection_dbus_path_sync(
         service.get(), collection_properties.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_CREATE_NONE, nullptr,
         creating.out()));
     if (!collection) return std::unexpected(creating.message());
-    GErrorSlot retrying;
+    glib::GErrorSlot retrying;
     path.reset(secret_service_create_item_dbus_path_sync(service.get(), collection.get(), properties.get(), value,
                                                          SECRET_ITEM_CREATE_NONE, nullptr, retrying.out()));
     if (!path) return std::unexpected(retrying.message());
@@ -131,24 +130,24 @@ std::expected<void, std::string> create_first_account_item(const std::string& ur
 
 /// The first account's items at `url`: those without an account attribute.
 /// Searching unlocks the collection, which may show the desktop's prompt.
-std::expected<std::vector<framework::GObjectPtr<SecretItem>>, std::string> first_account_items(
+std::expected<std::vector<glib::GObjectPtr<SecretItem>>, std::string> first_account_items(
     const std::string& url, SecretSearchFlags flags, const char* action) {
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(attributes.get(), const_cast<char*>("application"),
                         const_cast<char*>(application_identifier.c_str()));
     g_hash_table_insert(attributes.get(), const_cast<char*>("api_url"), const_cast<char*>(url.c_str()));
-    GErrorSlot error;
+    glib::GErrorSlot error;
     ItemList found(secret_service_search_sync(nullptr, &token_schema, attributes.get(),
                                               static_cast<SecretSearchFlags>(flags | SECRET_SEARCH_ALL |
                                                                              SECRET_SEARCH_UNLOCK),
                                               nullptr, error.out()));
     if (error) return std::unexpected(failure(action, error));
-    std::vector<framework::GObjectPtr<SecretItem>> items;
+    std::vector<glib::GObjectPtr<SecretItem>> items;
     for (GList* entry = found.get(); entry; entry = entry->next) {
         auto* item = SECRET_ITEM(entry->data);
         AttributesPtr held(secret_item_get_attributes(item));
         if (g_hash_table_contains(held.get(), "account")) continue;
-        items.push_back(framework::GObjectPtr<SecretItem>::ref(item));
+        items.push_back(glib::GObjectPtr<SecretItem>::ref(item));
     }
     return items;
 }
@@ -184,7 +183,7 @@ std::expected<void, std::string> store_token(std::string_view api_url, std::stri
     auto items = first_account_items(*url, SECRET_SEARCH_NONE, "store the access token in");
     if (!items) return std::unexpected(items.error());
     SecretValuePtr value(secret_value_new(token.data(), static_cast<gssize>(token.size()), "text/plain"));
-    GErrorSlot error;
+    glib::GErrorSlot error;
     if (!items->empty()) {
         if (!secret_item_set_secret_sync(items->front().get(), value.get(), nullptr, error.out()))
             return std::unexpected(failure("store the access token in", error, token));
@@ -216,7 +215,7 @@ std::expected<void, std::string> delete_token(std::string_view api_url) {
     auto items = first_account_items(*url, SECRET_SEARCH_NONE, "remove the access token from");
     if (!items) return std::unexpected(items.error());
     for (const auto& item : *items) {
-        GErrorSlot error;
+        glib::GErrorSlot error;
         if (!secret_item_delete_sync(item.get(), nullptr, error.out()))
             return std::unexpected(failure("remove the access token from", error));
     }
@@ -234,7 +233,7 @@ std::expected<void, std::string> store_account_token(std::string_view api_url, s
     const std::string account_id(account);
     const std::string label = item_label(*url) + " (" + account_id + ")";
     std::string secret(token);
-    GErrorSlot error;
+    glib::GErrorSlot error;
     // Three attributes: the replacement reaches only this account's item.
     const gboolean stored = secret_password_store_sync(
         &token_schema, SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, error.out(), "application",
@@ -250,7 +249,7 @@ std::expected<std::optional<std::string>, std::string> load_account_token(std::s
     if (!url) return std::unexpected(url.error());
     if (auto checked = check_account_id(account); !checked) return std::unexpected(checked.error());
     const std::string account_id(account);
-    GErrorSlot error;
+    glib::GErrorSlot error;
     PasswordPtr password(secret_password_lookup_sync(&token_schema, nullptr, error.out(), "application",
                                                      application_identifier.c_str(), "api_url", url->c_str(),
                                                      "account", account_id.c_str(), nullptr));
@@ -264,7 +263,7 @@ std::expected<void, std::string> delete_account_token(std::string_view api_url, 
     if (!url) return std::unexpected(url.error());
     if (auto checked = check_account_id(account); !checked) return checked;
     const std::string account_id(account);
-    GErrorSlot error;
+    glib::GErrorSlot error;
     secret_password_clear_sync(&token_schema, nullptr, error.out(), "application", application_identifier.c_str(),
                                "api_url", url->c_str(), "account", account_id.c_str(), nullptr);
     if (error) return std::unexpected(failure("remove the access token from", error));

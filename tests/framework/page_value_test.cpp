@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/page_value.hpp"
 
 namespace {
 
-using framework::GCharPtr;
-using framework::GObjectPtr;
+using glib::GCharPtr;
+using glib::GObjectPtr;
 
 /// Equal values of the same JSON types all the way down (5 and 5u compare equal).
 bool same_json(const nlohmann::json& a, const nlohmann::json& b) {

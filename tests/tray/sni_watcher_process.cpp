@@ -6,8 +6,8 @@
 
 namespace tray_test {
 
-using framework::GErrorPtr;
-using framework::GObjectPtr;
+using glib::GErrorPtr;
+using glib::GObjectPtr;
 
 std::expected<std::unique_ptr<SniWatcherProcess>, std::string> SniWatcherProcess::start() {
     GError* raw_error = nullptr;
@@ -70,7 +70,7 @@ std::expected<std::string, std::string> SniWatcherProcess::read_line(std::chrono
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* read = static_cast<Read*>(data);
             GError* raw_error = nullptr;
-            framework::GCharPtr line(
+            glib::GCharPtr line(
                 g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, nullptr, &raw_error));
             GErrorPtr error(raw_error);
             if (line) {

@@ -12,7 +12,7 @@
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 
 namespace tray_test {
 
@@ -34,11 +34,11 @@ public:
     void kill();
 
 private:
-    explicit SniWatcherProcess(framework::GObjectPtr<GSubprocess> process);
+    explicit SniWatcherProcess(glib::GObjectPtr<GSubprocess> process);
     std::expected<std::string, std::string> read_line(std::chrono::milliseconds timeout);
 
-    framework::GObjectPtr<GSubprocess> m_process;
-    framework::GObjectPtr<GDataInputStream> m_output;
+    glib::GObjectPtr<GSubprocess> m_process;
+    glib::GObjectPtr<GDataInputStream> m_output;
 };
 
 }  // namespace tray_test

@@ -11,7 +11,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/tray/tray.hpp"
 #include "tray_fixture.hpp"
 
@@ -131,8 +131,8 @@ TEST_F(TrayBuildTest, WritesTheImageIntoAPrivateDirectoryAndRemovesIt) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     GError* raw_error = nullptr;
-    auto pixbuf = framework::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(file.c_str(), &raw_error));
-    framework::GErrorPtr error(raw_error);
+    auto pixbuf = glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_file(file.c_str(), &raw_error));
+    glib::GErrorPtr error(raw_error);
     ASSERT_TRUE(pixbuf) << error->message;
     ASSERT_EQ(gdk_pixbuf_get_width(pixbuf.get()), 32);
     ASSERT_EQ(gdk_pixbuf_get_height(pixbuf.get()), 32);

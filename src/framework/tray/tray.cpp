@@ -6,7 +6,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 #include "framework/tray/appindicator_library.hpp"
 #include "framework/tray/tray_icon_file.hpp"
 #include "framework/tray/tray_xembed_watch.hpp"
@@ -21,7 +21,7 @@ constexpr const char* watcher_bus_name = "org.kde.StatusNotifierWatcher";
 constexpr guint registration_grace_ms = 3000;
 constexpr int rebuilds_per_watcher = 3;
 
-using IndicatorPtr = GHandle<detail::AppIndicator, g_object_unref>;
+using IndicatorPtr = glib::GHandle<detail::AppIndicator, g_object_unref>;
 
 /// The icon's directory is "<name>-tray-<pid>-AbC123".
 std::string icon_directory_prefix(std::string_view name) {
@@ -79,7 +79,7 @@ struct TrayIcon::Impl {
     }
 
     void build_menu() {
-        menu = GObjectPtr<GtkMenu>::sink(GTK_MENU(gtk_menu_new()));
+        menu = glib::GObjectPtr<GtkMenu>::sink(GTK_MENU(gtk_menu_new()));
         for (const MenuItem& item : settings.menu) {
             if (item.kind == MenuItem::Kind::separator) {
                 gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), gtk_separator_menu_item_new());
@@ -113,7 +113,7 @@ struct TrayIcon::Impl {
     }
 
     void replace_menu(std::vector<MenuItem> items) {
-        GObjectPtr<GtkMenu> old_menu = std::move(menu);
+        glib::GObjectPtr<GtkMenu> old_menu = std::move(menu);
         std::vector<std::unique_ptr<ItemBinding>> old_bindings = std::move(bindings);
         bindings.clear();
         settings.menu = std::move(items);
@@ -249,7 +249,7 @@ struct TrayIcon::Impl {
     detail::TrayIconFile icon;
     TraySettings settings;
     std::string base_id;
-    GObjectPtr<GtkMenu> menu;
+    glib::GObjectPtr<GtkMenu> menu;
     std::vector<std::unique_ptr<ItemBinding>> bindings;
     IndicatorPtr indicator;
     int generation = 0;

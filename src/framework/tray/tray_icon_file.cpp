@@ -8,7 +8,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "framework/core/glib_handle.hpp"
+#include "glib/glib_handle.hpp"
 
 namespace framework::detail {
 namespace {
@@ -23,10 +23,10 @@ std::string size_fault(std::string_view what, std::size_t given, int width, int 
 std::expected<void, std::string> write_png(const std::filesystem::path& path, std::span<const std::uint8_t> rgba,
                                            int width, int height) {
     // gdk-pixbuf only reads the pixels; its API is not const-correct.
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(const_cast<std::uint8_t*>(rgba.data()),
+    auto pixbuf = glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(const_cast<std::uint8_t*>(rgba.data()),
                                                                         GDK_COLORSPACE_RGB, TRUE, 8, width, height,
                                                                         width * 4, nullptr, nullptr));
-    GErrorSlot error;
+    glib::GErrorSlot error;
     if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", error.out(), nullptr)) {
         return std::unexpected("cannot write the tray icon " + path.string() + ": " + error.message());
     }
