@@ -1,4 +1,3 @@
-import type { JSX } from "preact";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { type Account, accountNames, cleanAccountName } from "../model/accounts";
 import { accountOfBlock, unscopedId } from "../model/allAccounts";
@@ -10,9 +9,8 @@ import { connectedCount } from "../model/connectedCount";
 import { noSteps } from "../model/steps";
 import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";
-import type { Credentials, Peer } from "../model/types";
+import type { Peer } from "../model/types";
 import { errorText } from "../native/bridge";
-import { testConnection } from "../native/commands";
 import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
@@ -20,11 +18,9 @@ import { useAccountFeeds } from "../state/accountFeeds";
 import { useAllAccountsView } from "../state/allAccountsView";
 import { nextActiveAfter, useAccounts } from "../state/accounts";
 import {
-  EMPTY_SIGN_IN_FORM,
   FRESH_LIST_VIEW,
   idsOf,
   NO_ACCOUNT,
-  type SignInForm,
   toggledId,
   useConnectedOnly,
   useIdsByAccount,
@@ -34,6 +30,7 @@ import { useIdleWork } from "../state/idleWork";
 import { useKeptList } from "../state/keptList";
 import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayHealth } from "../state/trayHealth";
+import { useSignIn } from "../state/signIn";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import { useWindowTitle } from "../state/windowTitle";
@@ -46,13 +43,7 @@ export { REFRESH_INTERVAL_MS } from "../state/accountFeeds";
 /** The title and window title of the "All accounts" view. */
 export const ALL_ACCOUNTS_TITLE = "All accounts";
 
-/** The error of an "Add account…" with the URL and token of an account already signed in. */
-export const ALREADY_SIGNED_IN = "You are already signed in to this account.";
-
-/** The error of a "Sign in again" whose URL was changed: the account stays at its own. */
-export function sameUrlNeeded(apiUrl: string): string {
-  return `Signing in again keeps the account's URL, ${apiUrl}. To use another server, add an account.`;
-}
+export { ALREADY_SIGNED_IN, sameUrlNeeded } from "../state/signIn";
 
 export interface AppProps {
   /** Where accounts, favourites and "Connected only" are kept; the real settings file by default. */
@@ -61,18 +52,10 @@ export interface AppProps {
   keptListStore?: KeptListStore;
 }
 
-type FormUpdate = (change: Partial<SignInForm>) => void;
-
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
 export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const [ready, setReady] = useState(false);
   const accounts = useAccounts();
-  const [form, updateForm] = useRecordState(EMPTY_SIGN_IN_FORM);
-  // "Add account…": the sign-in form over the accounts signed in, with fields of its own.
-  const [addForm, updateAddForm] = useRecordState(EMPTY_SIGN_IN_FORM);
-  const [adding, setAdding] = useState(false);
-  // "Sign in again": the same form over the account shown, whose token the server rejects.
-  const [renewing, setRenewing] = useState<Account | null>(null);
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
   // Each account's collapsed sections, and the accounts folded in the "All accounts" view; never saved.
   const collapsed = useIdsByAccount(() => Promise.resolve());
@@ -81,12 +64,6 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const connectedOnly = useConnectedOnly(settings);
   const watched = useWatchedPeers(settings);
   const keptList = useKeptList(keptListStore);
-  // What a sign-out of the last account leaves for the next sign-in, as
-  // before accounts: the time of the last refresh and the collapsed sections.
-  const carried = useRef<{ lastRefreshedAt: Date | null; collapsedIds: string[] }>({
-    lastRefreshedAt: null,
-    collapsedIds: [],
-  });
   // The shown names of the latest draw, for answers that arrive between draws.
   const namesNow = useRef<{ accounts: Account[]; names: string[] }>({ accounts: [], names: [] });
 
@@ -107,6 +84,18 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
       ? sectionsFor.prepare(shownOf(peers), idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
   const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare });
+  const signIn = useSignIn({
+    settings,
+    accounts,
+    onAdded: (added, start) => {
+      const { id } = added.account;
+      favorites.load(id, added.favorites);
+      watched.load(id, added.watched);
+      collapsed.load(id, start.collapsedIds);
+      feeds.open(added.account, { lastRefreshedAt: start.lastRefreshedAt });
+      accounts.add(added.account);
+    },
+  });
 
   // Start: read the stored values together, once. This and the timers below
   // are layout effects only to run right after the render: a plain effect
@@ -124,12 +113,12 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
         const list = loaded.accounts.map(({ account }) => account);
         accounts.load(list, loaded.activeId, names, loaded.allView);
         const active = list.find((account) => account.id === loaded.activeId);
-        if (active) updateForm({ apiUrl: active.apiUrl, token: active.token });
+        if (active) signIn.fill({ apiUrl: active.apiUrl, token: active.token });
         setReady(true);
       },
       (failure) => {
         // Unreadable settings: offer the sign-in form and say why.
-        updateForm({ error: errorText(failure) });
+        signIn.fill({ error: errorText(failure) });
         setReady(true);
       },
     );
@@ -190,8 +179,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     const target = current.accounts.find((candidate) => candidate.id === id);
     if (!target || (target.id === current.activeId && !current.allView)) return;
     accounts.activate(id);
-    setAdding(false);
-    setRenewing(null);
+    signIn.close();
     // The screen shows the switch; a file that keeps the earlier one is no news.
     settings.activateAccount(id).catch(() => undefined);
     if (current.allView) settings.saveAllView(false).catch(() => undefined);
@@ -201,74 +189,13 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     const current = accounts.current();
     if (current.allView || current.accounts.length < 2) return;
     accounts.showAll(true);
-    setAdding(false);
-    setRenewing(null);
+    signIn.close();
     settings.saveAllView(true).catch(() => undefined);
   };
 
   const latestSwitch = useRef(switchTo);
   latestSwitch.current = switchTo;
   useEffect(() => listenToNative((message) => latestSwitch.current(message.account)), []);
-
-  const connect = async (
-    event: JSX.TargetedEvent<HTMLFormElement, Event>,
-    fields: SignInForm,
-    update: FormUpdate,
-  ): Promise<boolean> => {
-    event.preventDefault();
-    update({ signingIn: true, error: null });
-    const candidate: Credentials = { apiUrl: fields.apiUrl.trim(), token: fields.token.trim() };
-    let connected = false;
-    try {
-      const signedIn = accounts.current().accounts;
-      if (signedIn.some((other) => other.apiUrl === candidate.apiUrl && other.token === candidate.token)) {
-        throw new Error(ALREADY_SIGNED_IN);
-      }
-      await testConnection(candidate);
-      const added = await settings.addAccount(candidate);
-      const { id } = added.account;
-      const first = accounts.current().accounts.length === 0;
-      favorites.load(id, added.favorites);
-      watched.load(id, added.watched);
-      collapsed.load(id, first ? carried.current.collapsedIds : []);
-      feeds.open(added.account, first ? { lastRefreshedAt: carried.current.lastRefreshedAt } : {});
-      accounts.add(added.account);
-      connected = true;
-    } catch (failure) {
-      update({ error: errorText(failure) });
-    }
-    update({ signingIn: false });
-    return connected;
-  };
-
-  /**
-   * Signs the account in again with the form's token, without signing out:
-   * the token is tested first and only then replaces the stored one. The
-   * account keeps its id, name and lists, and refreshes at once.
-   */
-  const renewToken = async (event: JSX.TargetedEvent<HTMLFormElement, Event>, account: Account) => {
-    event.preventDefault();
-    updateAddForm({ signingIn: true, error: null });
-    const candidate: Credentials = { apiUrl: addForm.apiUrl.trim(), token: addForm.token.trim() };
-    let renewed: Account | null = null;
-    try {
-      if (candidate.apiUrl !== account.apiUrl) throw new Error(sameUrlNeeded(account.apiUrl));
-      const others = accounts.current().accounts.filter((other) => other.id !== account.id);
-      if (others.some((other) => other.apiUrl === candidate.apiUrl && other.token === candidate.token)) {
-        throw new Error(ALREADY_SIGNED_IN);
-      }
-      await testConnection(candidate);
-      renewed = await settings.replaceToken(account, candidate.token);
-    } catch (failure) {
-      updateAddForm({ error: errorText(failure) });
-    }
-    updateAddForm({ signingIn: false });
-    if (renewed && accounts.isLive(account)) {
-      // The new record replaces the old one: its timer starts anew with a refresh at once.
-      accounts.replace(account, renewed);
-      setRenewing(null);
-    }
-  };
 
   const signOut = async () => {
     const current = accounts.current();
@@ -282,10 +209,10 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     }
     keptList.signedOut(leaving);
     if (!next) {
-      carried.current = {
-        lastRefreshedAt: feeds.feeds.get(leaving.id)?.lastRefreshedAt ?? carried.current.lastRefreshedAt,
+      signIn.signedOut({
+        lastRefreshedAt: feeds.feeds.get(leaving.id)?.lastRefreshedAt ?? null,
         collapsedIds: collapsed.latestOf(leaving.id),
-      };
+      });
     }
     feeds.close(leaving);
     accounts.remove(leaving.id);
@@ -293,11 +220,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     favorites.drop(leaving.id);
     watched.drop(leaving.id);
     collapsed.drop(leaving.id);
-    if (next) {
-      feeds.showKept(next, () => accounts.isActive(next));
-    } else {
-      updateForm({ token: "" });
-    }
+    if (next) feeds.showKept(next, () => accounts.isActive(next));
   };
 
   const rename = (text: string) => {
@@ -378,10 +301,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     allView,
     onSwitch: switchTo,
     onShowAll: showAllAccounts,
-    onAdd: () => {
-      updateAddForm(EMPTY_SIGN_IN_FORM);
-      setAdding(true);
-    },
+    onAdd: signIn.startAdd,
     onRename: rename,
     currentName: activeId !== null ? (accounts.names.get(activeId) ?? null) : null,
   };
@@ -394,42 +314,20 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     );
   }
 
-  if (!active) {
+  const signInForm = signIn.form(active !== null);
+  if (signInForm) {
+    const { fields, update, submit, cancel } = signInForm;
     return (
       <SignInScreen
-        {...form}
-        onApiUrlInput={(apiUrl) => updateForm({ apiUrl })}
-        onTokenInput={(token) => updateForm({ token })}
-        onSubmit={(event) => void connect(event, form, updateForm)}
+        {...fields}
+        onApiUrlInput={(apiUrl) => update({ apiUrl })}
+        onTokenInput={(token) => update({ token })}
+        onSubmit={submit}
+        onCancel={cancel}
       />
     );
   }
-
-  if (renewing) {
-    return (
-      <SignInScreen
-        {...addForm}
-        onApiUrlInput={(apiUrl) => updateAddForm({ apiUrl })}
-        onTokenInput={(token) => updateAddForm({ token })}
-        onSubmit={(event) => void renewToken(event, renewing)}
-        onCancel={() => setRenewing(null)}
-      />
-    );
-  }
-
-  if (adding) {
-    return (
-      <SignInScreen
-        {...addForm}
-        onApiUrlInput={(apiUrl) => updateAddForm({ apiUrl })}
-        onTokenInput={(token) => updateAddForm({ token })}
-        onSubmit={(event) =>
-          void connect(event, addForm, updateAddForm).then((connected) => connected && setAdding(false))
-        }
-        onCancel={() => setAdding(false)}
-      />
-    );
-  }
+  if (!active) return null;
 
   // The "All accounts" view folds and unfolds the sections of every account,
   // and refreshes every one of them.
@@ -497,15 +395,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
                   failedInRow: account.failedInRow,
                 })
           }
-          onSignInAgain={
-            !all && account.problem === "rejected"
-              ? () => {
-                  updateAddForm({ ...EMPTY_SIGN_IN_FORM, apiUrl: active.apiUrl });
-                  setAdding(false);
-                  setRenewing(active);
-                }
-              : undefined
-          }
+          onSignInAgain={!all && account.problem === "rejected" ? () => signIn.startRenew(active) : undefined}
         />
       </TerminalFoundContext.Provider>
     </WatchProvider>
