@@ -76,15 +76,21 @@ function listedEntries(member: unknown): { entries: AccountEntry[]; active: unkn
   if (!isObject(member) || !Array.isArray(member.list)) return null;
   const entries: AccountEntry[] = [];
   const ids = new Set<string>();
+  const plainUrls = new Set<string>();
   for (const item of member.list) {
     // An entry that cannot name its keyring item is left out rather than guessed at.
     if (!isObject(item) || !isAccountId(item.id) || ids.has(item.id) || !isNonEmptyText(item.apiUrl)) continue;
     ids.add(item.id);
+    // A hand-edited file may list two entries at a URL without "keyed": true.
+    // The first keeps the URL's plain item and kept list; a later one is told
+    // apart by its id, so that it never reaches or deletes the first one's.
+    const keyed = item.keyed === true || plainUrls.has(item.apiUrl);
+    if (!keyed) plainUrls.add(item.apiUrl);
     entries.push({
       id: item.id,
       apiUrl: item.apiUrl,
       name: isNonEmptyText(item.name) ? cleanAccountName(item.name) : null,
-      keyed: item.keyed === true,
+      keyed,
       favorites: Array.isArray(item.favorites) ? (item.favorites as string[]) : [],
       watched: textsIn(item.watched),
     });
@@ -210,6 +216,21 @@ export interface Account extends Credentials {
   id: string;
   /** Its keyring item and kept list are told apart by its id. */
   keyed: boolean;
+}
+
+/**
+ * Whose keyring item and kept list: the account's URL, and "" for the first
+ * account at the URL (the URL's plain item and kept list, as with one
+ * account) or the id of a further one. No two accounts read from one file
+ * share a key.
+ */
+export interface AccountKey {
+  apiUrl: string;
+  account: string;
+}
+
+export function accountKey({ apiUrl, id, keyed }: Pick<Account, "apiUrl" | "id" | "keyed">): AccountKey {
+  return { apiUrl, account: keyed ? id : "" };
 }
 
 /** The ids an account keeps in the settings. */

@@ -5,6 +5,8 @@
 import {
   type Account,
   type AccountEntry,
+  type AccountKey,
+  accountKey,
   type AccountLists,
   accountsMember,
   nextAccountId,
@@ -102,25 +104,24 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
     return mirror;
   }
 
-  const tokenOf = (entry: AccountEntry) =>
-    entry.keyed
-      ? invoke("load_account_token", { apiUrl: entry.apiUrl, account: entry.id })
-      : invoke("load_token", { apiUrl: entry.apiUrl });
+  // The first account at a URL has the URL's plain item; a further one its own.
+  const loadToken = ({ apiUrl, account }: AccountKey) =>
+    account === "" ? invoke("load_token", { apiUrl }) : invoke("load_account_token", { apiUrl, account });
+  const storeToken = ({ apiUrl, account }: AccountKey, token: string) =>
+    account === ""
+      ? invoke("store_token", { apiUrl, token })
+      : invoke("store_account_token", { apiUrl, account, token });
+  const deleteToken = ({ apiUrl, account }: AccountKey) =>
+    account === "" ? invoke("delete_token", { apiUrl }) : invoke("delete_account_token", { apiUrl, account });
 
   async function lookUp(entry: AccountEntry): Promise<TokenAnswer> {
     try {
-      const token = await tokenOf(entry);
+      const token = await loadToken(accountKey(entry));
       return isNonEmptyText(token) ? { token } : "missing";
     } catch {
       // Without a reachable secret store the user signs in again; the account stays in the file.
       return "unreachable";
     }
-  }
-
-  function deleteToken(entry: AccountEntry): Promise<unknown> {
-    return entry.keyed
-      ? invoke("delete_account_token", { apiUrl: entry.apiUrl, account: entry.id })
-      : invoke("delete_token", { apiUrl: entry.apiUrl });
   }
 
   /**
@@ -182,7 +183,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const answers = await Promise.all(
           stored.entries.map(async (entry): Promise<TokenAnswer> => {
             if (fileToken !== null && !stored.present.accounts && entry.id === stored.activeId) {
-              return moveTokenOutOfFile(ops, entry.apiUrl, fileToken);
+              return moveTokenOutOfFile(ops, entry, fileToken);
             }
             return lookUp(entry);
           }),
@@ -220,8 +221,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const keyed = last.entries.some((entry) => entry.apiUrl === apiUrl && !entry.keyed);
         const id = nextAccountId(last.entries);
         // The token goes first: if the secret store refuses it, nothing is written.
-        if (keyed) await invoke("store_account_token", { apiUrl, account: id, token });
-        else await invoke("store_token", { apiUrl, token });
+        await storeToken(accountKey({ apiUrl, id, keyed }), token);
         const lists = last.entries.length === 0 ? last.spare : { favorites: [], watched: [] };
         const entry: AccountEntry = { id, apiUrl, name: null, keyed, ...lists };
         await write(ops, { ...last, entries: [...last.entries, entry], activeId: id });
@@ -235,9 +235,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         if (!last.entries.some((entry) => entry.id === account.id && entry.apiUrl === account.apiUrl)) {
           throw new Error("This account is no longer signed in.");
         }
-        const { apiUrl, id } = account;
-        if (account.keyed) await invoke("store_account_token", { apiUrl, account: id, token });
-        else await invoke("store_token", { apiUrl, token });
+        await storeToken(accountKey(account), token);
         return { ...account, token };
       }),
 
@@ -259,7 +257,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const spare = entries.length === 0 ? { favorites: gone.favorites, watched: gone.watched } : last.spare;
         await write(ops, { ...last, entries, activeId, allView: entries.length > 1 && last.allView, spare });
         // The file no longer names the account; a token left behind is unreachable.
-        await deleteToken(gone).catch(() => undefined);
+        await deleteToken(accountKey(gone)).catch(() => undefined);
       }),
 
     renameAccount: (id, name) =>
@@ -283,10 +281,10 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
    * If that fails the file keeps it and the next start retries; the account
    * is usable all the same.
    */
-  async function moveTokenOutOfFile(ops: StoreOperations, apiUrl: string, token: string): Promise<TokenAnswer> {
+  async function moveTokenOutOfFile(ops: StoreOperations, entry: AccountEntry, token: string): Promise<TokenAnswer> {
     try {
-      await invoke("store_token", { apiUrl, token });
-      await ops.set(CREDENTIALS_KEY, { apiUrl });
+      await storeToken(accountKey(entry), token);
+      await ops.set(CREDENTIALS_KEY, { apiUrl: entry.apiUrl });
       await ops.save();
     } catch {
       // Usable all the same.

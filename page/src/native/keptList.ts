@@ -2,7 +2,7 @@
 // user's cache folder, so that a start with the server out of reach has a list
 // to show.
 
-import type { Account } from "../model/accounts";
+import { type Account, accountKey } from "../model/accounts";
 import { isNonEmptyText, isObject } from "../model/json";
 import type { Peer } from "../model/types";
 import { call, type Call } from "./commands";
@@ -40,7 +40,7 @@ export interface KeptListStore {
 
 /** Where the account's list is kept. */
 export function keptListPlace(account: Account): KeptListPlace {
-  return { apiUrl: account.apiUrl, account: account.keyed ? account.id : "" };
+  return accountKey(account);
 }
 
 function placeKey({ apiUrl, account }: KeptListPlace): string {

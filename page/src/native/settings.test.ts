@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { accountKey } from "../model/accounts";
 import type { Call, CommandName, Commands } from "./commands";
 import {
   ACCOUNTS_KEY,
@@ -399,6 +400,72 @@ describe("removeAccount", () => {
     await settings.removeAccount("2", "1");
     expect(native.secrets).toEqual(new Map([["https://m", "vmp_home"]]));
     expect(native.file).toEqual({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
+  });
+});
+
+describe("a hand-edited file that would have two accounts share a key", () => {
+  // Secrets: "https://m" is the URL's plain item, "https://m #N" account N's own.
+  it.each<{ name: string; list: { id: string; keyed?: unknown }[]; secrets: Record<string, string>; loaded: string[] }>(
+    [
+      {
+        name: '"keyed" as a text',
+        list: [{ id: "1" }, { id: "2", keyed: "true" }],
+        secrets: { "https://m": "vmp_home", "https://m #2": "vmp_work" },
+        loaded: ["1 https://m vmp_home", "2 https://m vmp_work keyed"],
+      },
+      {
+        name: '"keyed" as false',
+        list: [{ id: "1" }, { id: "2", keyed: false }],
+        secrets: { "https://m": "vmp_home", "https://m #2": "vmp_work" },
+        loaded: ["1 https://m vmp_home", "2 https://m vmp_work keyed"],
+      },
+      {
+        name: "a copied entry without its own token: it must sign in again",
+        list: [{ id: "1" }, { id: "2" }],
+        secrets: { "https://m": "vmp_home" },
+        loaded: ["1 https://m vmp_home"],
+      },
+      {
+        name: "the plain one after a keyed one",
+        list: [{ id: "1" }, { id: "2", keyed: true }, { id: "3", keyed: 1 }],
+        secrets: { "https://m": "vmp_home", "https://m #2": "vmp_work", "https://m #3": "vmp_lab" },
+        loaded: ["1 https://m vmp_home", "2 https://m vmp_work keyed", "3 https://m vmp_lab keyed"],
+      },
+      {
+        name: "the first entry keyed when it need not be: the later plain one shares nothing",
+        list: [{ id: "1", keyed: true }, { id: "2" }],
+        secrets: { "https://m #1": "vmp_home", "https://m": "vmp_work" },
+        loaded: ["1 https://m vmp_home keyed", "2 https://m vmp_work"],
+      },
+    ],
+  )("$name", async ({ list, secrets, loaded: expected }) => {
+    const file = {
+      [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+      [ACCOUNTS_KEY]: { active: "1", list: list.map((entry) => ({ ...entry, apiUrl: "https://m" })) },
+    };
+    const native = new FakeNative(file).withSecrets(new Map(Object.entries(secrets)));
+    const settings = createSettings(native.invoke);
+    const result = await settings.loadAccounts();
+    expect(
+      result.accounts.map(
+        ({ account }) => `${account.id} ${account.apiUrl} ${account.token}${account.keyed ? " keyed" : ""}`,
+      ),
+    ).toEqual(expected);
+    // One lookup of the URL's plain item, and a key of its own, token and kept list, for each account.
+    expect(native.count("load_token")).toBe(1);
+    const keys = result.accounts.map(({ account }) => JSON.stringify(accountKey(account)));
+    expect(new Set(keys).size).toBe(keys.length);
+
+    // Every entry but the plain item's holder goes without touching that item.
+    const holder = list.find((entry) => entry.keyed !== true)!.id;
+    for (const { id } of list.filter((entry) => entry.id !== holder)) await settings.removeAccount(id, holder);
+    expect(native.count("delete_token")).toBe(0);
+    expect(native.secrets.get("https://m")).toBe(secrets["https://m"]);
+    // The holder is left, still with the URL's plain item.
+    const again = await createSettings(new FakeNative(native.file!).withSecrets(native.secrets).invoke).loadAccounts();
+    expect(again.accounts.map(({ account }) => [account.token, account.keyed])).toEqual([
+      [secrets["https://m"], false],
+    ]);
   });
 });
 
