@@ -4,12 +4,16 @@
 
 #include "glib/glib_handle.hpp"
 #include "platform/user_folders.hpp"
+#include "token_store/token_store.hpp"
 
 namespace kept_list {
 
 std::expected<std::filesystem::path, std::string> kept_list_file(const platform::EnvironmentLookup& environment,
                                                                  std::string_view application_identifier,
                                                                  std::string_view api_url, std::string_view account) {
+    if (!account.empty()) {
+        if (auto checked = token_store::check_account_id(account); !checked) return std::unexpected(checked.error());
+    }
     auto home = platform::cache_home(environment);
     if (!home) return std::unexpected("Could not find the cache directory for the peer list: " + home.error());
     std::string hashed(api_url);

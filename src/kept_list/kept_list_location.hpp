@@ -14,8 +14,10 @@
 namespace kept_list {
 
 /// The file for the account at `api_url` named by `account` (empty for the
-/// first account at the URL). The name is a hash, so it holds neither the
-/// server's address nor characters a file name cannot take.
+/// first account at the URL), or the error text: a further account's id must
+/// be one the token store takes (token_store::check_account_id). The name is
+/// a hash, so it holds neither the server's address nor characters a file
+/// name cannot take.
 std::expected<std::filesystem::path, std::string> kept_list_file(const platform::EnvironmentLookup& environment,
                                                                  std::string_view application_identifier,
                                                                  std::string_view api_url, std::string_view account);

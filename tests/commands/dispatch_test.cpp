@@ -346,7 +346,10 @@ TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
 // takes every list the writer makes, texts to escape and filled-in names included.
 TEST_F(Dispatch, TheTextFetchPeersAnsweredIsKeptAsItIs) {
     const test_support::TemporaryDirectory cache;
-    ASSERT_EQ(setenv("XDG_CACHE_HOME", cache.path().c_str(), 1), 0);
+    services.environment = [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_CACHE_HOME") return cache.path().string();
+        return std::nullopt;
+    };
     const velmora::testing::RawServer api([](const std::string&) {
         return velmora::testing::raw_response(
             "200 OK",
@@ -362,7 +365,6 @@ TEST_F(Dispatch, TheTextFetchPeersAnsweredIsKeptAsItIs) {
     auto loaded = call(shell::command_table(), "load_kept_list", {{"apiUrl", api.base_url()}, {"account", ""}});
     ASSERT_TRUE(loaded && loaded->has_value());
     EXPECT_TRUE((*loaded)->starts_with("{\"peers\":" + **fetched + ",\"savedAt\":")) << **loaded;
-    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {

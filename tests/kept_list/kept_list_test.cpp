@@ -83,6 +83,36 @@ TEST(KeptListLocation, EachFurtherAccountAtAUrlHasAFileOfItsOwn) {
     EXPECT_EQ(second.parent_path(), first.parent_path());
 }
 
+// A further account's id takes the token store's rule, so that the kept
+// list and the token of one account are named alike.
+TEST(KeptListLocation, AnAccountIdOutsideItsAlphabetNamesNoFile) {
+    const auto environment = environment_of({{"HOME", "/home/u"}});
+    const struct {
+        std::string account;
+        bool named;
+    } cases[] = {
+        {"", true},
+        {"a2", true},
+        {"A-z_09", true},
+        {std::string(64, 'a'), true},
+        {std::string(65, 'a'), false},
+        {"../x", false},
+        {"a b", false},
+        {"a\nb", false},
+        {"a/b", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.account);
+        const auto file = kept_list_file(environment, identifier, api_url, row.account);
+        if (row.named) {
+            EXPECT_TRUE(file.has_value()) << file.error();
+        } else {
+            ASSERT_FALSE(file.has_value());
+            EXPECT_EQ(file.error(), "The account id must be 1 to 64 letters, digits, '_' or '-'");
+        }
+    }
+}
+
 class KeptListFile : public ::testing::Test {
 protected:
     TemporaryDirectory directory;

@@ -1,8 +1,8 @@
 #include "lib/commands/commands.hpp"
 
 #include <array>
+#include <exception>
 #include <filesystem>
-#include <stdexcept>
 
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "identity/app_identity.hpp"
@@ -129,32 +129,44 @@ void clear_tray_body(const CommandServices& services, std::vector<std::string>, 
     reply.resolve("null");
 }
 
-/// The kept list's file of an account; `account` is empty for the first at its URL.
-std::filesystem::path kept_list_file_of(const std::string& api_url, const std::string& account) {
-    if (!account.empty()) {
-        if (auto checked = token_store::check_account_id(account); !checked) throw std::runtime_error(checked.error());
-    }
-    auto file = kept_list::kept_list_file(platform::process_environment, identity::identifier, api_url, account);
-    if (!file) throw std::runtime_error(file.error());
-    return *file;
-}
-
 // The kept list: its calls come from the page one at a time (the page
 // waits for each answer before the next call), so a save sent before a
-// sign-out cannot overtake the deletion that follows it.
-void load_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto kept = kept_list::load_kept_list(kept_list_file_of(arguments[0], arguments[1]), arguments[0], arguments[1]);
+// sign-out cannot overtake the deletion that follows it. The URL and the
+// account lead the arguments of each.
+std::expected<std::filesystem::path, std::string> kept_list_file_of(const CommandServices& services,
+                                                                    const std::vector<std::string>& arguments) {
+    return kept_list::kept_list_file(services.environment, identity::identifier, arguments[0], arguments[1]);
+}
+
+void load_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = kept_list_file_of(services, arguments);
+    if (!file) {
+        reply.reject(file.error());
+        return;
+    }
+    auto kept = kept_list::load_kept_list(*file, arguments[0], arguments[1]);
     reply.resolve(kept ? std::move(*kept) : std::string("null"));
 }
 
-void save_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    answer_null_or_reject(kept_list::save_kept_list(kept_list_file_of(arguments[0], arguments[1]), arguments[0],
-                                                    arguments[1], arguments[2]),
-                          reply);
+void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = kept_list_file_of(services, arguments);
+    if (!file) {
+        reply.reject(file.error());
+        return;
+    }
+    answer_null_or_reject(kept_list::save_kept_list(*file, arguments[0], arguments[1], arguments[2]), reply);
 }
 
-void delete_kept_list_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
-    answer_null_or_reject(kept_list::delete_kept_list(kept_list_file_of(arguments[0], arguments[1])), reply);
+void delete_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                           framework::Reply& reply) {
+    const auto file = kept_list_file_of(services, arguments);
+    if (!file) {
+        reply.reject(file.error());
+        return;
+    }
+    answer_null_or_reject(kept_list::delete_kept_list(*file), reply);
 }
 
 // Peer actions: the host is the server's text, checked again here whatever

@@ -46,7 +46,7 @@ struct CommandServices {
     std::function<void(std::string uri, framework::Reply reply)> open_uri = [](std::string, framework::Reply reply) {
         reply.reject("Opening addresses is not available");
     };
-    /// The environment the terminal is looked up in.
+    /// The environment the terminal and the kept lists' folder are looked up in.
     platform::EnvironmentLookup environment = platform::process_environment;
 };
 
