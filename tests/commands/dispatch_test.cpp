@@ -313,18 +313,21 @@ TEST_F(Dispatch, TheManagementCommandsRejectWithThePlainErrorText) {
     }
 }
 
-TEST_F(Dispatch, TheApplicationTableHoldsTheSixCommandsThenTheAdditions) {
+TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
     std::vector<std::string> names;
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{
-                  "fetch_peers", "get_server_name", "test_connection", "store_token", "load_token", "delete_token",
-                  "update_tray", "clear_tray", "load_kept_list", "save_kept_list", "delete_kept_list",
-                  "show_notification", "store_account_token", "load_account_token", "delete_account_token",
-                  "find_terminal", "open_ssh_in_terminal", "open_in_browser", "update_tray_health"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "fetch_peers", "get_server_name", "test_connection",                         // management
+                         "store_token", "load_token", "delete_token",                                 // tokens
+                         "store_account_token", "load_account_token", "delete_account_token",         // account tokens
+                         "load_kept_list", "save_kept_list", "delete_kept_list",                      // kept list
+                         "update_tray", "update_tray_health", "clear_tray",                           // tray
+                         "show_notification",                                                         // notifications
+                         "find_terminal", "open_ssh_in_terminal", "open_in_browser",                  // peer actions
+                     }));
 }
 
-TEST_F(Dispatch, TheAddedCommandsCheckTheirArgumentsLikeTheOthers) {
+TEST_F(Dispatch, TheKeptListAccountTokenAndNotificationCommandsCheckTheirArguments) {
     const std::pair<const char*, nlohmann::json> cases[] = {
         {"save_kept_list", {{"apiUrl", "https://x.example"}, {"account", ""}, {"peers", nlohmann::json::array()}}},
         {"save_kept_list", {{"apiUrl", "https://x.example"}, {"peers", "[]"}}},

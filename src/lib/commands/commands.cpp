@@ -20,14 +20,14 @@ namespace {
 
 constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
-constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
-constexpr std::array<std::string_view, 0> no_arguments{};
-constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
+constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
+constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
+constexpr std::array<std::string_view, 0> no_arguments{};
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -50,7 +50,7 @@ void answer_token(const std::expected<std::optional<std::string>, std::string>& 
         reply.resolve(json_string(**token));
 }
 
-// The management commands complete on the HTTP engine's thread.
+// The management commands complete wherever the HTTP engine runs its completions.
 velmora::Completion answer_with(framework::Reply reply) {
     return [reply = std::move(reply)](velmora::CommandResult result) mutable {
         if (result)
@@ -100,6 +100,43 @@ void delete_account_token_body(const CommandServices&, std::vector<std::string> 
     answer_null_or_reject(token_store::delete_account_token(arguments[0], arguments[1]), reply);
 }
 
+// The kept list: its calls come from the page one at a time (the page
+// waits for each answer before the next call), so a save sent before a
+// sign-out cannot overtake the deletion that follows it. The URL and the
+// account lead the arguments of each.
+/// The kept list's file for the URL and account that lead `arguments`, or
+/// none once `reply` is rejected with the reason.
+std::optional<std::filesystem::path> kept_list_file_of(const CommandServices& services,
+                                                       const std::vector<std::string>& arguments,
+                                                       framework::Reply& reply) {
+    auto file = kept_list::kept_list_file(services.environment, identity::identifier, arguments[0], arguments[1]);
+    if (file) return std::move(*file);
+    reply.reject(file.error());
+    return std::nullopt;
+}
+
+void load_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = kept_list_file_of(services, arguments, reply);
+    if (!file) return;
+    auto kept = kept_list::load_kept_list(*file, arguments[0], arguments[1]);
+    reply.resolve(kept ? std::move(*kept) : std::string("null"));
+}
+
+void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = kept_list_file_of(services, arguments, reply);
+    if (!file) return;
+    answer_null_or_reject(kept_list::save_kept_list(*file, arguments[0], arguments[1], arguments[2]), reply);
+}
+
+void delete_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                           framework::Reply& reply) {
+    const auto file = kept_list_file_of(services, arguments, reply);
+    if (!file) return;
+    answer_null_or_reject(kept_list::delete_kept_list(*file), reply);
+}
+
 // The page waits for each answer before it sends the next summary, so
 // answering only after handing the summary on keeps them in order.
 void update_tray_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
@@ -129,44 +166,13 @@ void clear_tray_body(const CommandServices& services, std::vector<std::string>, 
     reply.resolve("null");
 }
 
-// The kept list: its calls come from the page one at a time (the page
-// waits for each answer before the next call), so a save sent before a
-// sign-out cannot overtake the deletion that follows it. The URL and the
-// account lead the arguments of each.
-std::expected<std::filesystem::path, std::string> kept_list_file_of(const CommandServices& services,
-                                                                    const std::vector<std::string>& arguments) {
-    return kept_list::kept_list_file(services.environment, identity::identifier, arguments[0], arguments[1]);
-}
-
-void load_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
-                         framework::Reply& reply) {
-    const auto file = kept_list_file_of(services, arguments);
-    if (!file) {
-        reply.reject(file.error());
+void show_notification_body(const CommandServices& services, std::vector<std::string> arguments,
+                            framework::Reply& reply) {
+    if (!services.notifications) {
+        reply.reject("Desktop notifications are not available");
         return;
     }
-    auto kept = kept_list::load_kept_list(*file, arguments[0], arguments[1]);
-    reply.resolve(kept ? std::move(*kept) : std::string("null"));
-}
-
-void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
-                         framework::Reply& reply) {
-    const auto file = kept_list_file_of(services, arguments);
-    if (!file) {
-        reply.reject(file.error());
-        return;
-    }
-    answer_null_or_reject(kept_list::save_kept_list(*file, arguments[0], arguments[1], arguments[2]), reply);
-}
-
-void delete_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
-                           framework::Reply& reply) {
-    const auto file = kept_list_file_of(services, arguments);
-    if (!file) {
-        reply.reject(file.error());
-        return;
-    }
-    answer_null_or_reject(kept_list::delete_kept_list(*file), reply);
+    answer_null_or_reject(services.notifications->show(arguments[0], arguments[1]), reply);
 }
 
 // Peer actions: the host is the server's text, checked again here whatever
@@ -207,41 +213,38 @@ void open_in_browser_body(const CommandServices& services, std::vector<std::stri
     services.open_uri("http://" + arguments[0] + "/", std::move(reply));
 }
 
-void show_notification_body(const CommandServices& services, std::vector<std::string> arguments,
-                            framework::Reply& reply) {
-    if (!services.notifications) {
-        reply.reject("Desktop notifications are not available");
-        return;
-    }
-    answer_null_or_reject(services.notifications->show(arguments[0], arguments[1]), reply);
-}
-
 constexpr std::array commands{
+    // Management: the account's peer list from its API, and the server's name
+    // from the URL alone.
     Command{"fetch_peers", url_and_token, fetch_peers_body},
     Command{"get_server_name", url_and_token, get_server_name_body},
     Command{"test_connection", url_and_token, test_connection_body},
+    // Tokens: the access token of the first account at an API URL, in the
+    // secret store.
     Command{"store_token", url_and_token, store_token_body, Lane::keyring},
     Command{"load_token", url_only, load_token_body, Lane::keyring},
     Command{"delete_token", url_only, delete_token_body, Lane::keyring},
-    // Additions beyond the management and token commands. The tray's quick
-    // menu follows the page's account.
-    Command{"update_tray", tray_summary, update_tray_body},
-    Command{"clear_tray", no_arguments, clear_tray_body},
-    // The kept list and the watched peers' notifications.
-    Command{"load_kept_list", url_and_account, load_kept_list_body},
-    Command{"save_kept_list", url_account_and_peers, save_kept_list_body},
-    Command{"delete_kept_list", url_and_account, delete_kept_list_body},
-    Command{"show_notification", summary_and_body, show_notification_body, Lane::notifications},
-    // Further accounts at one URL.
+    // Account tokens: each further account at a URL has an item of its own.
     Command{"store_account_token", url_account_and_token, store_account_token_body, Lane::keyring},
     Command{"load_account_token", url_and_account, load_account_token_body, Lane::keyring},
     Command{"delete_account_token", url_and_account, delete_account_token_body, Lane::keyring},
-    // Peer actions.
+    // Kept list: an account's last peer list, shown at the next start while
+    // the server cannot be reached.
+    Command{"load_kept_list", url_and_account, load_kept_list_body},
+    Command{"save_kept_list", url_account_and_peers, save_kept_list_body},
+    Command{"delete_kept_list", url_and_account, delete_kept_list_body},
+    // Tray: the quick menu follows the page's account; its title and
+    // attention state follow how that account fares.
+    Command{"update_tray", tray_summary, update_tray_body},
+    Command{"update_tray_health", health_and_since, update_tray_health_body},
+    Command{"clear_tray", no_arguments, clear_tray_body},
+    // Notifications: the watched peers' changes, through the desktop's
+    // notification service.
+    Command{"show_notification", summary_and_body, show_notification_body, Lane::notifications},
+    // Peer actions: ssh to a peer in a terminal, or open its address in the browser.
     Command{"find_terminal", no_arguments, find_terminal_body},
     Command{"open_ssh_in_terminal", host_only, open_ssh_in_terminal_body},
     Command{"open_in_browser", host_only, open_in_browser_body},
-    // How the account shown fares, for the tray's title and attention state.
-    Command{"update_tray_health", health_and_since, update_tray_health_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {
