@@ -84,8 +84,8 @@ constexpr int large_block_bytes = 1 << 20;
 // glibc gives each thread that allocates an arena of its own, up to eight per
 // core, and an arena keeps the pages of what was freed in it. The runtime has
 // a worker per core, and each refresh's records are made and freed on
-// whichever worker runs it: on a machine of many cores the process came to
-// hold some 4 MB in each of sixteen arenas. Its threads share two instead.
+// whichever worker runs it: on a machine of many cores the process would
+// hold megabytes in each of many arenas. Its threads share two instead.
 constexpr int arena_count = 2;
 
 [[noreturn]] void start(framework::BuildOptions options) {

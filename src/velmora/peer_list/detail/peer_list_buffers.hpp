@@ -14,9 +14,9 @@
 // however large a list was, so one large answer does not leave an idle tray
 // app holding fifteen times its size; larger lists get fresh buffers, of
 // ordinary pages. Huge pages cost more where a virtual machine hands freed
-// memory back to its host: each one made from such memory took 1–2 ms, a
-// quarter of a 50,000-peer start. Only a list read whole gives its buffers
-// back: a failed reading keeps nothing.
+// memory back to its host: making each one from such memory takes
+// milliseconds. Only a list read whole gives its buffers back: a failed
+// reading keeps nothing.
 
 #include <cstddef>
 #include <memory>
