@@ -153,9 +153,14 @@ export interface ChangedPlaces {
 /**
  * What is known of a list this module made: the list it was made over, and
  * where it holds records that are neither that list's record at the same
- * place nor that record only seen again (null when the lengths differ).
+ * place nor that record only seen again (null when the lengths differ). The
+ * earlier list is held weakly: each list would otherwise hold every list
+ * before it, and each of those its answer's text.
  */
-const madeFrom = new WeakMap<readonly Peer[], { earlier: readonly Peer[]; changed: ChangedPlaces | null }>();
+const madeFrom = new WeakMap<
+  readonly Peer[],
+  { earlier: WeakRef<readonly Peer[]>; changed: ChangedPlaces | null }
+>();
 
 /** The JSON text each list made from an answer was read from. */
 const answerTexts = new WeakMap<readonly Peer[], string>();
@@ -168,7 +173,7 @@ const answerTexts = new WeakMap<readonly Peer[], string>();
 export function changedPlacesSince(list: readonly Peer[], earlier: readonly Peer[]): ChangedPlaces | null | undefined {
   if (list === earlier) return { at: new Uint8Array(list.length), list: [] };
   const made = madeFrom.get(list);
-  return made && made.earlier === earlier ? made.changed : undefined;
+  return made && made.earlier.deref() === earlier ? made.changed : undefined;
 }
 
 /** Records compared between two points where the work may pause. */
@@ -244,7 +249,7 @@ export function* reuseUnchangedPeersSteps(last: readonly Peer[], fetched: Peer[]
     }
   }
   if (sameLength && result.every((peer, i) => peer === last[i])) return last as Peer[];
-  madeFrom.set(result, { earlier: last, changed });
+  madeFrom.set(result, { earlier: new WeakRef(last), changed });
   return result;
 }
 
