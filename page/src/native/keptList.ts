@@ -59,13 +59,19 @@ function isPeer(value: unknown): value is Peer {
   );
 }
 
+/** Runs `send` once the page is idle, or soon: WebKit's idle callbacks where there are any. */
+function whenIdle(send: () => void): void {
+  if (typeof requestIdleCallback === "function") requestIdleCallback(send, { timeout: 1000 });
+  else setTimeout(send, 0);
+}
+
 /**
  * The store over the given bridge call. The native side runs each call on a
  * pool of workers, where a later call may overtake an earlier one; so each
  * call here waits for the answer to the one before, and a deletion at sign-out
  * comes after every save sent before it.
  */
-export function createKeptListStore(invoke: Call = call): KeptListStore {
+export function createKeptListStore(invoke: Call = call, defer: (send: () => void) => void = whenIdle): KeptListStore {
   const inTurn = createInTurn();
   // Per place, the newest text not sent yet: a save queued behind a long one
   // sends only the newest list. And the text of a save that failed, sent
@@ -79,16 +85,20 @@ export function createKeptListStore(invoke: Call = call): KeptListStore {
     waiting.set(key, text);
     if (queued) return;
     const { apiUrl, account } = place;
-    inTurn(async () => {
-      const newest = waiting.get(key);
-      waiting.delete(key);
-      if (newest === undefined) return;
-      try {
-        await invoke("save_kept_list", { apiUrl, account, peers: newest });
-      } catch {
-        if (!waiting.has(key)) failed.set(key, newest);
-      }
-    }).catch(() => undefined);
+    // Handing a large list to the bridge copies it on the page's thread: the new list is drawn first.
+    defer(
+      () =>
+        void inTurn(async () => {
+          const newest = waiting.get(key);
+          waiting.delete(key);
+          if (newest === undefined) return;
+          try {
+            await invoke("save_kept_list", { apiUrl, account, peers: newest });
+          } catch {
+            if (!waiting.has(key)) failed.set(key, newest);
+          }
+        }),
+    );
   };
 
   return {
