@@ -1,11 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { type Account, accountNames, cleanAccountName } from "../model/accounts";
-import { accountOfBlock, unscopedId } from "../model/allAccounts";
-import { lastResultOf } from "../model/lastResult";
-import { listAgeFrom, trayHealth } from "../model/refreshHealth";
+import { trayHealth } from "../model/refreshHealth";
 import { serverDisplayName } from "../model/serverName";
-import { createStableSectionsMemo } from "../model/stableLists";
-import { connectedCount } from "../model/connectedCount";
 import { noSteps } from "../model/steps";
 import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";
@@ -15,18 +11,17 @@ import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
 import { useAccountFeeds } from "../state/accountFeeds";
-import { useAllAccountsView } from "../state/allAccountsView";
+import { createAccountSections, useAccountList } from "../state/accountList";
+import { useAllAccountsView, useFoldedAccounts } from "../state/allAccountsView";
 import { nextActiveAfter, useAccounts } from "../state/accounts";
 import {
   FRESH_LIST_VIEW,
   idsOf,
   NO_ACCOUNT,
-  toggledId,
   useConnectedOnly,
   useIdsByAccount,
   useRecordState,
 } from "../state/appState";
-import { useIdleWork } from "../state/idleWork";
 import { useKeptList } from "../state/keptList";
 import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayHealth } from "../state/trayHealth";
@@ -39,9 +34,6 @@ import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
 
 export { REFRESH_INTERVAL_MS } from "../state/accountFeeds";
-
-/** The title and window title of the "All accounts" view. */
-export const ALL_ACCOUNTS_TITLE = "All accounts";
 
 export { ALREADY_SIGNED_IN, sameUrlNeeded } from "../state/signIn";
 
@@ -57,9 +49,9 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
   const [ready, setReady] = useState(false);
   const accounts = useAccounts();
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
-  // Each account's collapsed sections, and the accounts folded in the "All accounts" view; never saved.
+  // Each account's collapsed sections; never saved.
   const collapsed = useIdsByAccount(() => Promise.resolve());
-  const [foldedAccounts, setFoldedAccounts] = useState<string[]>([]);
+  const folded = useFoldedAccounts();
   const favorites = useIdsByAccount((id, ids) => settings.saveFavorites(id, ids));
   const connectedOnly = useConnectedOnly(settings);
   const watched = useWatchedPeers(settings);
@@ -72,16 +64,11 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     const at = all.indexOf(account);
     watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? oneLine(names[at]) : null);
   }, []);
-  const sectionsFor = useMemo(createStableSectionsMemo, []);
-  const connectedOf = useMemo(
-    () => lastResultOf((peers: readonly Peer[]) => peers.filter((peer) => peer.connected)),
-    [],
-  );
-  const shownOf = (peers: readonly Peer[]) => (connectedOnly.on ? connectedOf(peers) : peers);
+  const accountSections = useMemo(createAccountSections, []);
   // A new list of the account shown gets its sections and their index made in slices before it is drawn.
   const prepare = (account: Account, peers: readonly Peer[]) =>
     accounts.isActive(account) && !accounts.allView
-      ? sectionsFor.prepare(shownOf(peers), idsOf(favorites.lists, account.id), view.searchText)
+      ? accountSections.prepare(peers, connectedOnly.on, idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
   const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare });
   const signIn = useSignIn({
@@ -156,22 +143,8 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
 
   const active = accounts.active;
   const activeId = accounts.activeId;
-  const activeIndex = active ? accounts.accounts.indexOf(active) : -1;
   const several = accounts.accounts.length > 1;
-  const account = (activeId !== null && feeds.feeds.get(activeId)) || NO_ACCOUNT;
-
-  const allView = accounts.allView;
-  const shownTitle = allView
-    ? ALL_ACCOUNTS_TITLE
-    : several
-      ? (names[activeIndex] ?? account.serverName)
-      : account.serverName;
-  useWindowTitle({
-    signedIn: active !== null,
-    several,
-    title: shownTitle,
-    answeredAt: account.answeredName !== null ? account.lastRefreshedAt : null,
-  });
+  const feed = (activeId !== null && feeds.feeds.get(activeId)) || NO_ACCOUNT;
 
   /** Shows the account: its kept list while this run has no list of its own for it, and a refresh at once. */
   const switchTo = (id: string) => {
@@ -216,7 +189,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     }
     feeds.close(leaving);
     accounts.remove(leaving.id);
-    setFoldedAccounts((folded) => folded.filter((id) => id !== leaving.id));
+    folded.forget(leaving.id);
     favorites.drop(leaving.id);
     watched.drop(leaving.id);
     collapsed.drop(leaving.id);
@@ -230,75 +203,49 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     settings.renameAccount(activeId, name).catch(() => undefined);
   };
 
-  // Row and header callbacks that never change, acting on the account shown,
-  // or in the "All accounts" view on the account that the scoped id names.
-  const latestShown = useRef({ activeId, allView });
-  latestShown.current = { activeId, allView };
-  const ownerOf = (id: string): { accountId: string; id: string } | null => {
-    const shown = latestShown.current;
-    if (shown.allView) return unscopedId(id);
-    return shown.activeId === null ? null : { accountId: shown.activeId, id };
-  };
-  const toggleCollapsed = useCallback((sectionId: string) => {
-    const account = accountOfBlock(sectionId);
-    if (account !== null && latestShown.current.allView) {
-      setFoldedAccounts((folded) => toggledId(folded, account));
-      return;
-    }
-    const owner = ownerOf(sectionId);
-    if (owner) collapsed.toggle(owner.accountId, owner.id);
-  }, []);
-  const toggleFavorite = useCallback((peerId: string) => {
-    const owner = ownerOf(peerId);
-    if (owner) favorites.toggle(owner.accountId, owner.id);
-  }, []);
-  const toggleWatch = useCallback((peerId: string) => {
-    const owner = ownerOf(peerId);
-    if (owner) watched.toggle(owner.accountId, owner.id);
-  }, []);
-
-  const favoriteIds = idsOf(favorites.lists, activeId);
-  const favoriteSet = useMemo(() => new Set(favoriteIds), [favoriteIds]);
-  const watchedIds = idsOf(watched.lists, activeId);
-  const watchedSet = useMemo(() => new Set(watchedIds), [watchedIds]);
-  const collapsedIds = idsOf(collapsed.lists, activeId);
-
-  // Disconnected peers go before the sections are built, so that badges and
-  // empty sections follow the choice as they follow a search. The same list
-  // while neither input changes: the sections memo compares it by identity.
-  const shownPeers = shownOf(account.peers);
-  const sections = sectionsFor(shownPeers, favoriteIds, view.searchText);
-  // A new list's search index is made while the user reads it, not on the first letter typed.
-  useIdleWork(shownPeers, sectionsFor.prepareSearch);
-  const connected = useMemo(() => connectedCount(account.peers), [account.peers]);
-  const all = useAllAccountsView({
-    on: allView,
+  const activeIndex = active ? accounts.accounts.indexOf(active) : -1;
+  const lists = { favorites, watched, collapsed, connectedOnly: connectedOnly.on, searchText: view.searchText };
+  const oneAccount = useAccountList({
+    account: active,
+    feed,
+    name: several ? (names[activeIndex] ?? null) : null,
+    ...lists,
+    sections: accountSections,
+    refresh: feeds.refresh,
+    signInAgain: signIn.startRenew,
+  });
+  const allAccounts = useAllAccountsView({
+    on: accounts.allView,
     accounts: accounts.accounts,
+    activeId,
     names,
     feeds: feeds.feeds,
-    favorites: favorites.lists,
-    watched: watched.lists,
-    collapsed: collapsed.lists,
-    foldedAccounts,
-    connectedOnly: connectedOnly.on,
-    searchText: view.searchText,
+    folded,
+    ...lists,
+    refresh: feeds.refresh,
+  });
+  const { watched: watchedIds, onToggleWatch, ...list } = allAccounts ?? oneAccount;
+  useWindowTitle({
+    signedIn: active !== null,
+    several,
+    title: list.serverName,
+    answeredAt: feed.answeredName !== null ? feed.lastRefreshedAt : null,
   });
 
   const tray = useMemo(() => trayAccounts(accounts.accounts, names, activeId), [accounts.accounts, names, activeId]);
-  useTrayQuickMenu(account.answeredName !== null, account.peers, favoriteIds, tray);
+  useTrayQuickMenu(feed.answeredName !== null, feed.peers, idsOf(favorites.lists, activeId), tray);
   // Asked once the list is first shown: the sign-in form has no use for it.
   const terminalFound = useTerminalFound(ready && active !== null);
-  useTrayHealth(trayHealth(account.problem, account.failingSince));
+  useTrayHealth(trayHealth(feed.problem, feed.failingSince));
 
   const menu: AccountMenuModel = {
     accounts: accounts.accounts.map((candidate, i) => {
-      const feed = feeds.feeds.get(candidate.id);
-      // The active account's failure shows in the banner.
-      const failing = candidate.id === activeId && !allView ? null : (feed?.failingSince ?? null);
-      const shown = candidate.id === activeId && !allView;
+      const shown = candidate.id === activeId && !accounts.allView;
+      // The failure of the account shown is in the banner.
+      const failing = shown ? null : (feeds.feeds.get(candidate.id)?.failingSince ?? null);
       return { id: candidate.id, name: names[i], active: shown, unreachableSince: failing };
     }),
-    allView,
+    allView: accounts.allView,
     onSwitch: switchTo,
     onShowAll: showAllAccounts,
     onAdd: signIn.startAdd,
@@ -327,51 +274,15 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
       />
     );
   }
-  if (!active) return null;
-
-  // The "All accounts" view folds and unfolds the sections of every account,
-  // and refreshes every one of them.
-  const expandAll = () => {
-    if (!all) return collapsed.load(active.id, []);
-    for (const candidate of accounts.accounts) collapsed.load(candidate.id, []);
-    setFoldedAccounts([]);
-  };
-  const collapseAll = () => {
-    if (!all) {
-      return collapsed.load(
-        active.id,
-        sections.map((section) => section.id),
-      );
-    }
-    const byAccount = new Map<string, string[]>();
-    for (const section of all.sections) {
-      const owner = section.kind === "account" ? null : unscopedId(section.id);
-      if (owner) byAccount.set(owner.accountId, [...(byAccount.get(owner.accountId) ?? []), owner.id]);
-    }
-    for (const [id, ids] of byAccount) collapsed.load(id, ids);
-  };
-  const refresh = () => {
-    if (!all) return void feeds.refresh(active);
-    for (const candidate of accounts.accounts) void feeds.refresh(candidate);
-  };
-
   return (
-    <WatchProvider watchedIds={all ? all.watched : watchedSet} toggle={toggleWatch}>
+    <WatchProvider watchedIds={watchedIds} toggle={onToggleWatch}>
       <TerminalFoundContext.Provider value={terminalFound}>
         <MainScreen
-          serverName={shownTitle}
+          {...list}
           accountMenu={menu}
-          connectedCount={all ? all.connected : connected}
-          peerCount={all ? all.total : account.peers.length}
-          lastRefreshedAt={all ? all.lastRefreshedAt : account.lastRefreshedAt}
-          refreshing={all ? all.refreshing : account.refreshing}
-          onRefresh={refresh}
           onSignOut={() => void signOut()}
-          signOutOf={all ? (names[activeIndex] ?? null) : null}
           searchText={view.searchText}
           onSearchInput={(searchText) => updateView({ searchText })}
-          onExpandAll={expandAll}
-          onCollapseAll={collapseAll}
           connectedOnly={connectedOnly.on}
           onToggleConnectedOnly={connectedOnly.toggle}
           onSwitchAccount={(index) => {
@@ -379,23 +290,6 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
             if (target) switchTo(target.id);
           }}
           onShowAllAccounts={showAllAccounts}
-          refreshError={all ? null : account.refreshError}
-          sections={all ? all.sections : sections}
-          collapsedIds={all ? all.collapsedIds : collapsedIds}
-          favorites={all ? all.favorites : favoriteSet}
-          onToggleCollapsed={toggleCollapsed}
-          onToggleFavorite={toggleFavorite}
-          listFrom={
-            all
-              ? null
-              : listAgeFrom({
-                  keptFrom: account.keptFrom,
-                  lastRefreshedAt: account.lastRefreshedAt,
-                  answered: account.answeredName !== null,
-                  failedInRow: account.failedInRow,
-                })
-          }
-          onSignInAgain={!all && account.problem === "rejected" ? () => signIn.startRenew(active) : undefined}
         />
       </TerminalFoundContext.Provider>
     </WatchProvider>

@@ -2,15 +2,15 @@ import { memo } from "preact/compat";
 import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
 import type { Section } from "../model/types";
 import { SectionList } from "../peerList/SectionList";
+import type { ShownList } from "../state/shownList";
 import { KeptListLine } from "./KeptListLine";
 import { useScreenShortcuts } from "./keyboardScreen";
 import { TopBar, type TopBarProps } from "./TopBar";
 
-export interface MainScreenProps extends TopBarProps {
+/** The list, one account's or all accounts', and what the screen around it needs. */
+export interface MainScreenProps extends TopBarProps, Omit<ShownList, "watched" | "onToggleWatch"> {
   searchText: string;
   onSearchInput(value: string): void;
-  onExpandAll(): void;
-  onCollapseAll(): void;
   /** Whether peers that are not connected are hidden. */
   connectedOnly: boolean;
   onToggleConnectedOnly(): void;
@@ -18,19 +18,6 @@ export interface MainScreenProps extends TopBarProps {
   onSwitchAccount(index: number): void;
   /** Ctrl+0: shows the "All accounts" view. */
   onShowAllAccounts(): void;
-  refreshError: string | null;
-  sections: Section[];
-  collapsedIds: string[];
-  favorites: Set<string>;
-  onToggleCollapsed(sectionId: string): void;
-  onToggleFavorite(peerId: string): void;
-  /**
-   * When the list shown is from, while its age is worth a line: the list
-   * kept from an earlier run, or this run's while its refreshes keep failing.
-   */
-  listFrom?: Date | null;
-  /** Given while the server rejects the token: the "Sign in again" button under the banner. */
-  onSignInAgain?(): void;
 }
 
 /** Top bar, search, fold and "Connected only" buttons, the refresh banner and the scrolling list. */
@@ -80,7 +67,7 @@ export function MainScreen(props: MainScreenProps) {
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
       {props.refreshError !== null && props.onSignInAgain && (
-        // Apart from the banner, whose text and spacing stay as they are.
+        // Beside the banner, not in it: the banner holds the failure's text alone.
         <div class="sign-in-again">
           <button type="button" onClick={props.onSignInAgain}>
             Sign in again

@@ -1,60 +1,72 @@
 // What the "All accounts" view shows: every account's heading and sections in
 // one list, the favourites and watched peers of all of them, and the totals
-// of the top bar. Worked out only while the view is on.
+// of the top bar; its buttons act on every account. Worked out only while
+// the view is on.
 
-import { useMemo, useRef } from "preact/hooks";
+import { useCallback, useMemo, useRef, useState } from "preact/hooks";
 import type { Account } from "../model/accounts";
 import {
   accountBlockId,
+  accountOfBlock,
   type AccountPart,
   createAllAccountsSections,
   createScopedIdUnion,
   createScopedSections,
+  unscopedId,
 } from "../model/allAccounts";
-import { oneLine } from "../model/displayName";
-import { createStableSectionsMemo } from "../model/stableLists";
 import { connectedCount } from "../model/connectedCount";
+import { oneLine } from "../model/displayName";
 import { statusLine } from "../model/statusLine";
-import type { Peer, Section } from "../model/types";
-import { type AccountView, idsOf, NO_ACCOUNT } from "./appState";
+import type { Section } from "../model/types";
+import { type AccountSections, createAccountSections } from "./accountList";
+import { type AccountView, type IdsByAccount, idsOf, NO_ACCOUNT, toggledId } from "./appState";
+import type { ShownList } from "./shownList";
+
+/** The title and window title of the "All accounts" view. */
+export const ALL_ACCOUNTS_TITLE = "All accounts";
+
+/** The accounts whose blocks are folded in the view; never saved. */
+export function useFoldedAccounts() {
+  const [ids, setIds] = useState<string[]>([]);
+  const toggle = useCallback((accountId: string) => setIds((folded) => toggledId(folded, accountId)), []);
+  const unfoldAll = useCallback(() => setIds([]), []);
+  /** The account was signed out; an account signed in later may get its id. */
+  const forget = useCallback((accountId: string) => setIds((folded) => folded.filter((id) => id !== accountId)), []);
+  return { ids, toggle, unfoldAll, forget };
+}
+
+export type FoldedAccounts = ReturnType<typeof useFoldedAccounts>;
 
 export interface AllAccountsInput {
   on: boolean;
   accounts: readonly Account[];
+  /** The active account, which "Sign out" signs out. */
+  activeId: string | null;
   /** The names shown, in the order of `accounts`. */
   names: readonly string[];
   feeds: ReadonlyMap<string, AccountView>;
-  favorites: ReadonlyMap<string, string[]>;
-  watched: ReadonlyMap<string, string[]>;
-  collapsed: ReadonlyMap<string, string[]>;
-  /** The accounts whose blocks are folded. */
-  foldedAccounts: readonly string[];
+  favorites: IdsByAccount;
+  watched: IdsByAccount;
+  collapsed: IdsByAccount;
+  folded: FoldedAccounts;
   connectedOnly: boolean;
   searchText: string;
-}
-
-export interface AllAccountsView {
-  sections: Section[];
-  /** Scoped ids. */
-  favorites: Set<string>;
-  watched: Set<string>;
-  collapsedIds: string[];
-  connected: number;
-  total: number;
-  /** The oldest of the accounts' last successful refreshes: everything shown is at least this fresh. */
-  lastRefreshedAt: Date | null;
-  refreshing: boolean;
+  refresh(account: Account): void;
 }
 
 /** What an account's list goes through on its way into the view; kept per account between draws. */
 interface AccountPipeline {
-  shown: { peers: readonly Peer[]; connectedOnly: boolean; result: Peer[] } | null;
-  sectionsFor: ReturnType<typeof createStableSectionsMemo>;
+  sections: AccountSections;
   scoped: (sections: Section[]) => Section[];
 }
 
-/** The view's contents while `input.on`; null otherwise. */
-export function useAllAccountsView(input: AllAccountsInput): AllAccountsView | null {
+/**
+ * The view while `input.on`; null otherwise. The top bar counts the peers
+ * of every account, and its time is the oldest of the accounts' last
+ * successful refreshes: everything shown is at least this fresh. An
+ * account's failure shows in its heading, not in a banner.
+ */
+export function useAllAccountsView(input: AllAccountsInput): ShownList | null {
   const pipelines = useRef(new Map<string, AccountPipeline>()).current;
   const assemble = useMemo(createAllAccountsSections, []);
   const favoriteUnion = useMemo(createScopedIdUnion, []);
@@ -62,6 +74,25 @@ export function useAllAccountsView(input: AllAccountsInput): AllAccountsView | n
   const collapsedUnion = useMemo(createScopedIdUnion, []);
   const sets = useRef<{ favorites: string[]; favoriteSet: Set<string>; watched: string[]; watchedSet: Set<string> }>();
   const folds = useRef<{ accounts: readonly string[]; sections: string[]; ids: string[] }>();
+
+  // The row and header callbacks act on the account that the scoped id names.
+  const latest = useRef(input);
+  latest.current = input;
+  const onToggleCollapsed = useCallback((sectionId: string) => {
+    const { folded, collapsed } = latest.current;
+    const account = accountOfBlock(sectionId);
+    if (account !== null) return folded.toggle(account);
+    const owner = unscopedId(sectionId);
+    if (owner) collapsed.toggle(owner.accountId, owner.id);
+  }, []);
+  const onToggleFavorite = useCallback((peerId: string) => {
+    const owner = unscopedId(peerId);
+    if (owner) latest.current.favorites.toggle(owner.accountId, owner.id);
+  }, []);
+  const onToggleWatch = useCallback((peerId: string) => {
+    const owner = unscopedId(peerId);
+    if (owner) latest.current.watched.toggle(owner.accountId, owner.id);
+  }, []);
 
   if (!input.on) {
     pipelines.clear();
@@ -80,15 +111,11 @@ export function useAllAccountsView(input: AllAccountsInput): AllAccountsView | n
     const feed = input.feeds.get(account.id) ?? NO_ACCOUNT;
     let pipeline = pipelines.get(account.id);
     if (!pipeline) {
-      pipeline = { shown: null, sectionsFor: createStableSectionsMemo(), scoped: createScopedSections(account.id) };
+      pipeline = { sections: createAccountSections(), scoped: createScopedSections(account.id) };
       pipelines.set(account.id, pipeline);
     }
-    const last = pipeline.shown;
-    if (!last || last.peers !== feed.peers || last.connectedOnly !== input.connectedOnly) {
-      const result = input.connectedOnly ? feed.peers.filter((peer) => peer.connected) : feed.peers;
-      pipeline.shown = { peers: feed.peers, connectedOnly: input.connectedOnly, result };
-    }
-    const own = pipeline.sectionsFor(pipeline.shown!.result, idsOf(input.favorites, account.id), input.searchText);
+    const favoriteIds = idsOf(input.favorites.lists, account.id);
+    const own = pipeline.sections.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText);
     const accountConnected = connectedCount(feed.peers);
     connected += accountConnected;
     total += feed.peers.length;
@@ -104,37 +131,63 @@ export function useAllAccountsView(input: AllAccountsInput): AllAccountsView | n
       accountId: account.id,
       name: input.names[i] ?? account.apiUrl,
       block: { connected: accountConnected, total: feed.peers.length, line, failing },
-      collapsed: input.foldedAccounts.includes(account.id),
+      collapsed: input.folded.ids.includes(account.id),
       sections: pipeline.scoped(own),
     };
   });
 
   const byAccount = (lists: ReadonlyMap<string, string[]>) =>
     input.accounts.map((account) => ({ accountId: account.id, ids: idsOf(lists, account.id) }));
-  const favorites = favoriteUnion(byAccount(input.favorites));
-  const watched = watchedUnion(byAccount(input.watched));
+  const favorites = favoriteUnion(byAccount(input.favorites.lists));
+  const watched = watchedUnion(byAccount(input.watched.lists));
   const held = sets.current;
   const favoriteSet = held && held.favorites === favorites ? held.favoriteSet : new Set(favorites);
   const watchedSet = held && held.watched === watched ? held.watchedSet : new Set(watched);
   sets.current = { favorites, favoriteSet, watched, watchedSet };
 
-  const collapsedSections = collapsedUnion(byAccount(input.collapsed));
+  const collapsedSections = collapsedUnion(byAccount(input.collapsed.lists));
   // The same list while nothing was folded or unfolded: the list lays itself out anew for a new one.
+  const folded = input.folded.ids;
   const fold = folds.current;
   const collapsedIds =
-    fold && fold.accounts === input.foldedAccounts && fold.sections === collapsedSections
+    fold && fold.accounts === folded && fold.sections === collapsedSections
       ? fold.ids
-      : [...input.foldedAccounts.map(accountBlockId), ...collapsedSections];
-  folds.current = { accounts: input.foldedAccounts, sections: collapsedSections, ids: collapsedIds };
+      : [...folded.map(accountBlockId), ...collapsedSections];
+  folds.current = { accounts: folded, sections: collapsedSections, ids: collapsedIds };
 
+  const sections = assemble(parts);
+  const active = input.accounts.findIndex((account) => account.id === input.activeId);
   return {
-    sections: assemble(parts),
-    favorites: favoriteSet,
-    watched: watchedSet,
-    collapsedIds,
-    connected,
-    total,
+    serverName: ALL_ACCOUNTS_TITLE,
+    connectedCount: connected,
+    peerCount: total,
     lastRefreshedAt: oldest,
     refreshing,
+    refreshError: null,
+    sections,
+    collapsedIds,
+    favorites: favoriteSet,
+    watched: watchedSet,
+    listFrom: null,
+    signOutOf: active >= 0 ? (input.names[active] ?? null) : null,
+    onRefresh: () => {
+      for (const account of input.accounts) input.refresh(account);
+    },
+    onExpandAll: () => {
+      for (const account of input.accounts) input.collapsed.load(account.id, []);
+      input.folded.unfoldAll();
+    },
+    // Each account's sections shown at that moment; its block stays as it is.
+    onCollapseAll: () => {
+      const byOwner = new Map<string, string[]>();
+      for (const section of sections) {
+        const owner = section.kind === "account" ? null : unscopedId(section.id);
+        if (owner) byOwner.set(owner.accountId, [...(byOwner.get(owner.accountId) ?? []), owner.id]);
+      }
+      for (const [id, ids] of byOwner) input.collapsed.load(id, ids);
+    },
+    onToggleCollapsed,
+    onToggleFavorite,
+    onToggleWatch,
   };
 }

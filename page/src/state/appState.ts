@@ -144,6 +144,8 @@ export function useIdsByAccount(save: (accountId: string, ids: string[]) => Prom
   return { lists, load, drop, toggle, latestOf };
 }
 
+export type IdsByAccount = ReturnType<typeof useIdsByAccount>;
+
 const NO_IDS: string[] = [];
 
 /** The account's ids in `lists`; the same empty list for every account without any. */
