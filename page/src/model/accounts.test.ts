@@ -19,7 +19,7 @@ const entry = (id: string, apiUrl: string, fields: Partial<AccountEntry> = {}): 
 });
 
 describe("readAccounts", () => {
-  it("reads a file without the member as before accounts: one account, the top-level lists its own", () => {
+  it("reads a file without the member as one account, the top-level lists its own", () => {
     const read = readAccounts({ credentials: { apiUrl: "https://m" }, favorites: ["p1"], watched: ["p2", 7] });
     expect(read).toEqual({
       entries: [entry("1", "https://m", { favorites: ["p1"], watched: ["p2"] })],
@@ -40,7 +40,7 @@ describe("readAccounts", () => {
     ],
   };
 
-  // "credentials" names the active account's URL; a version without accounts may have changed it.
+  // "credentials" names the active account's URL; a program that knows only "credentials" may have changed it.
   it.each([
     { name: "the listed active account's URL", credentials: { apiUrl: "https://m" }, active: "2", added: null },
     {

@@ -1,17 +1,18 @@
 // The accounts the user is signed in to: how the settings file lists them,
 // and the names the page shows for them.
 //
-// With one account the file is what it has always been: "credentials" names
-// it and "favorites" and "watched" are its lists. A member "accounts" is
-// written only from a second account on:
+// One account needs no more than "credentials", which names it, and
+// "favorites" and "watched", its lists. A member "accounts" is written only
+// from a second account on:
 //
 //   "accounts": { "active": "2", "list": [
 //     { "apiUrl": "https://a", "id": "1", "name": "Work" },
 //     { "apiUrl": "https://a", "favorites": [], "id": "2", "keyed": true, "watched": [] } ] }
 //
-// "credentials" keeps naming the active account's URL, so that a version
-// without accounts still signs in to it. The first account of the list keeps
-// its lists in "favorites" and "watched"; every further one in its entry.
+// "credentials" names the active account's URL, so that a reader that knows
+// only "credentials" signs in to that account. The first account of the list
+// keeps its lists in "favorites" and "watched"; every further one in its
+// entry.
 // An account is "keyed" when another account at the same URL holds that
 // URL's plain keyring item and kept list: its own carry its id.
 
@@ -100,11 +101,12 @@ function listedEntries(member: unknown): { entries: AccountEntry[]; active: unkn
 
 /**
  * The accounts as the file holds them. "credentials" has the last word on
- * which account is active, since a version without accounts may have signed
- * in since: an entry at its URL that is not keyed, else a new entry for it.
+ * which account is active, since a program that knows only "credentials" may
+ * have signed in since: an entry at its URL that is not keyed, else a new
+ * entry for it.
  */
 export function readAccounts(members: AccountMembers): AccountsRead {
-  // As before: the favourites as stored, the watched ids the texts among them.
+  // The favourites as stored; of the watched ids, the texts.
   const favorites = Array.isArray(members.favorites) ? (members.favorites as string[]) : [];
   const watched = textsIn(members.watched);
   const credentials = members.credentials;
@@ -186,10 +188,11 @@ export interface NamedAccount {
 }
 
 /**
- * The name shown for each account, in order. One account goes by its server's
- * name, as before accounts. From two on, each goes by the name given to it or
- * its server's, and a later account whose name an earlier one already shows
- * gets its number: "Velmora Cloud", "Velmora Cloud (2)".
+ * The name shown for each account, in order. One account goes by its
+ * server's name, even when it was given one: there is nothing to tell it
+ * from. From two on, each goes by the name given to it or its server's, and a
+ * later account whose name an earlier one already shows gets its number:
+ * "Velmora Cloud", "Velmora Cloud (2)".
  */
 export function accountNames(accounts: readonly NamedAccount[]): string[] {
   if (accounts.length === 1) return [accounts[0].serverName];

@@ -35,7 +35,7 @@ export interface LoadedAccounts {
   activeId: string | null;
   /** Whether the "All accounts" view was chosen. */
   allView: boolean;
-  /** Signed out: the lists that the next sign-in takes, as before accounts. */
+  /** Signed out: the lists that the next sign-in takes. */
   spare: AccountLists;
 }
 
@@ -49,8 +49,8 @@ export interface AccountSettings {
    */
   addAccount(credentials: Credentials): Promise<LoadedAccount>;
   /**
-   * Replaces the account's token in the secret store, in the item it has
-   * always used (the URL's plain one, or its own when keyed), and gives the
+   * Replaces the account's token in the secret store, in the item of its key
+   * (the URL's plain one, or its own when keyed), and gives the
    * account with the new token. The file does not change.
    */
   replaceToken(account: Account, token: string): Promise<Account>;
@@ -58,8 +58,8 @@ export interface AccountSettings {
   activateAccount(id: string): Promise<void>;
   /**
    * Removes the account from the file, `nextActiveId` becoming the active one,
-   * then its token from the secret store. The last account's lists stay, as
-   * the favourites always stayed at a sign-out; another's go with it.
+   * then its token from the secret store. The last account's lists stay for
+   * the next sign-in; another's go with it.
    */
   removeAccount(id: string, nextActiveId: string | null): Promise<void>;
   /** Names the account; null: it goes by its server's name again. */
@@ -126,7 +126,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
 
   /**
    * Writes what `next` changed from the mirror: only the members that
-   * differ, so that a file of one account stays as it always was. Then saves,
+   * differ, so that those nothing changed stay as the file had them. Then saves,
    * and only then takes `next` as the mirror.
    */
   async function write(ops: StoreOperations, next: Mirror): Promise<void> {
@@ -145,7 +145,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
       [FAVORITES_KEY, "favorites"],
       [WATCHED_KEY, "watched"],
     ] as const) {
-      // Absent until there is something to keep, as before accounts.
+      // Absent until there is something to keep: a file without lists gains no empty ones.
       const wanted = lists[field];
       if (wanted === lastLists[field] || (!present[field] && wanted.length === 0)) continue;
       await ops.set(key, wanted);
@@ -190,8 +190,9 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         );
 
         // An account whose token is gone (not merely out of reach) can no
-        // longer sign in: it leaves the list. Alone, it stays in the file, as
-        // a lone URL without its token always did.
+        // longer sign in: it leaves the list. A file without an "accounts"
+        // member is left as it is: its one URL without a token means the
+        // sign-in form, nothing more.
         const kept = stored.entries.filter((_, i) => answers[i] !== "missing");
         if (kept.length < stored.entries.length && stored.present.accounts) {
           const activeId = kept.some((entry) => entry.id === stored.activeId) ? stored.activeId : (kept[0]?.id ?? null);
@@ -277,7 +278,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
   };
 
   /**
-   * A token left in the file by an older version moves to the secret store.
+   * A token held in the file's "credentials" moves to the secret store.
    * If that fails the file keeps it and the next start retries; the account
    * is usable all the same.
    */

@@ -15,8 +15,8 @@ export interface KeptList {
 }
 
 /**
- * Whose list: the account's URL, and "" for the first account at the URL
- * (one file per URL, as before accounts) or the id of a further one.
+ * Whose list: the account's URL, and "" for the first account at the URL or
+ * the id of a further one.
  */
 export interface KeptListPlace {
   apiUrl: string;

@@ -109,7 +109,7 @@ async function loaded(native: FakeNative) {
   };
 }
 
-/** A file of two accounts at one URL, the second the active one, as this version writes it. */
+/** A file of two accounts at one URL, the second the active one, as the page writes it. */
 function twoAccountsFile() {
   return {
     [CREDENTIALS_KEY]: { apiUrl: "https://m" },
@@ -241,7 +241,7 @@ describe("loadAccounts", () => {
     const result = await loaded(native);
     expect(result.accounts).toEqual(["1 https://m vmp_home"]);
     expect(result.activeId).toBe("1");
-    // One account at the URL's own item: the file is again what it was before accounts.
+    // One account at the URL's own item: the file needs no "accounts" member.
     expect(native.file).toEqual({ [CREDENTIALS_KEY]: { apiUrl: "https://m" }, [FAVORITES_KEY]: ["p1"] });
   });
 
@@ -347,7 +347,7 @@ describe("removeAccount", () => {
     await settings.removeAccount("1", null);
     expect(native.file).toEqual({ [FAVORITES_KEY]: ["p1"], [WATCHED_KEY]: ["p1"] });
     expect(native.secrets.size).toBe(0);
-    // The next sign-in takes the lists, as before accounts.
+    // The next sign-in takes the lists.
     expect((await settings.addAccount({ apiUrl: "https://n", token: "t" })).favorites).toEqual(["p1"]);
   });
 
