@@ -13,6 +13,7 @@ const entry = (id: string, apiUrl: string, fields: Partial<AccountEntry> = {}): 
   apiUrl,
   name: null,
   keyed: false,
+  keyedByOrder: false,
   favorites: [],
   watched: [],
   ...fields,

@@ -14,11 +14,12 @@
 // keeps its lists in "favorites" and "watched"; every further one in its
 // entry.
 // An account is "keyed" when another account at the same URL holds that
-// URL's plain keyring item and kept list: its own carry its id.
+// URL's plain keyring item and kept list: its own carry its id. A later entry
+// at a URL that the file does not mark "keyed": true (a hand-edited copy) is
+// keyed all the same, by its place after the first.
 
 import { plainLine } from "./displayName";
 import { isNonEmptyText, isObject, textsIn } from "./json";
-import type { Credentials } from "./types";
 
 export interface AccountEntry {
   id: string;
@@ -27,6 +28,12 @@ export interface AccountEntry {
   name: string | null;
   /** Its keyring item and kept list are told apart by its id. */
   keyed: boolean;
+  /**
+   * Keyed by its place alone: an earlier entry at its URL is not keyed, and
+   * the file does not mark this one. Without a token of its own it waits for
+   * a sign-in again rather than leaving the list.
+   */
+  keyedByOrder: boolean;
   favorites: string[];
   watched: string[];
 }
@@ -85,13 +92,15 @@ function listedEntries(member: unknown): { entries: AccountEntry[]; active: unkn
     // A hand-edited file may list two entries at a URL without "keyed": true.
     // The first keeps the URL's plain item and kept list; a later one is told
     // apart by its id, so that it never reaches or deletes the first one's.
-    const keyed = item.keyed === true || plainUrls.has(item.apiUrl);
+    const keyedByOrder = item.keyed !== true && plainUrls.has(item.apiUrl);
+    const keyed = item.keyed === true || keyedByOrder;
     if (!keyed) plainUrls.add(item.apiUrl);
     entries.push({
       id: item.id,
       apiUrl: item.apiUrl,
       name: isNonEmptyText(item.name) ? cleanAccountName(item.name) : null,
       keyed,
+      keyedByOrder,
       favorites: Array.isArray(item.favorites) ? (item.favorites as string[]) : [],
       watched: textsIn(item.watched),
     });
@@ -116,7 +125,14 @@ export function readAccounts(members: AccountMembers): AccountsRead {
 
   if (!listed) {
     if (activeUrl === null) return { entries: [], activeId: null, allView: false, ...lists };
-    const only: AccountEntry = { id: FIRST_ACCOUNT_ID, apiUrl: activeUrl, name: null, keyed: false, ...lists };
+    const only: AccountEntry = {
+      id: FIRST_ACCOUNT_ID,
+      apiUrl: activeUrl,
+      name: null,
+      keyed: false,
+      keyedByOrder: false,
+      ...lists,
+    };
     return { entries: [only], activeId: only.id, allView: false, ...lists };
   }
 
@@ -138,6 +154,7 @@ export function readAccounts(members: AccountMembers): AccountsRead {
         apiUrl: activeUrl,
         name: null,
         keyed: false,
+        keyedByOrder: false,
         favorites: [],
         watched: [],
       };
@@ -158,10 +175,16 @@ export function accountsMember(
   allView: boolean,
 ): Record<string, unknown> | undefined {
   if (entries.length === 0 || (entries.length === 1 && !entries[0].keyed)) return undefined;
+  const plainUrls = new Set<string>();
   const list = entries.map((entry, i) => {
     const item: Record<string, unknown> = { id: entry.id, apiUrl: entry.apiUrl };
     if (entry.name !== null) item.name = entry.name;
-    if (entry.keyed) item.keyed = true;
+    // An entry keyed by its place stays unmarked while its place still keys
+    // it, so that the next start tells it from a keyed account whose token
+    // is gone. Without the entry before it, it is marked: its key is its id,
+    // never the URL's plain item.
+    if (entry.keyed && !(entry.keyedByOrder && plainUrls.has(entry.apiUrl))) item.keyed = true;
+    if (!entry.keyed) plainUrls.add(entry.apiUrl);
     // The first account's lists are the top-level ones.
     if (i > 0) {
       item.favorites = entry.favorites;
@@ -215,8 +238,15 @@ export function accountNames(accounts: readonly NamedAccount[]): string[] {
  * stored. One record per sign-in, never changed: answers that arrive for a
  * record no longer signed in are dropped by its identity.
  */
-export interface Account extends Credentials {
+export interface Account {
   id: string;
+  apiUrl: string;
+  /**
+   * Null while this computer holds no token for it: a hand-edited copy of an
+   * entry at a URL, given a key of its own. Nothing is asked of its server
+   * until it signs in again.
+   */
+  token: string | null;
   /** Its keyring item and kept list are told apart by its id. */
   keyed: boolean;
 }

@@ -29,7 +29,7 @@ export interface LoadedAccount extends AccountLists {
 }
 
 export interface LoadedAccounts {
-  /** The accounts whose token was found, in menu order. */
+  /** The accounts whose token was found, and those that wait for a sign-in again, in menu order. */
   accounts: LoadedAccount[];
   /** One of `accounts`, or null when there is none. */
   activeId: string | null;
@@ -40,7 +40,12 @@ export interface LoadedAccounts {
 }
 
 export interface AccountSettings {
-  /** The stored accounts with their tokens. Accounts whose token is not found are not given. */
+  /**
+   * The stored accounts with their tokens. Accounts whose token is not found
+   * are not given, but for an entry keyed by its place alone (a hand-edited
+   * copy at a URL): it has never had a token on this computer, and is given
+   * with the token null, to sign in again.
+   */
   loadAccounts(): Promise<LoadedAccounts>;
   /**
    * Stores the token in the secret store and the account in the file, as the
@@ -192,8 +197,10 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         // An account whose token is gone (not merely out of reach) can no
         // longer sign in: it leaves the list. A file without an "accounts"
         // member is left as it is: its one URL without a token means the
-        // sign-in form, nothing more.
-        const kept = stored.entries.filter((_, i) => answers[i] !== "missing");
+        // sign-in form, nothing more. A copy keyed by its place never had a
+        // token here: it stays, to sign in again.
+        const tokenless = (entry: AccountEntry, i: number) => answers[i] === "missing" && entry.keyedByOrder;
+        const kept = stored.entries.filter((entry, i) => answers[i] !== "missing" || tokenless(entry, i));
         if (kept.length < stored.entries.length && stored.present.accounts) {
           const activeId = kept.some((entry) => entry.id === stored.activeId) ? stored.activeId : (kept[0]?.id ?? null);
           // What is shown is what counts; the next write tries again.
@@ -203,9 +210,10 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const accounts: LoadedAccount[] = [];
         stored.entries.forEach((entry, i) => {
           const answer = answers[i];
-          if (typeof answer !== "object") return;
+          if (typeof answer !== "object" && !tokenless(entry, i)) return;
+          const token = typeof answer === "object" ? answer.token : null;
           const { id, apiUrl, name, keyed, favorites, watched } = entry;
-          accounts.push({ account: { id, apiUrl, token: answer.token, keyed }, name, favorites, watched });
+          accounts.push({ account: { id, apiUrl, token, keyed }, name, favorites, watched });
         });
         const now = mirror!;
         const activeId = accounts.some(({ account }) => account.id === now.activeId)
@@ -224,7 +232,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         // The token goes first: if the secret store refuses it, nothing is written.
         await storeToken(accountKey({ apiUrl, id, keyed }), token);
         const lists = last.entries.length === 0 ? last.spare : { favorites: [], watched: [] };
-        const entry: AccountEntry = { id, apiUrl, name: null, keyed, ...lists };
+        const entry: AccountEntry = { id, apiUrl, name: null, keyed, keyedByOrder: false, ...lists };
         await write(ops, { ...last, entries: [...last.entries, entry], activeId: id });
         return { account: { id, apiUrl, token, keyed }, name: null, ...lists };
       }),

@@ -420,10 +420,10 @@ describe("a hand-edited file that would have two accounts share a key", () => {
         loaded: ["1 https://m vmp_home", "2 https://m vmp_work keyed"],
       },
       {
-        name: "a copied entry without its own token: it must sign in again",
+        name: "a copied entry without its own token: given without one, to sign in again",
         list: [{ id: "1" }, { id: "2" }],
         secrets: { "https://m": "vmp_home" },
-        loaded: ["1 https://m vmp_home"],
+        loaded: ["1 https://m vmp_home", "2 https://m null keyed"],
       },
       {
         name: "the plain one after a keyed one",
@@ -455,6 +455,8 @@ describe("a hand-edited file that would have two accounts share a key", () => {
     expect(native.count("load_token")).toBe(1);
     const keys = result.accounts.map(({ account }) => JSON.stringify(accountKey(account)));
     expect(new Set(keys).size).toBe(keys.length);
+    // Nothing is written: the next start finds every entry the same way.
+    expect(native.count("store:save")).toBe(0);
 
     // Every entry but the plain item's holder goes without touching that item.
     const holder = list.find((entry) => entry.keyed !== true)!.id;
@@ -466,6 +468,53 @@ describe("a hand-edited file that would have two accounts share a key", () => {
     expect(again.accounts.map(({ account }) => [account.token, account.keyed])).toEqual([
       [secrets["https://m"], false],
     ]);
+  });
+
+  const copiedFile = {
+    [CREDENTIALS_KEY]: { apiUrl: "https://m" },
+    [ACCOUNTS_KEY]: {
+      active: "1",
+      list: [
+        { id: "1", apiUrl: "https://m" },
+        { id: "2", apiUrl: "https://m", name: "Copy" },
+      ],
+    },
+  };
+  const nextStart = (native: FakeNative) => loaded(new FakeNative(native.file!).withSecrets(native.secrets));
+
+  it("keeps a copy without a token unmarked through writes, and signing it in again fills its own item", async () => {
+    const native = new FakeNative(copiedFile).withSecrets(new Map([["https://m", "vmp_home"]]));
+    const settings = createSettings(native.invoke);
+    const copy = (await settings.loadAccounts()).accounts[1].account;
+    await settings.activateAccount("2");
+    await settings.saveFavorites("2", ["p1"]);
+    const entries = (native.file![ACCOUNTS_KEY] as { list: Record<string, unknown>[] }).list;
+    expect(entries[1]).toEqual({ id: "2", apiUrl: "https://m", name: "Copy", favorites: ["p1"], watched: [] });
+    expect((await nextStart(native)).accounts).toEqual(["1 https://m vmp_home", "2 https://m null keyed"]);
+
+    await expect(settings.replaceToken(copy, "vmp_copy")).resolves.toEqual({ ...copy, token: "vmp_copy" });
+    expect(native.calls.filter((c) => c.command.endsWith("_token") && c.command !== "load_token")).toEqual([
+      { command: "load_account_token", args: { apiUrl: "https://m", account: "2" } },
+      { command: "store_account_token", args: { apiUrl: "https://m", account: "2", token: "vmp_copy" } },
+    ]);
+    expect(native.secrets.get("https://m")).toBe("vmp_home");
+    expect((await nextStart(native)).accounts).toEqual(["1 https://m vmp_home", "2 https://m vmp_copy keyed"]);
+  });
+
+  it("marks a copy keyed once the entry before it is gone, so that it never takes the URL's plain item", async () => {
+    const native = new FakeNative(copiedFile).withSecrets(new Map([["https://m", "vmp_home"]]));
+    // The plain item outlives the sign-out: its deletion fails.
+    native.failures.delete_token = "locked";
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await settings.removeAccount("1", "2");
+    expect(native.secrets.get("https://m")).toBe("vmp_home");
+    expect(native.file![ACCOUNTS_KEY]).toEqual({
+      active: "2",
+      list: [{ id: "2", apiUrl: "https://m", name: "Copy", keyed: true }],
+    });
+    // A keyed account without its token: it leaves, as any whose token is gone.
+    expect((await nextStart(native)).accounts).toEqual([]);
   });
 });
 

@@ -100,7 +100,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
         const list = loaded.accounts.map(({ account }) => account);
         accounts.load(list, loaded.activeId, names, loaded.allView);
         const active = list.find((account) => account.id === loaded.activeId);
-        if (active) signIn.fill({ apiUrl: active.apiUrl, token: active.token });
+        if (active) signIn.fill({ apiUrl: active.apiUrl, token: active.token ?? "" });
         setReady(true);
       },
       (failure) => {

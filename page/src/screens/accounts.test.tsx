@@ -1,12 +1,14 @@
-import { cleanup, fireEvent, screen, within } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Credentials, Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import { NATIVE_MESSAGE_EVENT } from "../native/nativeMessages";
+import { ACCOUNTS_KEY, CREDENTIALS_KEY, createSettings } from "../native/settings";
+import { NO_TOKEN_TEXT } from "../state/accountFeeds";
 import { elapse, press, settle } from "../testing/interaction";
 import { startApp } from "../testing/app";
 import { peer } from "../testing/peers";
-import { ALREADY_SIGNED_IN, REFRESH_INTERVAL_MS } from "./App";
+import { ALREADY_SIGNED_IN, App, REFRESH_INTERVAL_MS } from "./App";
 
 vi.mock("../native/bridge", async (importOriginal) =>
   (await import("../testing/bridge")).mockedBridge(await importOriginal()),
@@ -339,5 +341,104 @@ describe("the All accounts view", () => {
     expect(settings.removeAccount).toHaveBeenCalledWith("1", "2");
     expect(blocks()).toEqual([]);
     expect(rows()).toEqual(["p-db"]);
+  });
+});
+
+describe("a hand-edited copy of an account", () => {
+  // The file lists a second entry at HOME's URL without "keyed": true, and
+  // the secret store holds HOME's token alone, in the URL's plain item.
+  const file: Record<string, unknown> = {
+    [CREDENTIALS_KEY]: { apiUrl: HOME.apiUrl },
+    [ACCOUNTS_KEY]: {
+      active: "2",
+      list: [
+        { id: "1", apiUrl: HOME.apiUrl },
+        { id: "2", apiUrl: HOME.apiUrl, name: "Copy" },
+      ],
+    },
+  };
+  const COPY_TOKEN = "vmp_copy";
+  const banner = () => document.querySelector(".banner")?.textContent ?? null;
+  const signInAgain = () => screen.queryByRole("button", { name: "Sign in again" });
+
+  /** The page over the real settings functions, the file and the secrets answered by the mocked bridge. */
+  async function startWithFile() {
+    const native = backend({ [HOME.token]: [web()], [COPY_TOKEN]: [db()] });
+    const answer = vi.mocked(invoke).getMockImplementation()!;
+    const memory = new Map(Object.entries(structuredClone(file)));
+    const secrets = new Map([[HOME.apiUrl, HOME.token]]);
+    vi.mocked(invoke).mockImplementation(((command: string, args: Record<string, unknown>) => {
+      const answered = answer(command, args);
+      switch (command) {
+        case "store:get":
+          return Promise.resolve([memory.get(args.key as string) ?? null, memory.has(args.key as string)]);
+        case "store:set":
+          memory.set(args.key as string, args.value);
+          return answered;
+        case "store:delete":
+          return Promise.resolve(memory.delete(args.key as string));
+        case "load_token":
+          return Promise.resolve(secrets.get(args.apiUrl as string) ?? null);
+        case "load_account_token":
+          return Promise.resolve(secrets.get(`${args.apiUrl} #${args.account}`) ?? null);
+        default:
+          return answered;
+      }
+    }) as typeof invoke);
+    render(<App settings={createSettings()} />);
+    await settle();
+    return native;
+  }
+
+  const tokenCalls = (native: ReturnType<typeof backend>) =>
+    native.calls.filter((c) => /_token$/.test(c.command) && !c.command.startsWith("load_"));
+
+  it("is listed and offers Sign in again without asking its server; the new token goes to its own item", async () => {
+    const native = await startWithFile();
+    expect(titleButton().textContent).toBe("Copy ▾");
+    expect(
+      within(openMenu())
+        .getAllByRole("menuitemradio")
+        .map((item) => item.textContent),
+    ).toEqual(["mesh.example.com", "Copy", "All accounts"]);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(banner()).toBe(NO_TOKEN_TEXT);
+    expect(signInAgain()).not.toBeNull();
+    expect(last(native.of("update_tray_health"))).toEqual({ health: "rejected", since: "" });
+
+    // Neither the timer nor the refresh button asks the server, with no token or with the first one's.
+    await elapse(REFRESH_INTERVAL_MS);
+    fireEvent.click(screen.getByTitle("Refresh"));
+    await settle();
+    expect(native.of("fetch_peers")).toEqual([]);
+    expect(native.of("get_server_name")).toEqual([]);
+    expect(banner()).toBe(NO_TOKEN_TEXT);
+
+    fireEvent.click(signInAgain()!);
+    expect((screen.getByLabelText("Management API URL") as HTMLInputElement).value).toBe(HOME.apiUrl);
+    fireEvent.input(screen.getByLabelText("Access token"), { target: { value: COPY_TOKEN } });
+    fireEvent.submit(screen.getByLabelText("Access token").closest("form")!);
+    await settle();
+    expect(tokenCalls(native)).toEqual([
+      { command: "store_account_token", args: { apiUrl: HOME.apiUrl, account: "2", token: COPY_TOKEN } },
+    ]);
+    expect(native.fetched()).toEqual([COPY_TOKEN]);
+    expect(banner()).toBeNull();
+    expect(rows()).toEqual(["p-db"]);
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(native.fetched()).toEqual([COPY_TOKEN, COPY_TOKEN]);
+  });
+
+  it("signs out of its own item and kept list only, and the first account is shown with its token", async () => {
+    const native = await startWithFile();
+    fireEvent.click(screen.getByTitle("Sign out"));
+    await settle();
+    expect(tokenCalls(native)).toEqual([
+      { command: "delete_account_token", args: { apiUrl: HOME.apiUrl, account: "2" } },
+    ]);
+    expect(native.of("delete_kept_list")).toEqual([{ apiUrl: HOME.apiUrl, account: "2" }]);
+    expect(titleButton().textContent).toBe("mesh.example.com");
+    expect(native.fetched()).toEqual([HOME.token]);
+    expect(rows()).toEqual(["p-web"]);
   });
 });

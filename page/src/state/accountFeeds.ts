@@ -17,6 +17,9 @@ import { runInSlices } from "./slices";
 
 export const REFRESH_INTERVAL_MS = 30000;
 
+/** The banner of an account that has no token on this computer. */
+export const NO_TOKEN_TEXT = "This account has no token on this computer. Sign in again to use it.";
+
 type KeptListHook = ReturnType<typeof useKeptList>;
 type Change = Partial<AccountView> | ((current: AccountView) => Partial<AccountView>);
 
@@ -60,19 +63,19 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   const refresh = useCallback(async (account: Account) => {
     const { isLive, keptList } = latest.current;
     const live = () => isLive(account);
-    if (!live()) return;
+    // Without a token nothing is asked of the server; the feed keeps the banner it was opened with.
+    const { apiUrl, token } = account;
+    if (!live() || token === null) return;
+    const credentials = { apiUrl, token };
     let sequence = sequences.get(account);
     if (!sequence) sequences.set(account, (sequence = createRefreshSequence()));
     const turn = sequence.start();
     const applies = () => live() && sequence.apply(turn);
     update(account.id, { refreshing: true, refreshError: null });
-    const displayName = getServerName(account).catch(() => serverDisplayName(account.apiUrl));
+    const displayName = getServerName(credentials).catch(() => serverDisplayName(apiUrl));
     try {
       // The answer's own text: read here, and handed back as it is to keep the list.
-      const [text, name] = await Promise.all([
-        invokeForText("fetch_peers", { apiUrl: account.apiUrl, token: account.token }),
-        displayName,
-      ]);
+      const [text, name] = await Promise.all([invokeForText("fetch_peers", credentials), displayName]);
       // The work on the answer yields to input between slices; then the
       // screen, the tray, the watch check and the kept list take the list in one step.
       const base = feedsNow.current.get(account.id)?.peers ?? [];
@@ -127,11 +130,17 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   return {
     feeds,
     refresh,
-    /** Gives the account a feed to start from, unless it has one. */
+    /**
+     * Gives the account a feed to start from, unless it has one. One without
+     * a token starts as if the server had rejected it: the banner says why,
+     * and "Sign in again" is offered.
+     */
     open(account: Account, start: Partial<AccountView> = {}) {
-      setFeeds((current) =>
-        current.has(account.id) ? current : new Map(current).set(account.id, { ...NO_ACCOUNT, ...start }),
-      );
+      const first: AccountView =
+        account.token === null
+          ? { ...NO_ACCOUNT, ...start, refreshError: NO_TOKEN_TEXT, problem: "rejected" }
+          : { ...NO_ACCOUNT, ...start };
+      setFeeds((current) => (current.has(account.id) ? current : new Map(current).set(account.id, first)));
     },
     /**
      * Keeps exactly `accounts` on the timer: each refreshes at once when it
