@@ -87,19 +87,20 @@ describe("reuseUnchangedPeers", () => {
 });
 
 describe("reuseUnchangedPeers against record-by-record matching", () => {
-  // The rule read literally: a fetched record that is the very record at its
-  // place in the last list is that one; each other takes the earliest unused
-  // equal record of the last list. The records below share one member order,
-  // so equal JSON texts mean equal records.
+  // The rule read literally: a fetched record equal to the last list's
+  // record at its own place takes that one; each other takes the earliest
+  // unused equal record of the last list. The records below share one member
+  // order, so equal JSON texts mean equal records.
   function reference(last: Peer[], fetched: Peer[]): Peer[] {
     const unused: (Peer | null)[] = [...last];
-    const atItsPlace = (p: Peer, i: number) => i < last.length && p === last[i];
+    const same = (a: Peer, b: Peer) => JSON.stringify(a) === JSON.stringify(b);
+    const atItsPlace = (p: Peer, i: number) => i < last.length && same(p, last[i]);
     fetched.forEach((p, i) => {
       if (atItsPlace(p, i)) unused[i] = null;
     });
     const result = fetched.map((p, i) => {
-      if (atItsPlace(p, i)) return p;
-      const k = unused.findIndex((earlier) => earlier !== null && JSON.stringify(earlier) === JSON.stringify(p));
+      if (atItsPlace(p, i)) return last[i];
+      const k = unused.findIndex((earlier) => earlier !== null && same(earlier, p));
       if (k < 0) return p;
       const earlier = unused[k]!;
       unused[k] = null;

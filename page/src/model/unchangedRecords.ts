@@ -157,10 +157,7 @@ export interface ChangedPlaces {
  * earlier list is held weakly: each list would otherwise hold every list
  * before it, and each of those its answer's text.
  */
-const madeFrom = new WeakMap<
-  readonly Peer[],
-  { earlier: WeakRef<readonly Peer[]>; changed: ChangedPlaces | null }
->();
+const madeFrom = new WeakMap<readonly Peer[], { earlier: WeakRef<readonly Peer[]>; changed: ChangedPlaces | null }>();
 
 /** The JSON text each list made from an answer was read from. */
 const answerTexts = new WeakMap<readonly Peer[], string>();
@@ -180,11 +177,13 @@ export function changedPlacesSince(list: readonly Peer[], earlier: readonly Peer
 const RECORDS_PER_STEP = 256;
 
 /**
- * The fetched list, in its own order, with each record that equals a record
- * of the last list taken over from that list (each earlier record once, the
- * earliest first). The rows of unchanged peers then see the very same record
- * after a refresh and are not drawn again; a list that did not change at all
- * is the last list itself, so nothing derived from it is computed again.
+ * The fetched list, in its own order, with the records of the last list
+ * taken over wherever they equal the fetched ones: a record equal to the
+ * last list's record at its own place takes that one, and each other the
+ * earliest equal record of the last list not taken yet (each earlier record
+ * once). The rows of unchanged peers then see the very same record after a
+ * refresh and are not drawn again; a list that did not change at all is the
+ * last list itself, so nothing derived from it is computed again.
  */
 export function reuseUnchangedPeers(last: readonly Peer[], fetched: Peer[]): Peer[] {
   return runAtOnce(reuseUnchangedPeersSteps(last, fetched));
@@ -194,25 +193,36 @@ export function reuseUnchangedPeers(last: readonly Peer[], fetched: Peer[]): Pee
 export function* reuseUnchangedPeersSteps(last: readonly Peer[], fetched: Peer[]): Steps<Peer[]> {
   if (fetched === last) return fetched;
   if (last.length === 0) return fetched;
-  // A record that is the very object at its place in the last list (lists
-  // this module made share them) is that record; only the others are
-  // matched by id and content.
+  const sameLength = fetched.length === last.length;
+  const changed: ChangedPlaces | null = sameLength ? { at: new Uint8Array(fetched.length), list: [] } : null;
+  const noteChange = (i: number, kept: Peer) => {
+    if (changed && kept !== last[i] && !onlySeenAgain(kept, last[i])) {
+      changed.at[i] = 1;
+      changed.list.push(i);
+    }
+  };
+  // Place by place first: most records of an answer stand where they stood,
+  // and comparing there needs no look-up.
   const result = new Array<Peer>(fetched.length);
   const taken = new Uint8Array(last.length);
   const others: number[] = [];
+  const common = Math.min(last.length, fetched.length);
   for (let i = 0; i < fetched.length; i++) {
-    if (i < last.length && fetched[i] === last[i]) {
-      result[i] = last[i];
+    if (i % (RECORDS_PER_STEP * 4) === 0) yield;
+    const peer = fetched[i];
+    const earlier = i < common ? last[i] : undefined;
+    if (earlier !== undefined && (earlier === peer || (earlier.id === peer.id && sameJson(earlier, peer)))) {
+      result[i] = earlier;
       taken[i] = 1;
     } else {
       others.push(i);
     }
   }
-  if (others.length === 0 && fetched.length === last.length) return last as Peer[];
-  // Most ids carry one record; only repeated ones need the bookkeeping of `EarlierRecords`.
+  if (others.length === 0 && sameLength) return last as Peer[];
+  // The rest by id and content. Most ids carry one record; only repeated ones
+  // need the bookkeeping of `EarlierRecords`.
   const byId = new Map<string, Peer | EarlierRecords>();
   for (let i = 0; i < last.length; i++) {
-    if (i % (RECORDS_PER_STEP * 8) === 0) yield;
     if (taken[i]) continue;
     const peer = last[i];
     const seen = byId.get(peer.id);
@@ -227,8 +237,7 @@ export function* reuseUnchangedPeersSteps(last: readonly Peer[], fetched: Peer[]
       byId.set(peer.id, records);
     }
   }
-  const sameLength = fetched.length === last.length;
-  const changed: ChangedPlaces | null = sameLength ? { at: new Uint8Array(fetched.length), list: [] } : null;
+  yield;
   for (let k = 0; k < others.length; k++) {
     if (k % RECORDS_PER_STEP === 0) yield;
     const i = others[k];
@@ -243,10 +252,7 @@ export function* reuseUnchangedPeersSteps(last: readonly Peer[], fetched: Peer[]
       kept = earlier;
     }
     result[i] = kept;
-    if (changed && kept !== last[i] && !onlySeenAgain(kept, last[i])) {
-      changed.at[i] = 1;
-      changed.list.push(i);
-    }
+    if (i < common) noteChange(i, kept);
   }
   if (sameLength && result.every((peer, i) => peer === last[i])) return last as Peer[];
   madeFrom.set(result, { earlier: new WeakRef(last), changed });
