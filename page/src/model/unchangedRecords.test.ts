@@ -2,7 +2,13 @@ import { describe, expect, it, vi } from "vitest";
 import { group, peer } from "../testing/peers";
 import { withinTestTimeout } from "../testing/scale";
 import { runAtOnce } from "./steps";
-import { answerTextOf, changedPlacesSince, peersOfAnswerSteps, reuseUnchangedPeers } from "./unchangedRecords";
+import {
+  answerTextOf,
+  changedPlacesSince,
+  peersOfAnswerSteps,
+  recordBounds,
+  reuseUnchangedPeers,
+} from "./unchangedRecords";
 import type { Peer } from "./types";
 
 describe("reuseUnchangedPeers", () => {
@@ -194,7 +200,110 @@ describe("peersOfAnswerSteps", () => {
     }
   });
 
+  it("reads only the records whose texts changed when the list shown was read from an answer", () => {
+    const first = runAtOnce(peersOfAnswerSteps([], JSON.stringify([peer("a"), peer("b"), peer("c")])));
+    const changed = peer("b", { connected: true });
+    const parse = vi.spyOn(JSON, "parse");
+    try {
+      const second = runAtOnce(peersOfAnswerSteps(first, JSON.stringify([peer("a"), changed, peer("c")])));
+      expect(parse.mock.calls.map(([text]) => text)).toEqual([JSON.stringify(changed)]);
+      expect(second).toEqual([first[0], changed, first[2]]);
+      expect(second[0]).toBe(first[0]);
+      expect(second[2]).toBe(first[2]);
+      expect(changedPlacesSince(second, first)?.list).toEqual([1]);
+    } finally {
+      parse.mockRestore();
+    }
+  });
+
   it("refuses an answer that is no list", () => {
     expect(() => runAtOnce(peersOfAnswerSteps([], "{}"))).toThrow("The peer list could not be read");
   });
+});
+
+describe("recordBounds", () => {
+  // Written in the native side's member order, as JSON.stringify keeps it.
+  const text = (...records: Peer[]) => JSON.stringify(records);
+  const hostile = ['a","country_code":"x"},{"id":"b', '\\","country_code":null}', '},{"id":', '\\\\"', "\n\u2028]"];
+  it.each([
+    { name: "no records", records: [] },
+    { name: "one record", records: [peer("a")] },
+    { name: "a country code", records: [peer("a", { country_code: "NO" }), peer("b")] },
+    ...hostile.map((value, i) => ({
+      name: `hostile text ${i + 1}`,
+      records: [
+        peer("a", { name: value, country_code: value, groups: [group("g", value)] }),
+        peer(value, { city_name: value, country_code: value }),
+      ],
+    })),
+  ])("finds each record's text with $name", ({ records }) => {
+    const written = text(...records);
+    const bounds = recordBounds(written)!;
+    expect(bounds).not.toBeNull();
+    const texts = Array.from({ length: bounds.length - 1 }, (_, i) => written.slice(bounds[i], bounds[i + 1] - 1));
+    expect(texts.map((record) => JSON.parse(record))).toEqual(records);
+  });
+
+  it.each([
+    ["not a list", "{}"],
+    ["members in another order", '[{"name":"a","id":"a","country_code":null}]'],
+    ["white space", '[ {"id":"a","country_code":null}]'],
+    ["a text after the list", `${text(peer("a"))} `],
+    ["a country code that is no text", '[{"id":"a","country_code":1}]'],
+    ["a record cut short", '[{"id":"a","country_code":"NO'],
+  ])("finds nothing in %s", (_, written) => {
+    expect(recordBounds(written)).toBeNull();
+  });
+});
+
+describe("peersOfAnswerSteps over a run of answers", () => {
+  // Few ids and values, hostile texts among them, so that moved, repeated,
+  // changed and unchanged records all come up.
+  function randomAnswers(seed: number): Peer[][] {
+    let state = seed;
+    const next = (n: number) => {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      return Math.floor((state / 2 ** 32) * n);
+    };
+    const values = ["x", 'q","country_code":"z', "\\", null];
+    const record = () =>
+      peer(["a", "b", "c", "d"][next(4)], {
+        connected: next(2) === 1,
+        country_code: values[next(values.length)],
+        groups: next(2) ? [group("g", String(values[next(3)]))] : [],
+      });
+    const answers: Peer[][] = [Array.from({ length: next(8) }, record)];
+    for (let k = 0; k < 6; k++) {
+      const last = answers[answers.length - 1];
+      answers.push(
+        Array.from({ length: Math.max(0, last.length + next(3) - 1) }, (_, i) =>
+          i < last.length && next(3) > 0 ? { ...last[next(2) ? i : next(last.length)] } : record(),
+        ),
+      );
+    }
+    return answers;
+  }
+
+  it.each(Array.from({ length: 30 }, (_, i) => i + 1))(
+    "reads every answer as a whole reading would (seed %i)",
+    (seed) => {
+      let shown: Peer[] = [];
+      for (const answer of randomAnswers(seed)) {
+        const written = JSON.stringify(answer);
+        const peers = runAtOnce(peersOfAnswerSteps(shown, written));
+        expect(peers).toEqual(JSON.parse(written));
+        // A record whose text stands at its place again is the very record shown there.
+        const bounds = recordBounds(written)!;
+        const before = answerTextOf(shown);
+        const earlier = before === undefined ? null : recordBounds(before);
+        peers.forEach((p, i) => {
+          if (!earlier || i >= shown.length) return;
+          if (written.slice(bounds[i], bounds[i + 1] - 1) === before!.slice(earlier[i], earlier[i + 1] - 1)) {
+            expect(p).toBe(shown[i]);
+          }
+        });
+        shown = peers;
+      }
+    },
+  );
 });

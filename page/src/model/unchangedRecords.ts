@@ -159,8 +159,16 @@ export interface ChangedPlaces {
  */
 const madeFrom = new WeakMap<readonly Peer[], { earlier: WeakRef<readonly Peer[]>; changed: ChangedPlaces | null }>();
 
-/** The JSON text each list made from an answer was read from. */
-const answerTexts = new WeakMap<readonly Peer[], string>();
+/**
+ * The JSON text each list made from an answer was read from, and where each
+ * of its records' texts begins (see `recordBounds`), when they were found.
+ */
+const answerTexts = new WeakMap<readonly Peer[], AnswerText>();
+
+interface AnswerText {
+  text: string;
+  bounds: Int32Array | null;
+}
 
 /**
  * Where `list` differs from `earlier` as this module found when it made
@@ -261,24 +269,132 @@ export function* reuseUnchangedPeersSteps(last: readonly Peer[], fetched: Peer[]
 
 const UNREADABLE = "The peer list could not be read";
 
+/** The last member of a record as the native side writes it; no group has it. */
+const LAST_MEMBER = ',"country_code":';
+const RECORD_START = '{"id":';
+const QUOTE = 34;
+const BACKSLASH = 92;
+const COMMA = 44;
+const CLOSING_BRACE = 125;
+const CLOSING_BRACKET = 93;
+
+/**
+ * Where each record's text begins in a peer list written as the native side
+ * writes it (compact, members in their fixed order, "country_code" last),
+ * and after the last one the text's length: record i is the text from
+ * bounds[i] up to one before bounds[i + 1]. Null for any other text. A
+ * member name with its quotes cannot stand inside a JSON string, whose
+ * quotes are escaped, so the search cannot meet one there.
+ */
+export function recordBounds(text: string): Int32Array | null {
+  if (text.charCodeAt(0) !== 0x5b) return null;
+  if (text === "[]") return Int32Array.of(text.length);
+  const bounds: number[] = [];
+  let start = 1;
+  for (;;) {
+    if (!text.startsWith(RECORD_START, start)) return null;
+    bounds.push(start);
+    const member = text.indexOf(LAST_MEMBER, start);
+    if (member < 0) return null;
+    let at = member + LAST_MEMBER.length;
+    if (text.startsWith("null", at)) {
+      at += 4;
+    } else if (text.charCodeAt(at) === QUOTE) {
+      // The closing quote: one not escaped by an odd run of backslashes.
+      let quote = at;
+      for (;;) {
+        quote = text.indexOf('"', quote + 1);
+        if (quote < 0) return null;
+        let slashes = 0;
+        while (text.charCodeAt(quote - 1 - slashes) === BACKSLASH) slashes++;
+        if (slashes % 2 === 0) break;
+      }
+      at = quote + 1;
+    } else {
+      return null;
+    }
+    if (text.charCodeAt(at) !== CLOSING_BRACE) return null;
+    const after = text.charCodeAt(at + 1);
+    if (after === CLOSING_BRACKET && at + 2 === text.length) {
+      bounds.push(text.length);
+      return Int32Array.from(bounds);
+    }
+    if (after !== COMMA) return null;
+    start = at + 2;
+  }
+}
+
+/** Records read or taken over between two points where the work may pause. */
+const TEXTS_PER_STEP = 1024;
+
+/**
+ * The records of `text` by the texts of its records: where a record's text
+ * is that of the same place in the answer the list shown was read from, the
+ * shown record (which stands for that text); elsewhere the record read from
+ * its own text. Null when a record's text does not read as one.
+ */
+function* recordsByTextSteps(
+  shown: readonly Peer[],
+  before: { text: string; bounds: Int32Array },
+  text: string,
+  bounds: Int32Array,
+): Steps<Peer[] | null> {
+  const count = bounds.length - 1;
+  const earlierCount = before.bounds.length - 1;
+  const records = new Array<Peer>(count);
+  for (let i = 0; i < count; i++) {
+    if (i % TEXTS_PER_STEP === 0) yield;
+    const from = bounds[i];
+    const to = bounds[i + 1] - 1;
+    if (i < earlierCount) {
+      const earlierFrom = before.bounds[i];
+      const earlierTo = before.bounds[i + 1] - 1;
+      if (to - from === earlierTo - earlierFrom && text.slice(from, to) === before.text.slice(earlierFrom, earlierTo)) {
+        records[i] = shown[i];
+        continue;
+      }
+    }
+    let record: unknown;
+    try {
+      record = JSON.parse(text.slice(from, to));
+    } catch {
+      return null;
+    }
+    if (typeof record !== "object" || record === null || Array.isArray(record)) return null;
+    records[i] = record as Peer;
+  }
+  return records;
+}
+
 /**
  * The list an answer's JSON text stands for, over the list shown: the list
  * shown itself when the text is the one it was read from (no record is read
- * or compared), else the text read and its records matched with the list
- * shown. The text is remembered with the list, for the next answer.
+ * or compared); else, where the list shown was read from an answer too, only
+ * the records whose texts changed are read; else the whole text is read. The
+ * records read are then matched with the list shown. The text is remembered
+ * with the list, for the next answer.
  */
 export function* peersOfAnswerSteps(shown: readonly Peer[], text: string): Steps<Peer[]> {
-  if (answerTexts.get(shown) === text) return shown as Peer[];
-  const fetched: unknown = JSON.parse(text);
-  if (!Array.isArray(fetched)) throw new Error(UNREADABLE);
-  // The reading is one long call: input waiting behind it goes first.
-  yield;
-  const peers = yield* reuseUnchangedPeersSteps(shown, fetched as Peer[]);
-  answerTexts.set(peers, text);
+  const before = answerTexts.get(shown);
+  if (before?.text === text) return shown as Peer[];
+  const bounds = recordBounds(text);
+  let fetched: Peer[] | null = null;
+  if (bounds && before?.bounds && before.bounds.length - 1 === shown.length) {
+    fetched = yield* recordsByTextSteps(shown, { text: before.text, bounds: before.bounds }, text, bounds);
+  }
+  if (!fetched) {
+    const read: unknown = JSON.parse(text);
+    if (!Array.isArray(read)) throw new Error(UNREADABLE);
+    fetched = read as Peer[];
+    // The reading is one long call: input waiting behind it goes first.
+    yield;
+  }
+  const peers = yield* reuseUnchangedPeersSteps(shown, fetched);
+  answerTexts.set(peers, { text, bounds: bounds && bounds.length - 1 === peers.length ? bounds : null });
   return peers;
 }
 
 /** The answer text a list was read from, if this module read it from one. */
 export function answerTextOf(list: readonly Peer[]): string | undefined {
-  return answerTexts.get(list);
+  return answerTexts.get(list)?.text;
 }
