@@ -150,7 +150,7 @@ describe("Several accounts", () => {
   });
 
   test("the server's name is a button that looks as the plain title did", async () => {
-    // A plain title beside it, for the webview to compute as before.
+    // A plain title beside it, whose computed style the button's must match.
     const differences = await app.execute(`
       const button = document.querySelector('button.app-title');
       const plain = document.createElement('div');
@@ -362,7 +362,7 @@ describe("Several accounts", () => {
     await click(app, "button[title='Sign out']");
     await app.waitFor("return !!document.querySelector('form.auth-form')");
     const last = await fileWhere((s) => !("credentials" in s), "dropped the credentials");
-    // As before accounts: the favourites stay for the next sign-in.
+    // Signed out of the last account: its favourites stay for the next sign-in.
     assert.deepEqual(last, { favorites: ["p-db"] });
     assert.deepEqual(keyring(first.url).all, []);
   });
