@@ -41,14 +41,32 @@ ProgramLookup path_lookup(platform::EnvironmentLookup environment) {
     };
 }
 
-std::optional<std::vector<std::string>> terminal_command(const platform::EnvironmentLookup& environment,
-                                                         const ProgramLookup& find_program) {
-    if (auto program = find_program("xdg-terminal-exec")) return std::vector<std::string>{*program};
-    if (auto program = find_program("x-terminal-emulator")) return std::vector<std::string>{*program, "-e"};
-    if (auto named = environment("TERMINAL"); named && !named->empty()) {
-        if (auto program = find_program(*named)) return std::vector<std::string>{*program, "-e"};
+std::expected<std::optional<std::vector<std::string>>, std::string> terminal_command(
+    const platform::EnvironmentLookup& environment, const ProgramLookup& find_program) {
+    using Command = std::vector<std::string>;
+    if (auto program = find_program("xdg-terminal-exec")) return Command{*program};
+    if (auto program = find_program("x-terminal-emulator")) return Command{*program, "-e"};
+    const auto named = environment("TERMINAL");
+    if (!named) return std::nullopt;
+    int count = 0;
+    char** parsed = nullptr;
+    glib::GErrorSlot error;
+    if (!g_shell_parse_argv(named->c_str(), &count, &parsed, error.out())) {
+        // Empty, or white space alone: no terminal named.
+        if (g_error_matches(error.get(), G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING)) return std::nullopt;
+        return std::unexpected("TERMINAL could not be split into words: " + error.message());
     }
-    return std::nullopt;
+    const glib::GHandle<char*, g_strfreev> words(parsed);
+    const std::string name = words.get()[0];
+    // A relative path would be taken from the app's working folder, which says nothing of the user's terminal.
+    if (name.find('/') != std::string::npos && name.front() != '/')
+        return std::unexpected("TERMINAL names a relative program: " + name);
+    auto program = find_program(name);
+    if (!program) return std::nullopt;
+    Command command{*program};
+    for (int i = 1; i < count; ++i) command.emplace_back(words.get()[i]);
+    command.emplace_back("-e");
+    return command;
 }
 
 std::expected<std::vector<std::string>, std::string> ssh_in_terminal(std::vector<std::string> terminal,

@@ -22,9 +22,12 @@ ProgramLookup path_lookup(platform::EnvironmentLookup environment);
 
 /// The start of the command line that runs a program in a terminal, in order
 /// of preference: `xdg-terminal-exec`; Debian's `x-terminal-emulator -e`;
-/// `$TERMINAL -e`. Nullopt when none of them is there.
-std::optional<std::vector<std::string>> terminal_command(const platform::EnvironmentLookup& environment,
-                                                         const ProgramLookup& find_program);
+/// `$TERMINAL -e`. `$TERMINAL` is split into words as a shell would, without
+/// one, so "kitty --single-instance" keeps its option before "-e". Nullopt
+/// when none of them is there; the error says why `$TERMINAL` is refused: it
+/// does not split, or its program is a relative path.
+std::expected<std::optional<std::vector<std::string>>, std::string> terminal_command(
+    const platform::EnvironmentLookup& environment, const ProgramLookup& find_program);
 
 /// `terminal` followed by "ssh" and `host`, once `host` passes host_problem.
 std::expected<std::vector<std::string>, std::string> ssh_in_terminal(std::vector<std::string> terminal,

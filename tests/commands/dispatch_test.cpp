@@ -387,6 +387,41 @@ TEST_F(Dispatch, PeerActionsRefuseAHostileHostWhateverThePageChecked) {
     }
 }
 
+// find_terminal answers null for no terminal, and rejects for a refused
+// $TERMINAL, so that the page leaves the action open and opening it says why.
+TEST_F(Dispatch, TheTerminalCommandsTellNoTerminalFromARefusedTerminalVariable) {
+    const test_support::TemporaryDirectory empty_path;
+    const struct {
+        const char* name;
+        std::optional<std::string> terminal;
+        bool found_rejects;  // otherwise find_terminal answers null
+        std::string rejection;
+    } cases[] = {
+        {"none", std::nullopt, false, "No terminal found"},
+        {"a relative $TERMINAL", "bin/term -x", true, "TERMINAL names a relative program: bin/term"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        services.environment = [&](std::string_view name) -> std::optional<std::string> {
+            if (name == "PATH") return empty_path.path().string();
+            if (name == "TERMINAL") return row.terminal;
+            return std::nullopt;
+        };
+        auto found = call(shell::command_table(), "find_terminal", nlohmann::json::object());
+        ASSERT_TRUE(found);
+        if (row.found_rejects) {
+            ASSERT_FALSE(found->has_value());
+            EXPECT_EQ(found->error(), row.rejection);
+        } else {
+            ASSERT_TRUE(found->has_value()) << found->error();
+            EXPECT_EQ(**found, "null");
+        }
+        auto opened = call(shell::command_table(), "open_ssh_in_terminal", {{"host", "web-1"}});
+        ASSERT_TRUE(opened && !opened->has_value());
+        EXPECT_EQ(opened->error(), row.rejection);
+    }
+}
+
 TEST_F(Dispatch, WithoutNotificationsANotificationRejectsWithAText) {
     auto answer = call(shell::command_table(), "show_notification", {{"summary", "web-1 disconnected"}, {"body", ""}});
     ASSERT_TRUE(answer && !answer->has_value());

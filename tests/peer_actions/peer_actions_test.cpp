@@ -69,6 +69,7 @@ public:
                                << "mv \"$0.part\" \"$0.argv\"\n";
         fs::permissions(program, fs::perms::owner_all);
     }
+    std::string folder() const { return m_folder.path().string(); }
     std::string path_of(const std::string& name) const { return (m_folder.path() / name).string(); }
     /// The arguments `name` was started with, once it has written them.
     std::optional<std::string> arguments_of(const std::string& name) const {
@@ -94,42 +95,96 @@ TEST(Terminal, IsFoundInOrderAndGetsSshAndTheHostAsArguments) {
     const struct {
         const char* name;
         std::vector<std::string> installed;
-        std::map<std::string, std::string> environment;
-        std::string started;  // empty: none is found
+        std::optional<std::string> terminal;  // $TERMINAL; "DIR" stands for the stand-ins' folder
+        std::string started;                  // empty: none is found, or `error`
         std::string arguments;
+        std::string error = {};  // how the refusal of $TERMINAL starts
     } cases[] = {
         {"xdg-terminal-exec first",
          {"xdg-terminal-exec", "x-terminal-emulator", "my-term"},
-         {{"TERMINAL", "my-term"}},
+         "my-term",
          "xdg-terminal-exec",
          "ssh\nweb-1.velmora.test\n"},
         {"then Debian's alternative",
          {"x-terminal-emulator", "my-term"},
-         {{"TERMINAL", "my-term"}},
+         "my-term",
          "x-terminal-emulator",
          "-e\nssh\nweb-1.velmora.test\n"},
-        {"then $TERMINAL", {"my-term"}, {{"TERMINAL", "my-term"}}, "my-term", "-e\nssh\nweb-1.velmora.test\n"},
-        {"a $TERMINAL that is not there", {}, {{"TERMINAL", "my-term"}}, "", ""},
-        {"none at all", {}, {}, "", ""},
+        {"a $TERMINAL that would be refused is not read when another comes first",
+         {"xdg-terminal-exec"},
+         "bin/term '",
+         "xdg-terminal-exec",
+         "ssh\nweb-1.velmora.test\n"},
+        {"then $TERMINAL", {"my-term"}, "my-term", "my-term", "-e\nssh\nweb-1.velmora.test\n"},
+        {"$TERMINAL with arguments, before -e",
+         {"my-term"},
+         "my-term --single-instance -o x=1",
+         "my-term",
+         "--single-instance\n-o\nx=1\n-e\nssh\nweb-1.velmora.test\n"},
+        {"$TERMINAL with a quoted argument holding a space, and no shell",
+         {"my-term"},
+         "my-term --title 'SSH to a peer' \"$HOME;\" `id`",
+         "my-term",
+         "--title\nSSH to a peer\n$HOME;\n`id`\n-e\nssh\nweb-1.velmora.test\n"},
+        {"$TERMINAL as an absolute path",
+         {"my-term"},
+         "DIR/my-term --hold",
+         "my-term",
+         "--hold\n-e\nssh\nweb-1.velmora.test\n"},
+        {"$TERMINAL as an absolute path that is not there", {}, "DIR/my-term", "", ""},
+        {"a $TERMINAL that is not there", {}, "my-term --hold", "", ""},
+        {"$TERMINAL as a relative path",
+         {"my-term"},
+         "bin/term --hold",
+         "",
+         "",
+         "TERMINAL names a relative program: bin/term"},
+        {"$TERMINAL in the working folder",
+         {"my-term"},
+         "./my-term",
+         "",
+         "",
+         "TERMINAL names a relative program: ./my-term"},
+        {"$TERMINAL with an unbalanced quote",
+         {"my-term"},
+         "my-term --title 'SSH",
+         "",
+         "",
+         "TERMINAL could not be split into words: "},
+        {"an empty $TERMINAL", {"my-term"}, "", "", ""},
+        {"a $TERMINAL of white space", {"my-term"}, " \t", "", ""},
+        {"none at all", {}, std::nullopt, "", ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         StandInPrograms programs;
         for (const auto& name : row.installed) programs.add(name);
-        const auto environment = programs.environment(row.environment);
+        std::map<std::string, std::string> variables;
+        if (row.terminal) {
+            std::string value = *row.terminal;
+            if (value.starts_with("DIR/")) value.replace(0, 3, programs.folder());
+            variables["TERMINAL"] = value;
+        }
+        const auto environment = programs.environment(variables);
         // Only the stand-ins' folder counts: a real terminal on this machine must not answer.
         const auto lookup = [&](std::string_view name) -> std::optional<std::string> {
             const std::string path = programs.path_of(std::string(name));
-            return fs::exists(path) ? std::optional(path) : std::nullopt;
+            return fs::is_regular_file(path) ? std::optional(path) : std::nullopt;
         };
         const auto terminal = peer_actions::terminal_command(environment, lookup);
-        if (row.started.empty()) {
-            EXPECT_FALSE(terminal.has_value());
+        if (!row.error.empty()) {
+            ASSERT_FALSE(terminal.has_value());
+            EXPECT_TRUE(terminal.error().starts_with(row.error)) << terminal.error();
             continue;
         }
-        ASSERT_TRUE(terminal.has_value());
-        EXPECT_EQ(terminal->front(), programs.path_of(row.started));
-        const auto argv = peer_actions::ssh_in_terminal(*terminal, "web-1.velmora.test");
+        ASSERT_TRUE(terminal.has_value()) << terminal.error();
+        if (row.started.empty()) {
+            EXPECT_FALSE(terminal->has_value());
+            continue;
+        }
+        ASSERT_TRUE(terminal->has_value());
+        EXPECT_EQ((*terminal)->front(), programs.path_of(row.started));
+        const auto argv = peer_actions::ssh_in_terminal(**terminal, "web-1.velmora.test");
         ASSERT_TRUE(argv.has_value()) << argv.error();
         ASSERT_TRUE(peer_actions::start_detached(*argv).has_value());
         EXPECT_EQ(programs.arguments_of(row.started), row.arguments);

@@ -180,7 +180,12 @@ void show_notification_body(const CommandServices& services, std::vector<std::st
 void find_terminal_body(const CommandServices& services, std::vector<std::string>, framework::Reply& reply) {
     auto terminal =
         peer_actions::terminal_command(services.environment, peer_actions::path_lookup(services.environment));
-    reply.resolve(terminal ? json_string(terminal->front()) : std::string("null"));
+    // A refused $TERMINAL leaves the page not knowing, so that opening SSH shows why.
+    if (!terminal) {
+        reply.reject(terminal.error());
+        return;
+    }
+    reply.resolve(*terminal ? json_string((*terminal)->front()) : std::string("null"));
 }
 
 void open_ssh_in_terminal_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -193,10 +198,14 @@ void open_ssh_in_terminal_body(const CommandServices& services, std::vector<std:
     auto terminal =
         peer_actions::terminal_command(services.environment, peer_actions::path_lookup(services.environment));
     if (!terminal) {
+        reply.reject(terminal.error());
+        return;
+    }
+    if (!*terminal) {
         reply.reject("No terminal found");
         return;
     }
-    auto argv = peer_actions::ssh_in_terminal(std::move(*terminal), arguments[0]);
+    auto argv = peer_actions::ssh_in_terminal(std::move(**terminal), arguments[0]);
     if (!argv) {
         reply.reject(argv.error());
         return;
