@@ -128,13 +128,20 @@ describe("adding an account", () => {
     expect(native.fetched().slice(before)).toEqual(["vmp_work"]);
   });
 
-  it("refuses the credentials of an account already signed in, without asking the server", async () => {
-    const native = backend({ vmp_home: [web()] });
-    await start({ accounts: [HOME] });
-    await addAccount(HOME);
-    expect(document.querySelector(".error")!.textContent).toBe(ALREADY_SIGNED_IN);
-    expect(native.of("test_connection")).toEqual([]);
-  });
+  it.each([
+    { name: "as it is signed in", apiUrl: HOME.apiUrl },
+    { name: "spelt with a trailing slash, a space and the host in capitals", apiUrl: "https://Mesh.Example.com/ " },
+  ])(
+    "refuses the credentials of an account already signed in, $name, without asking the server",
+    async ({ apiUrl }) => {
+      const native = backend({ vmp_home: [web()] });
+      const settings = await start({ accounts: [HOME] });
+      await addAccount({ apiUrl, token: HOME.token });
+      expect(document.querySelector(".error")!.textContent).toBe(ALREADY_SIGNED_IN);
+      expect(native.of("test_connection")).toEqual([]);
+      expect(settings.addAccount).not.toHaveBeenCalled();
+    },
+  );
 });
 
 describe("switching", () => {

@@ -6,6 +6,7 @@
 import type { JSX } from "preact";
 import { useRef, useState } from "preact/hooks";
 import type { Account } from "../model/accounts";
+import { sameAccountUrl } from "../model/accountUrl";
 import type { Credentials } from "../model/types";
 import { errorText } from "../native/bridge";
 import { testConnection } from "../native/commands";
@@ -53,8 +54,9 @@ function trimmed(fields: SignInForm): Credentials {
   return { apiUrl: fields.apiUrl.trim(), token: fields.token.trim() };
 }
 
+/** Whether an account holds the token at the candidate's URL, however that URL is spelt. */
 function signedInWith(accounts: readonly Account[], candidate: Credentials): boolean {
-  return accounts.some((other) => other.apiUrl === candidate.apiUrl && other.token === candidate.token);
+  return accounts.some((other) => other.token === candidate.token && sameAccountUrl(other.apiUrl, candidate.apiUrl));
 }
 
 /**
