@@ -1,5 +1,6 @@
 import { render } from "preact";
+import { pageClock } from "./model/clock";
 import { App } from "./screens/App";
 import "./styles.css";
 
-render(<App />, document.getElementById("root")!);
+render(<App clock={pageClock()} />, document.getElementById("root")!);

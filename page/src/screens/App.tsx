@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { type Account, accountNames, cleanAccountName } from "../model/accounts";
+import { type Clock, realClock } from "../model/clock";
 import { trayHealth } from "../model/refreshHealth";
 import { serverDisplayName } from "../model/serverName";
 import { noSteps } from "../model/steps";
@@ -13,6 +14,7 @@ import { pageSettings, type Settings } from "../native/settings";
 import { useAccountFeeds } from "../state/accountFeeds";
 import { createAccountSections, useAccountList } from "../state/accountList";
 import { useAllAccountsView, useFoldedAccounts } from "../state/allAccountsView";
+import { ClockContext } from "../state/clockContext";
 import { nextActiveAfter, useAccounts } from "../state/accounts";
 import {
   FRESH_LIST_VIEW,
@@ -42,10 +44,12 @@ export interface AppProps {
   settings?: Settings;
   /** Where the last list of each account is kept; by default the native side's store. */
   keptListStore?: KeptListStore;
+  /** What every time shown and every refresh timer goes by; the real clock by default. Fixed for the page's life. */
+  clock?: Clock;
 }
 
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
-export function App({ settings = pageSettings, keptListStore }: AppProps) {
+export function App({ settings = pageSettings, keptListStore, clock = realClock }: AppProps) {
   const [ready, setReady] = useState(false);
   const accounts = useAccounts();
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
@@ -70,7 +74,7 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     accounts.isActive(account) && !accounts.allView
       ? accountSections.prepare(peers, connectedOnly.on, idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
-  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare });
+  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock });
   const signIn = useSignIn({
     settings,
     accounts,
@@ -275,23 +279,25 @@ export function App({ settings = pageSettings, keptListStore }: AppProps) {
     );
   }
   return (
-    <WatchProvider watchedIds={watchedIds} toggle={onToggleWatch}>
-      <TerminalFoundContext.Provider value={terminalFound}>
-        <MainScreen
-          {...list}
-          accountMenu={menu}
-          onSignOut={() => void signOut()}
-          searchText={view.searchText}
-          onSearchInput={(searchText) => updateView({ searchText })}
-          connectedOnly={connectedOnly.on}
-          onToggleConnectedOnly={connectedOnly.toggle}
-          onSwitchAccount={(index) => {
-            const target = accounts.current().accounts[index];
-            if (target) switchTo(target.id);
-          }}
-          onShowAllAccounts={showAllAccounts}
-        />
-      </TerminalFoundContext.Provider>
-    </WatchProvider>
+    <ClockContext.Provider value={clock}>
+      <WatchProvider watchedIds={watchedIds} toggle={onToggleWatch}>
+        <TerminalFoundContext.Provider value={terminalFound}>
+          <MainScreen
+            {...list}
+            accountMenu={menu}
+            onSignOut={() => void signOut()}
+            searchText={view.searchText}
+            onSearchInput={(searchText) => updateView({ searchText })}
+            connectedOnly={connectedOnly.on}
+            onToggleConnectedOnly={connectedOnly.toggle}
+            onSwitchAccount={(index) => {
+              const target = accounts.current().accounts[index];
+              if (target) switchTo(target.id);
+            }}
+            onShowAllAccounts={showAllAccounts}
+          />
+        </TerminalFoundContext.Provider>
+      </WatchProvider>
+    </ClockContext.Provider>
   );
 }

@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { Account } from "../model/accounts";
+import { type Clock, realClock, type Stop } from "../model/clock";
 import { serverDisplayName } from "../model/serverName";
 import { peersOfAnswerSteps, reuseUnchangedPeers } from "../model/unchangedRecords";
 import type { Steps } from "../model/steps";
@@ -31,6 +32,8 @@ export interface AccountFeedsOptions {
   onApplied(account: Account, peers: readonly Peer[], serverName: string): void;
   /** What to make ready for the account's new list before it is shown, run in slices. */
   prepare?(account: Account, peers: readonly Peer[]): Steps<void>;
+  /** What dates the answers and runs the timers; the real clock by default. */
+  clock?: Clock;
 }
 
 /**
@@ -40,6 +43,8 @@ export interface AccountFeedsOptions {
  * last one applied for the same account.
  */
 export function useAccountFeeds(options: AccountFeedsOptions) {
+  // The clock is the same for the life of the page.
+  const [clock] = useState(() => options.clock ?? realClock);
   const latest = useRef(options);
   latest.current = options;
   const [feeds, setFeeds] = useState<ReadonlyMap<string, AccountView>>(new Map());
@@ -83,7 +88,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
       const { prepare } = latest.current;
       if (applies() && prepare) await runInSlices(prepare(account, peers));
       if (applies()) {
-        const lastRefreshedAt = new Date();
+        const lastRefreshedAt = new Date(clock.now());
         // The banner of an older refresh that failed in the meantime no longer holds.
         update(account.id, (last) => ({
           peers: last.peers === base ? peers : reuseUnchangedPeers(last.peers, peers),
@@ -101,7 +106,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
       }
     } catch (failure) {
       if (applies()) {
-        const at = new Date();
+        const at = new Date(clock.now());
         update(account.id, (last) => ({
           refreshError: errorText(failure),
           failingSince: last.failingSince ?? at,
@@ -119,10 +124,9 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
   }, []);
 
   // The accounts on a timer, each with the record it was started for.
-  const timers = useMemo(() => new Map<string, { account: Account; timer: ReturnType<typeof setInterval> }>(), []);
+  const timers = useMemo(() => new Map<string, { account: Account; stop: Stop }>(), []);
   const stop = (id: string) => {
-    const running = timers.get(id);
-    if (running) clearInterval(running.timer);
+    timers.get(id)?.stop();
     timers.delete(id);
   };
   useEffect(() => () => timers.forEach((_, id) => stop(id)), []);
@@ -154,7 +158,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
         if (timers.has(account.id) && account !== restart) continue;
         stop(account.id);
         void refresh(account);
-        timers.set(account.id, { account, timer: setInterval(() => void refresh(account), REFRESH_INTERVAL_MS) });
+        timers.set(account.id, { account, stop: clock.every(REFRESH_INTERVAL_MS, () => void refresh(account)) });
       }
     },
     /** Shows the kept list of an account switched to, while this run has no list of its own for it. */
