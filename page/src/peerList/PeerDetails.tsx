@@ -1,5 +1,6 @@
 import type { JSX } from "preact";
 import { useContext, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { type Clock, realClock } from "../model/clock";
 import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
 import { TerminalFoundContext } from "../state/terminal";
@@ -117,9 +118,9 @@ function DetailsLayer({ bind }: { bind: { current: Setter } }) {
  *
  * Only a pointer that moves brings up a card: when the arrow keys scroll the
  * list under a resting pointer, the rows passing under it stay quiet and the
- * focused row keeps its card.
+ * focused row keeps its card. Its times are aged by `clock` as it shows.
  */
-export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | null) {
+export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | null, clock: Clock = realClock) {
   let shown: Shown | null = null;
   let hovered: Element | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -139,7 +140,7 @@ export function createDetailsController(peerOfRow: (row: HTMLElement) => Peer | 
   };
   const show = (row: HTMLElement, by: Shown["by"]) => {
     const peer = row.isConnected ? peerOfRow(row) : null;
-    set(peer && { peer, row, anchor: rowTextAnchor(row, GAP), now: Date.now(), by });
+    set(peer && { peer, row, anchor: rowTextAnchor(row, GAP), now: clock.now(), by });
   };
   const hideIf = (test: (s: Shown) => boolean) => {
     if (shown && test(shown)) set(null);

@@ -3,7 +3,9 @@
 
 import type { JSX } from "preact";
 import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/hooks";
+import type { Clock } from "../model/clock";
 import type { Peer } from "../model/types";
+import { ClockContext } from "../state/clockContext";
 import { TerminalFoundContext, type TerminalFound } from "../state/terminal";
 import { ToggleWatchContext } from "../state/watchContext";
 import { createActionNotice } from "./ActionNotice";
@@ -36,7 +38,7 @@ type Latest = { current: PeerListInteractionsOptions };
 type LatestToggleWatch = { current: ((peerId: string) => void) | null };
 type LatestTerminal = { current: TerminalFound };
 
-function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, terminal: LatestTerminal) {
+function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, terminal: LatestTerminal, clock: Clock) {
   const peerOfRow = (row: HTMLElement): Peer | null => latest.current.peerOfRow(row);
   const copyInRow = (row: HTMLElement, text: string) => latest.current.copyInRow(row, text);
   const notice = createActionNotice();
@@ -44,7 +46,7 @@ function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, term
     notice.clear();
     takePeerAction(action, { copy: (text) => copyInRow(row, text), fail: notice.show });
   };
-  const details = createDetailsController(peerOfRow);
+  const details = createDetailsController(peerOfRow, clock);
   const menu = createMenuController({ peerOfRow, copyInRow, actInRow, onOpen: details.hide });
 
   // Unstarring a row of Favorites takes the row, and with it the focus, away:
@@ -177,7 +179,9 @@ export function usePeerListInteractions(options: PeerListInteractionsOptions) {
   toggleWatch.current = useContext(ToggleWatchContext);
   const terminal = useRef<TerminalFound>(null);
   terminal.current = useContext(TerminalFoundContext);
-  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal), []);
+  // The page's clock is the same for its whole life.
+  const clock = useContext(ClockContext);
+  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal, clock), []);
   useLayoutEffect(() => interactions.afterDraw());
   useEffect(() => interactions.dispose, []);
   return interactions;

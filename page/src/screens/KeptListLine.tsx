@@ -1,5 +1,6 @@
-import { useEffect, useState } from "preact/hooks";
+import { useContext, useEffect, useState } from "preact/hooks";
 import { keptListLine } from "../model/keptListAge";
+import { ClockContext } from "../state/clockContext";
 
 /** How often the age is worked out again; it is told in whole minutes. */
 export const KEPT_LIST_TICK_MS = 30000;
@@ -10,11 +11,9 @@ export const KEPT_LIST_TICK_MS = 30000;
  * refreshes keep failing.
  */
 export function KeptListLine({ savedAt }: { savedAt: Date }) {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), KEPT_LIST_TICK_MS);
-    return () => clearInterval(timer);
-  }, []);
+  const clock = useContext(ClockContext);
+  const [now, setNow] = useState(() => clock.now());
+  useEffect(() => clock.every(KEPT_LIST_TICK_MS, () => setNow(clock.now())), [clock]);
   return (
     <div class="kept-list" role="status">
       {keptListLine(savedAt.getTime(), now)}
