@@ -1,6 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createManualClock } from "../model/clock";
 import type { Peer } from "../model/types";
+import { ClockContext } from "../state/clockContext";
 import { type TerminalFound, TerminalFoundContext } from "../state/terminal";
 import { elapse } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
@@ -93,6 +95,13 @@ describe("the details card in the list", () => {
 
     act(() => within(row("kiosk")).getByRole("button", { name: "Favorite kiosk" }).focus());
     expect(card()).toBeNull();
+  });
+
+  it("dates the last-seen time by the page's clock, not the computer's", () => {
+    const clock = createManualClock(NOW + 2 * 24 * 60 * 60 * 1000);
+    render(<ClockContext.Provider value={clock}>{list([anna])}</ClockContext.Provider>);
+    act(() => row("anna-laptop").focus());
+    expect(within(card()!).getByText(/2 days ago$/)).toBeTruthy();
   });
 
   it("appears after the pointer rests on a row's name and address, and goes when it leaves", async () => {
