@@ -273,11 +273,12 @@ async function scrollToEnd(session, rows, limitMs) {
 /**
  * Clicks Refresh `count` times, each after the one before has finished, and
  * returns for each:
- *  - decode: the page's JSON.parse of the answer (the bridge's reply to
- *    "fetch_peer_changes", or to "fetch_peers" in builds before it);
+ *  - decode: the page's JSON.parse of the whole answer (the bridge's reply
+ *    to "fetch_peers"), 0 where the page reads it without one;
  *  - applied: the ms from the moment the answer reached the page to the end of
  *    the first frame drawn after the refresh button came back, less the decode;
- *  - key: a key pressed the moment the decode ends, as a task queued then
+ *  - key: a key pressed the moment the decode ends (the answer arrives, where
+ *    it has none), as a task queued then
  *    (where an input event would wait too): ArrowDown to the focused item of
  *    the list, from that moment until the frame after its handling is drawn;
  * and how many refreshes had no answer seen.
@@ -293,12 +294,32 @@ function changingRefreshes(session, count) {
        const post = handler.postMessage.bind(handler);
        handler.postMessage = (message) => {
          const reply = post(message);
-         return message && (message.command === 'fetch_peer_changes' || message.command === 'fetch_peers')
-           ? reply.then((text) => { window.__answers.push(performance.now()); window.__answerPending = true; return text; })
+         return message && message.command === 'fetch_peers'
+           ? reply.then((text) => {
+               window.__answers.push(performance.now());
+               window.__answerPending = true;
+               // An answer read without one whole JSON.parse: its decode is none, and the key goes as it arrives.
+               setTimeout(() => {
+                 if (!window.__answerPending) return;
+                 window.__answerPending = false;
+                 window.__decodes.push(0);
+                 window.__pressKey(performance.now());
+               }, 0);
+               return text;
+             })
            : reply;
        };
      }
      window.__decodes ??= [];
+     window.__pressKey = (since) => {
+       const target = document.activeElement ?? document.body;
+       target.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', code: 'ArrowDown', bubbles: true, cancelable: true }));
+       requestAnimationFrame(() => {
+         const channel = new MessageChannel();
+         channel.port1.onmessage = () => window.__keys.push(performance.now() - since);
+         channel.port2.postMessage(null);
+       });
+     };
      window.__keys ??= [];
      if (!JSON.__timed) {
        // Only the answer starts so, or is this large; settings and other replies are left out.
@@ -310,15 +331,7 @@ function changingRefreshes(session, count) {
            window.__answerPending = false;
            const decoded = performance.now();
            window.__decodes.push(decoded - started);
-           setTimeout(() => {
-             const target = document.activeElement ?? document.body;
-             target.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', code: 'ArrowDown', bubbles: true, cancelable: true }));
-             requestAnimationFrame(() => {
-               const channel = new MessageChannel();
-               channel.port1.onmessage = () => window.__keys.push(performance.now() - decoded);
-               channel.port2.postMessage(null);
-             });
-           }, 0);
+           setTimeout(() => window.__pressKey(decoded), 0);
          }
          return value;
        };

@@ -51,8 +51,10 @@ const LARGE_STARTS = quick ? 1 : 3;
 // Typing, scrolling and changing refreshes use the middle one.
 const LARGE_ACCOUNT = "20000:100:2";
 const SCROLL_LIMIT_MS = (quick ? 4 : 15) * 60000;
-// Refreshes after which memory is read, at 5 % of the peers changing on each.
-const CHANGING_READINGS = quick ? [20, 60] : [20, 200];
+// Refreshes after which memory is read, at 5 % of the peers changing on each:
+// the highest reading of the last window is set against the highest of the first.
+const CHANGING_READINGS = quick ? [20, 30, 40, 50, 60] : [20, 30, 40, 180, 190, 200];
+const CHANGING_WINDOWS = quick ? { first: 40, last: 50 } : { first: 40, last: 180 };
 const CHANGING_PERCENT = 5;
 const LARGE_TOKEN = "bench-token-large";
 // Time for late work of a start (deferred layout, GC timers) before memory is read.
@@ -402,15 +404,25 @@ async function measureLargeAccounts(tableRows, details) {
       try {
         const series = await measureChangingRefreshes(driver, CHANGING_READINGS);
         const times = series.answerToDrawnMs;
-        const [first, last] = [series.memory[0], series.memory.at(-1)];
-        const growth = ((last.pssMb - first.pssMb) / first.pssMb) * 100;
+        const highest = (readings) => Math.max(...readings.map((m) => m.pssMb));
+        const firstWindow = series.memory.filter((m) => m.refreshes <= CHANGING_WINDOWS.first);
+        const lastWindow = series.memory.filter((m) => m.refreshes >= CHANGING_WINDOWS.last);
+        const [first, last] = [highest(firstWindow), highest(lastWindow)];
+        const growth = ((last - first) / first) * 100;
+        // The floor at this shape, to set the highest reading against.
+        const floor = await measureQuietStart(titleWatch, subjects.floor);
         const { decodeMs, keyMs } = series;
         const medianWorst = (values) => (values.length ? `${fixed(median(values), 1)} ms (${fixed(worst(values), 1)} ms)` : "none seen");
         rows.push(
           [`refreshes at ${shapeName(LARGE_ACCOUNT)}, ${CHANGING_PERCENT} % of peers changing: answer → frame drawn less the decode, median (worst)`, medianWorst(times), "", ""],
           ["  decode of the answer (JSON.parse), median (worst)", medianWorst(decodeMs), "", ""],
           ["  a key pressed as the decode ends: → painted, median (worst)", medianWorst(keyMs), "", `${keyMs.length} keys`],
-          [`  PSS after refresh ${first.refreshes} and ${last.refreshes}`, `${fixed(first.pssMb)} / ${fixed(last.pssMb)} MB`, "", `${growth >= 0 ? "+" : ""}${fixed(growth, 1)} %`],
+          [
+            `  PSS, highest of refreshes ${firstWindow[0].refreshes}–${firstWindow.at(-1).refreshes} and of ${lastWindow[0].refreshes}–${lastWindow.at(-1).refreshes}`,
+            `${fixed(first)} / ${fixed(last)} MB`,
+            `${fixed(floor.pssMb)} MB`,
+            `${growth >= 0 ? "+" : ""}${fixed(growth, 1)} %; ${ratio(last, floor.pssMb)} the floor`,
+          ],
         );
         details.push(
           `changing refreshes (ms answer → drawn less the decode${series.unseen ? `; ${series.unseen} without their answer seen` : ""}): ${times.map((t) => fixed(t)).join(" ")}; ` +
