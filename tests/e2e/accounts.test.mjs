@@ -1,8 +1,8 @@
 // Several accounts in the real application: two servers, and a second account
-// on the first server's URL with a token of its own. Added, switched by the
-// menu, the keys and the tray, renamed, restored after a restart and signed
-// out of one at a time, with the keyring, the settings file and the kept
-// lists looked at after each step.
+// on the first server's URL with a token of its own. Added (a duplicate
+// refused), switched by the menu, the keys and the tray, renamed, restored
+// after a restart and signed out of one at a time, with the keyring, the
+// settings file and the kept lists looked at after each step.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -190,6 +190,16 @@ describe("Several accounts", () => {
     assert.equal(await title(), "127.0.0.1 (2) ▾");
     // A star in one account never shows on the other's peer of the same id.
     assert.equal(await app.execute("return document.querySelectorAll('button[title=Unfavorite]').length"), 0);
+  });
+
+  test("a duplicate account is refused: the first one's URL spelt with a trailing slash and spaces, and its token", async () => {
+    await addAccount(`  ${first.url}/ `, homeToken);
+    const error = await app.waitFor("return document.querySelector('form.auth-form .error')?.textContent");
+    assert.equal(error, "You are already signed in to this account.");
+    await click(app, "form.auth-form button.secondary");
+    await showing(["p-api"]);
+    assert.equal(settings().accounts.list.length, 2);
+    assert.deepEqual(keyring(first.url).all, [homeToken, workToken].sort());
   });
 
   test("rename names the account in the top bar, the window title and the file", async () => {
