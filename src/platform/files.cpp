@@ -141,18 +141,32 @@ std::string errno_text(int error) {
     return std::system_category().message(error);
 }
 
-std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                                       LinkAtFile links) {
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW));
+    bool through_link = false;
     if (!fd) {
         if (errno == ENOENT) return std::unexpected(ReadFailure::missing);
         // ELOOP: a link at the file itself.
-        return std::unexpected(errno == ELOOP ? ReadFailure::refused : ReadFailure::unreadable);
+        if (errno != ELOOP) return std::unexpected(ReadFailure::unreadable);
+        if (links == LinkAtFile::refused) return std::unexpected(ReadFailure::link);
+        // Looked at before it is opened: opening a device can act on it.
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || target.st_uid != ::geteuid()) {
+            return std::unexpected(ReadFailure::link);
+        }
+        fd = UniqueFd(::open(path.c_str(), flags));
+        if (!fd) return std::unexpected(errno == ENOENT ? ReadFailure::link : ReadFailure::unreadable);
+        through_link = true;
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return std::unexpected(ReadFailure::unreadable);
-    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_size < 0 ||
-        static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
-        return std::unexpected(ReadFailure::refused);
+    // Checked again on what was opened: the link may have changed meanwhile.
+    if (!S_ISREG(status.st_mode)) return std::unexpected(through_link ? ReadFailure::link : ReadFailure::not_regular);
+    if (status.st_uid != ::geteuid()) return std::unexpected(through_link ? ReadFailure::link : ReadFailure::not_owned);
+    if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
+        return std::unexpected(ReadFailure::too_large);
     }
     return fd;
 }
@@ -167,7 +181,7 @@ std::expected<std::string, ReadFailure> read_open_file(int fd, std::size_t max_b
             if (errno == EINTR) continue;
             return std::unexpected(ReadFailure::unreadable);
         }
-        if (text.size() + static_cast<std::size_t>(count) > max_bytes) return std::unexpected(ReadFailure::refused);
+        if (text.size() + static_cast<std::size_t>(count) > max_bytes) return std::unexpected(ReadFailure::too_large);
         text.append(buffer, static_cast<std::size_t>(count));
     }
 }
@@ -193,10 +207,23 @@ bool open_file_holds(int fd, std::span<const std::string_view> pieces) {
     return ::pread(fd, buffer, 1, offset) == 0;
 }
 
-std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    auto fd = open_regular_file(path, max_bytes);
+std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                                          LinkAtFile links) {
+    auto fd = open_regular_file(path, max_bytes, links);
     if (!fd) return std::unexpected(fd.error());
     return read_open_file(fd->get(), max_bytes);
+}
+
+std::optional<std::filesystem::path> own_file_behind_link(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    std::error_code error;
+    auto target = std::filesystem::canonical(path, error);
+    if (error) return std::nullopt;
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        return std::nullopt;
+    }
+    return target;
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode,

@@ -1,7 +1,7 @@
 #pragma once
 // Files the app reads and replaces: only regular files of the user's are
-// read, never through a link at the file itself, and every write lands
-// atomically.
+// read, through a link at the file itself only where the caller asks, and
+// every write lands atomically.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,15 +47,29 @@ private:
 /// The text of an errno value.
 std::string errno_text(int error);
 
-/// Why a file could not be read. `missing` is the usual first start;
-/// `refused` covers a link at the file, a FIFO, a device, a folder, a file of
-/// another user and one over the size limit.
-enum class ReadFailure { missing, refused, unreadable };
+/// Why a file could not be read. `missing` is the usual first start.
+enum class ReadFailure {
+    missing,
+    too_large,    // over the size limit
+    not_owned,    // a regular file of another user
+    not_regular,  // a FIFO, a device, a socket or a folder
+    link,         // a link at the file, where none is taken or it leads to no regular file of the user's
+    unreadable,
+};
 
-/// Opens `path` for reading without following a link at the file itself and
-/// without waiting on a FIFO; takes only a regular file owned by this user of
-/// at most `max_bytes`. Links in the folders above are followed as usual.
-std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+/// What open_regular_file makes of a link at the file itself.
+enum class LinkAtFile {
+    refused,
+    /// Followed when it leads, through any chain of links, to a regular file
+    /// of the user's; nothing else behind it is ever opened.
+    followed_to_own_file,
+};
+
+/// Opens `path` for reading without waiting on a FIFO; takes only a regular
+/// file owned by this user of at most `max_bytes`. Links in the folders above
+/// are followed as usual, a link at the file itself as `links` says.
+std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                                       LinkAtFile links = LinkAtFile::refused);
 
 /// The rest of the open file's bytes, at most `max_bytes` of them (a file
 /// that grew past that since it was opened is refused).
@@ -66,7 +81,14 @@ std::expected<std::string, ReadFailure> read_open_file(int fd, std::size_t max_b
 bool open_file_holds(int fd, std::span<const std::string_view> pieces);
 
 /// open_regular_file and read_open_file in one.
-std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                                          LinkAtFile links = LinkAtFile::refused);
+
+/// The regular file of the user's that a link at `path` leads to, through any
+/// chain of links, as an absolute path without links; none when `path` is no
+/// link or leads anywhere else. What a replace_file of that file then renames
+/// over is the target itself, never a link.
+std::optional<std::filesystem::path> own_file_behind_link(const std::filesystem::path& path);
 
 /// What a replaced file's folder gets.
 enum class FolderAccess {

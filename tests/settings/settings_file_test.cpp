@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -147,36 +146,6 @@ TEST(SettingsFileRead, DirectoryInPlaceOfTheFileGivesAnEmptyStore) {
     const auto file = read_settings_file(directory.path() / "settings.json");
     EXPECT_EQ(file.contents, json::object());
     EXPECT_FALSE(file.unusable) << "it could not be read, so there is nothing to keep";
-}
-
-// Shapes no save of ours leaves: each reads as no settings at once, without
-// following a link or waiting on a FIFO, and the next save puts a regular
-// file in its place, leaving a link's target alone.
-TEST(SettingsFileRead, AFileOfAnotherShapeIsNoSettingsAndTheSaveReplacesIt) {
-    TemporaryDirectory directory;
-    const auto path = directory.path() / "settings.json";
-    const auto elsewhere = directory.path() / "elsewhere.json";
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
-        {"a link to settings elsewhere", [&] { std::filesystem::create_symlink(elsewhere, path); }},
-        {"larger than any settings file",
-         [&] {
-             write_bytes(path, "{}");
-             ASSERT_EQ(::truncate(path.c_str(), off_t{max_settings_file_bytes} + 1), 0);
-         }},
-    };
-    for (const auto& [name, make] : cases) {
-        SCOPED_TRACE(name);
-        write_bytes(elsewhere, R"({"favorites":["p1"]})");
-        std::filesystem::remove(path);
-        make();
-        EXPECT_EQ(read_settings_file(path).contents, json::object());
-        ASSERT_TRUE(write_settings_file(path, json{{"favorites", json::array()}}));
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
-        EXPECT_EQ(read_settings_file(path).contents, (json{{"favorites", json::array()}}));
-        EXPECT_EQ(read_bytes(elsewhere), R"({"favorites":["p1"]})");
-    }
 }
 
 class UmaskScope {

@@ -1,7 +1,15 @@
 #include "framework/settings/settings_store.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +160,148 @@ TEST_F(SettingsStoreTest, ALinkToAnUnusableFileKeepsNothingAndLeavesItsTarget) {
     EXPECT_FALSE(std::filesystem::exists(corrupt_path()));
     EXPECT_EQ(read_bytes(target), "[1]");
     EXPECT_EQ(read_bytes(path()), "{}");
+}
+
+// What the reader will not take, and a link it does take: what the store
+// holds, the one line it tells, and what its first save leaves behind.
+struct ShapeCase {
+    const char* name;
+    // Puts the shape at the settings path; false: it cannot be made here.
+    std::function<bool()> make;
+    json contents;       // what the store holds once opened
+    std::string notice;  // "{path}" and "{target}" stand for the two paths; "" for none
+    enum After {
+        replaced,        // a regular file of the new contents stands at the path
+        kept,            // ... and what stood there is now settings.json.corrupt
+        written_through  // the link stays, and its target holds the new contents
+    } after;
+};
+
+TEST_F(SettingsStoreTest, AFileTheReaderRefusesIsNotLostAndALinkToTheUsersFileIsWrittenThrough) {
+    const auto dotfiles = m_directory.path() / "dotfiles";
+    const auto target = dotfiles / "velmora.json";
+    const std::string target_bytes = R"({"favorites": ["p1"]})";
+    constexpr uid_t another_user = 4242;
+    const auto give_away = [](const std::filesystem::path& file) {
+        return ::chown(file.c_str(), another_user, -1) == 0;
+    };
+    const auto link_to = [&](const std::filesystem::path& to) {
+        std::filesystem::create_symlink(to, path());
+        return true;
+    };
+    const auto huge = [](const std::filesystem::path& file) {
+        write_bytes(file, "{}");
+        return ::truncate(file.c_str(), off_t{max_settings_file_bytes} + 1) == 0;
+    };
+    const std::string read_target = "{\n  \"a\": 1,\n  \"favorites\": [\n    \"p1\"\n  ]\n}";
+    const std::string kept_tail = "; the next save keeps it as {path}.corrupt.";
+    const std::string link_tail = "; the next save replaces the link and leaves {target} as it is.";
+
+    const ShapeCase cases[] = {
+        {"a file over 16 MiB", [&] { return huge(path()); }, json::object(),
+         "The settings file {path} was not read (it is over 16 MiB)" + kept_tail, ShapeCase::kept},
+        {"another user's file",
+         [&] {
+             write_bytes(path(), target_bytes);
+             return give_away(path());
+         },
+         json::object(), "The settings file {path} was not read (it belongs to another user)" + kept_tail,
+         ShapeCase::kept},
+        {"a FIFO", [&] { return ::mkfifo(path().c_str(), 0600) == 0; }, json::object(),
+         "The settings file {path} was not read (it is not a regular file); the next save replaces it.",
+         ShapeCase::replaced},
+        {"a link to a file of the user's", [&] { return link_to(target); }, json{{"favorites", {"p1"}}}, "",
+         ShapeCase::written_through},
+        {"a link to a link to a file of the user's",
+         [&] {
+             std::filesystem::create_symlink(target, dotfiles / "current.json");
+             return link_to(dotfiles / "current.json");
+         },
+         json{{"favorites", {"p1"}}}, "", ShapeCase::written_through},
+        {"a link to /dev/zero", [&] { return link_to("/dev/zero"); }, json::object(),
+         "The settings file {path} was not read (it is a link to {target}, which is not a regular file of yours)" +
+             link_tail,
+         ShapeCase::replaced},
+        {"a link to nothing",
+         [&] {
+             std::filesystem::remove(target);
+             return link_to(target);
+         },
+         json::object(),
+         "The settings file {path} was not read (it is a link to {target}, which does not exist)" + link_tail,
+         ShapeCase::replaced},
+        {"a link to another user's file", [&] { return give_away(target) && link_to(target); }, json::object(),
+         "The settings file {path} was not read (it is a link to {target}, which is not a regular file of yours)" +
+             link_tail,
+         ShapeCase::replaced},
+        {"a link to a file of the user's over 16 MiB", [&] { return huge(target) && link_to(target); }, json::object(),
+         "The settings file {path} was not read (it is a link to {target}, which is over 16 MiB)" + link_tail,
+         ShapeCase::replaced},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(path().parent_path());
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::create_directories(path().parent_path());
+        std::filesystem::create_directories(dotfiles);
+        std::filesystem::permissions(dotfiles, std::filesystem::perms(0755));
+        write_bytes(target, target_bytes);
+        if (!row.make()) {
+            // Giving a file away takes root; the tests run as root.
+            if (::geteuid() == 0) ADD_FAILURE() << "could not make the shape: " << std::strerror(errno);
+            continue;
+        }
+        std::error_code ignored;
+        const auto link_target = std::filesystem::read_symlink(path(), ignored);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path().c_str(), &before), 0);
+        const auto target_before = read_bytes(target);
+
+        auto store = SettingsStore::open(path(), m_runtime, 1h);
+        EXPECT_EQ(store->contents(), row.contents);
+        std::string notice = row.notice;
+        for (const auto& [name, value] : {std::pair{"{path}", path().string()}, {"{target}", link_target.string()}}) {
+            for (auto at = notice.find(name); at != std::string::npos; at = notice.find(name))
+                notice.replace(at, std::strlen(name), value);
+        }
+        EXPECT_EQ(store->notice(), notice);
+
+        store->set("a", 1);
+        ASSERT_TRUE(store->save().has_value());
+        EXPECT_EQ(store->notice(), "") << "told until the save has done what it said";
+
+        if (row.after == ShapeCase::written_through) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path())) << "the link stays";
+            EXPECT_EQ(read_bytes(target), read_target);
+            EXPECT_EQ(permissions_of(target), 0600u);
+            EXPECT_EQ(permissions_of(dotfiles), 0755u) << "the folder of the target is the user's arrangement";
+        } else {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path())));
+            EXPECT_EQ(read_bytes(path()), "{\n  \"a\": 1\n}");
+            EXPECT_EQ(read_bytes(target), target_before) << "what a link led to is left alone";
+        }
+        if (row.after == ShapeCase::kept) {
+            // The very file, moved: the same inode, owner and size.
+            struct stat kept {};
+            ASSERT_EQ(::lstat(corrupt_path().c_str(), &kept), 0);
+            EXPECT_EQ(kept.st_ino, before.st_ino);
+            EXPECT_EQ(kept.st_uid, before.st_uid);
+            EXPECT_EQ(kept.st_size, before.st_size);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(corrupt_path())));
+        }
+        if (row.name == std::string_view("a link to nothing")) {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "nothing is made where it led";
+        }
+        // No temporary file left in either folder.
+        for (const auto& folder : {path().parent_path(), dotfiles}) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+            }
+        }
+        std::filesystem::remove_all(path().parent_path());
+        std::filesystem::remove_all(dotfiles);
+    }
 }
 
 TEST_F(SettingsStoreTest, AFailedSaveKeepsTheContentsForTheNextOne) {

@@ -16,7 +16,9 @@ SettingsStore::SettingsStore(Private, std::filesystem::path path, SettingsFile f
       m_runtime(runtime),
       m_save_delay(save_delay),
       m_contents(std::move(file.contents)),
-      m_keep_unusable_file(file.unusable) {}
+      m_keep_unusable_file(file.unusable),
+      m_replace_link(file.replace_link),
+      m_notice(std::move(file.notice)) {}
 
 SettingsStore::Lookup SettingsStore::get(const std::string& key) const {
     std::lock_guard lock(m_mutex);
@@ -50,6 +52,11 @@ nlohmann::json SettingsStore::contents() const {
     return m_contents;
 }
 
+std::string SettingsStore::notice() const {
+    std::lock_guard lock(m_mutex);
+    return m_notice;
+}
+
 void SettingsStore::schedule_save_locked() {
     m_pending_save.cancel();
     const std::uint64_t change = ++m_generation;
@@ -72,7 +79,13 @@ std::expected<void, std::string> SettingsStore::save_locked() {
         if (auto kept = keep_unusable_settings_file(m_path); !kept) return kept;
         m_keep_unusable_file = false;
     }
-    return write_settings_file(m_path, m_contents);
+    // A link that was read is written through; one that was not is replaced.
+    const auto links = m_replace_link ? platform::LinkAtFile::refused : platform::LinkAtFile::followed_to_own_file;
+    auto written = write_settings_file(m_path, m_contents, links);
+    if (!written) return written;
+    m_replace_link = false;
+    m_notice.clear();
+    return {};
 }
 
 SettingsStoreRegistry::Opened SettingsStoreRegistry::open(const std::filesystem::path& path) {

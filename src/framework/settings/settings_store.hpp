@@ -31,7 +31,7 @@ public:
     };
 
     /// Reads the file at `path` (see read_settings_file) and keeps its members.
-    /// A file that was read but was unusable is kept aside by the first save
+    /// A file that was there but unusable is kept aside by the first save
     /// (see keep_unusable_settings_file).
     /// Changes are saved `save_delay` after the last one, on `runtime`, which
     /// must outlive the store.
@@ -55,6 +55,10 @@ public:
     /// A copy of all members.
     nlohmann::json contents() const;
 
+    /// Why the file was not read and what the next save does with it, in one
+    /// line, until a save has done it; empty otherwise.
+    std::string notice() const;
+
 private:
     struct Private {};
 
@@ -74,6 +78,8 @@ private:
     mutable std::mutex m_mutex;
     nlohmann::json m_contents;
     bool m_keep_unusable_file;  // until the first save has moved the file aside
+    bool m_replace_link;        // until the first save has replaced a link that was not read
+    std::string m_notice;       // until the first save
     ScheduledJob m_pending_save;
     // Counts changes and explicit saves, so that an automatic save that had
     // already started when it was superseded does nothing.
