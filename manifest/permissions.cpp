@@ -84,6 +84,8 @@ constexpr std::array grants{
     Grant{"store", "reset", main_window},
     Grant{"store", "reload", main_window},
     Grant{"store", "save", main_window},
+    // why the settings file was not read, for the sign-in screen
+    Grant{"store", "notice", main_window},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ TEST(IsOperationAllowed, GrantsOnlyTheTableToTheMainWindowsOwnPage) {
         {"settings store set", "main", app_origin, "store", "set", true},
         {"settings store delete", "main", app_origin, "store", "delete", true},
         {"settings store save", "main", app_origin, "store", "save", true},
+        {"settings store notice", "main", app_origin, "store", "notice", true},
         {"clipboard write", "main", app_origin, "clipboard", "write_text", true},
         {"window title", "main", app_origin, "window", "set_title", true},
         {"window query", "main", app_origin, "window", "inner_size", true},

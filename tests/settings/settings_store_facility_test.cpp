@@ -18,7 +18,8 @@ using test_support::read_bytes;
 using test_support::TemporaryDirectory;
 using test_support::write_bytes;
 
-const manifest::Identity identity{"com.quendal.velmora-clients", "Velmora Clients", "0.1.0", "velmora-clients", "", "velmora", "velmora"};
+const manifest::Identity identity{
+    "com.quendal.velmora-clients", "Velmora Clients", "0.1.0", "velmora-clients", "", "velmora", "velmora"};
 
 class SettingsStoreFacilityTest : public ::testing::Test {
 protected:
@@ -116,6 +117,22 @@ TEST_F(SettingsStoreFacilityTest, TheFileIsReadOnlyAtTheFirstLoad) {
 
     EXPECT_EQ(load(), rid);
     EXPECT_EQ(call("get", {{"rid", rid}, {"key", "favorites"}}), Answer(R"([["b"],true])"));
+}
+
+TEST_F(SettingsStoreFacilityTest, NoticeTellsOfAFileNotReadUntilASaveHasKeptIt) {
+    EXPECT_EQ(call("notice", {{"rid", load()}}), Answer("null")) << "no file: nothing to tell";
+
+    std::filesystem::create_directories(data_directory());
+    const auto file = data_directory() / "other.json";
+    write_bytes(file, "[]");
+    const auto rid = load("other.json");
+    EXPECT_EQ(
+        call("notice", {{"rid", rid}}),
+        Answer(json("The settings file " + file.string() +
+                    " was not read (it holds no JSON object); the next save keeps it as " + file.string() + ".corrupt.")
+                   .dump()));
+    ASSERT_EQ(call("save", {{"rid", rid}}), Answer("null"));
+    EXPECT_EQ(call("notice", {{"rid", rid}}), Answer("null"));
 }
 
 struct ErrorCase {

@@ -124,13 +124,14 @@ void SettingsStoreFacility::call(std::string_view operation, const nlohmann::jso
         return;
     }
 
-    const bool known = operation == "get" || operation == "set" || operation == "delete" || operation == "save";
+    const bool known = operation == "get" || operation == "set" || operation == "delete" || operation == "save" ||
+                       operation == "notice";
     if (!known) return reply.reject("unknown store operation: " + std::string(operation));
 
     auto handle = handle_argument(args, operation);
     if (!handle) return reply.reject(handle.error());
     std::optional<std::string> key;
-    if (operation != "save") {
+    if (operation != "save" && operation != "notice") {
         auto text = text_argument(args, operation, "key");
         if (!text) return reply.reject(text.error());
         key = std::move(*text);
@@ -156,6 +157,12 @@ void SettingsStoreFacility::call(std::string_view operation, const nlohmann::jso
             reply.resolve("null");
         } else if (operation == "delete") {
             reply.resolve(store->erase(*key) ? "true" : "false");
+        } else if (operation == "notice") {
+            const auto notice = store->notice();
+            // A path need not be UTF-8.
+            reply.resolve(notice.empty()
+                              ? "null"
+                              : nlohmann::json(notice).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         } else {
             auto saved = store->save();
             if (!saved) return reply.reject(saved.error());

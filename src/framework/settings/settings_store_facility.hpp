@@ -6,6 +6,8 @@
 //   store:set    {rid, key, value} -> null; the automatic save is (re)started
 //   store:delete {rid, key}        -> whether the key was present; the automatic save is (re)started
 //   store:save   {rid}             -> null once written, else rejected with the error text
+//   store:notice {rid}             -> why the file was not read, in one line, until a save has
+//                                     kept or replaced it; else null
 //
 // Every operation runs on the runtime, one at a time in the order of the
 // calls: the main thread never waits for a store lock held by a save in
