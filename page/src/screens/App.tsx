@@ -32,6 +32,7 @@ import { useTrayQuickMenu } from "../state/trayQuickMenu";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import { useWindowTitle } from "../state/windowTitle";
 import type { AccountMenuModel } from "./AccountMenu";
+import { HeldWhileHidden } from "./HeldWhileHidden";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
 
@@ -279,25 +280,27 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
     );
   }
   return (
-    <ClockContext.Provider value={clock}>
-      <WatchProvider watchedIds={watchedIds} toggle={onToggleWatch}>
-        <TerminalFoundContext.Provider value={terminalFound}>
-          <MainScreen
-            {...list}
-            accountMenu={menu}
-            onSignOut={() => void signOut()}
-            searchText={view.searchText}
-            onSearchInput={(searchText) => updateView({ searchText })}
-            connectedOnly={connectedOnly.on}
-            onToggleConnectedOnly={connectedOnly.toggle}
-            onSwitchAccount={(index) => {
-              const target = accounts.current().accounts[index];
-              if (target) switchTo(target.id);
-            }}
-            onShowAllAccounts={showAllAccounts}
-          />
-        </TerminalFoundContext.Provider>
-      </WatchProvider>
-    </ClockContext.Provider>
+    <HeldWhileHidden>
+      <ClockContext.Provider value={clock}>
+        <WatchProvider watchedIds={watchedIds} toggle={onToggleWatch}>
+          <TerminalFoundContext.Provider value={terminalFound}>
+            <MainScreen
+              {...list}
+              accountMenu={menu}
+              onSignOut={() => void signOut()}
+              searchText={view.searchText}
+              onSearchInput={(searchText) => updateView({ searchText })}
+              connectedOnly={connectedOnly.on}
+              onToggleConnectedOnly={connectedOnly.toggle}
+              onSwitchAccount={(index) => {
+                const target = accounts.current().accounts[index];
+                if (target) switchTo(target.id);
+              }}
+              onShowAllAccounts={showAllAccounts}
+            />
+          </TerminalFoundContext.Provider>
+        </WatchProvider>
+      </ClockContext.Provider>
+    </HeldWhileHidden>
   );
 }

@@ -12,11 +12,13 @@ export const KEPT_LIST_TICK_MS = 30000;
  */
 export function KeptListLine({ savedAt }: { savedAt: Date }) {
   const clock = useContext(ClockContext);
-  const [now, setNow] = useState(() => clock.now());
-  useEffect(() => clock.every(KEPT_LIST_TICK_MS, () => setNow(clock.now())), [clock]);
+  // The tick only draws the line again; each drawing reads the clock, so the
+  // first one after the window shows again is right too. Hidden, nothing is drawn.
+  const [, setTick] = useState(0);
+  useEffect(() => clock.every(KEPT_LIST_TICK_MS, () => !document.hidden && setTick((tick) => tick + 1)), [clock]);
   return (
     <div class="kept-list" role="status">
-      {keptListLine(savedAt.getTime(), now)}
+      {keptListLine(savedAt.getTime(), clock.now())}
     </div>
   );
 }
