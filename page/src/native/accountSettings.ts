@@ -44,7 +44,8 @@ export interface AccountSettings {
    * The stored accounts with their tokens. Accounts whose token is not found
    * are not given, but for an entry keyed by its place alone (a hand-edited
    * copy at a URL): it has never had a token on this computer, and is given
-   * with the token null, to sign in again.
+   * with the token null, to sign in again. Fails with the store's one line
+   * when the file was there but was not read: the sign-in form shows it.
    */
   loadAccounts(): Promise<LoadedAccounts>;
   /**
@@ -183,6 +184,8 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
     loadAccounts: () =>
       store.inTurn(async (ops) => {
         const stored = await read(ops);
+        const notice = await ops.notice();
+        if (notice !== null) throw new Error(notice);
         const credentials = await ops.get(CREDENTIALS_KEY);
         const fileToken = isObject(credentials) && isNonEmptyText(credentials.token) ? credentials.token : null;
         const answers = await Promise.all(

@@ -42,6 +42,8 @@ export type Commands = {
   /** Whether the key was present. */
   "store:delete": { args: { rid: number; key: string }; result: boolean };
   "store:save": { args: { rid: number }; result: null };
+  /** Why the settings file was not read, until a save has kept or replaced it; else null. */
+  "store:notice": { args: { rid: number }; result: string | null };
   "window:set_title": { args: { title: string }; result: null };
   "clipboard:write_text": { args: { text: string }; result: null };
   /** The terminal program the desktop would use, or null when there is none. */

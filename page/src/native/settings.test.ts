@@ -23,6 +23,8 @@ class FakeNative {
   memory = new Map<string, unknown>();
   file: Record<string, unknown> | null = null;
   secrets = new Map<string, string>();
+  /** The native side's line on a file it did not read; its first save clears it. */
+  notice: string | null = null;
   failures: Partial<Record<CommandName, string>> = {};
   delays: Partial<Record<CommandName, (args: never) => number>> = {};
   calls: { command: CommandName; args: unknown }[] = [];
@@ -51,8 +53,10 @@ class FakeNative {
     "store:delete": ({ key }) => this.memory.delete(key),
     "store:save": () => {
       this.file = Object.fromEntries(structuredClone([...this.memory]));
+      this.notice = null;
       return null;
     },
+    "store:notice": () => this.notice,
     store_token: ({ apiUrl, token }) => {
       this.secrets.set(apiUrl, token);
       return null;
@@ -603,6 +607,24 @@ describe("connected only", () => {
     const settings = createSettings(native.invoke);
     await Promise.all([settings.saveConnectedOnly(true), settings.saveConnectedOnly(false)]);
     expect(native.file).toEqual({ [CONNECTED_ONLY_KEY]: false });
+  });
+});
+
+describe("a settings file the native side did not read", () => {
+  const line =
+    "The settings file /home/u/settings.json was not read (it is over 16 MiB); the next save keeps it as /home/u/settings.json.corrupt.";
+
+  it("fails loadAccounts with its line; a sign-in then saves, and a later start is told nothing", async () => {
+    const native = new FakeNative();
+    native.notice = line;
+    const settings = createSettings(native.invoke);
+    await expect(settings.loadAccounts()).rejects.toThrow(line);
+    await expect(settings.loadConnectedOnly()).resolves.toBe(false);
+
+    await settings.addAccount({ apiUrl: "https://m", token: "t" });
+    expect(native.file).toEqual({ [CREDENTIALS_KEY]: { apiUrl: "https://m" } });
+    expect(native.secrets).toEqual(new Map([["https://m", "t"]]));
+    await expect(createSettings(native.invoke).loadAccounts()).resolves.toMatchObject({ activeId: "1" });
   });
 });
 

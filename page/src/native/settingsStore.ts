@@ -14,6 +14,8 @@ export interface StoreOperations {
   /** Removes the member; nothing happens when it is absent. */
   remove(key: string): Promise<void>;
   save(): Promise<void>;
+  /** Why the file was not read and what the next save does with it, in one line; null when it was read. */
+  notice(): Promise<string | null>;
 }
 
 export interface SettingsStore {
@@ -52,6 +54,10 @@ export function createSettingsStore(invoke: Call = call): SettingsStore {
     },
     save: async () => {
       await invoke("store:save", { rid });
+    },
+    notice: async () => {
+      const notice = await invoke("store:notice", { rid });
+      return typeof notice === "string" ? notice : null;
     },
   });
 
