@@ -155,6 +155,7 @@ public:
         m_port = ntohs(address.sin_port);
     }
     ~SilentListener() { ::close(m_socket); }
+    std::uint16_t port() const { return m_port; }
     std::string base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
 private:
