@@ -96,7 +96,7 @@ std::expected<std::string, std::string> autostart_entry(std::string_view desktop
         const std::string_view line = desktop_entry.substr(start, end - start);
         if (line.starts_with("[")) in_main_group = line == "[Desktop Entry]";
         if (in_main_group && line.starts_with("Exec="))
-            result += "Exec=" + exec_value(path);
+            result += "Exec=env " + std::string(started_at_login_variable) + "=1 " + exec_value(path);
         else
             result += line;
         if (!last) result += '\n';
@@ -132,6 +132,14 @@ std::expected<void, std::string> disable_autostart(const fs::path& file) {
     if (unlink(file.c_str()) != 0 && errno != ENOENT)
         return std::unexpected("cannot remove " + file.string() + ": " + platform::errno_text(errno));
     return {};
+}
+
+bool started_at_login(const std::optional<std::string>& variable) {
+    return variable == "1";
+}
+
+bool start_hidden(bool started_at_login, bool tray_watcher_present) {
+    return started_at_login && tray_watcher_present;
 }
 
 }  // namespace autostart

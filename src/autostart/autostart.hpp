@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,15 @@ std::expected<std::filesystem::path, std::string> running_program();
 /// when neither can run, and for a path that is not absolute.
 std::expected<std::filesystem::path, std::string> program_to_start(const std::filesystem::path& running);
 
+/// The environment variable the entry sets for the program it starts, so that
+/// a start at login can be told from a start by hand (the program takes no
+/// options). Its value is "1".
+inline constexpr std::string_view started_at_login_variable = "VELMORA_CLIENTS_STARTED_AT_LOGIN";
+
 /// `desktop_entry` with each "Exec=" line of its [Desktop Entry] group
-/// replaced by one that starts `program`, quoted as the desktop entry format
-/// requires. Fails for a program path that is not absolute, is not UTF-8 (a
+/// replaced by one that starts `program` through `env` with
+/// `started_at_login_variable` set, the path quoted as the desktop entry
+/// format requires. Fails for a program path that is not absolute, is not UTF-8 (a
 /// desktop entry is UTF-8 throughout) or holds a control character.
 std::expected<std::string, std::string> autostart_entry(std::string_view desktop_entry,
                                                         const std::filesystem::path& program);
@@ -53,5 +60,15 @@ std::expected<void, std::string> enable_autostart_for(const std::filesystem::pat
 
 /// Removes `file`; one that is not there is fine.
 std::expected<void, std::string> disable_autostart(const std::filesystem::path& file);
+
+/// Whether the program was started by the entry: `started_at_login_variable`
+/// as the process found it.
+bool started_at_login(const std::optional<std::string>& variable);
+
+/// Whether the window stays hidden at start: only for a start by the entry,
+/// and only while a tray can show the icon (a watcher of status notifier
+/// items is on the session bus), since a hidden window without a tray could
+/// not be reached.
+bool start_hidden(bool started_at_login, bool tray_watcher_present);
 
 }  // namespace autostart

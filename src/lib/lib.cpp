@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,10 @@
 #include "glib/glib_handle.hpp"
 #include "framework/main_thread.hpp"
 #include "framework/settings/settings_store_facility.hpp"
+#include "framework/tray/tray.hpp"
 #include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
+#include "lib/desktop_appearance.hpp"
 #include "lib/tray_menu_controller.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/environment.hpp"
@@ -88,8 +91,23 @@ constexpr int large_block_bytes = 1 << 20;
 // hold megabytes in each of many arenas. Its threads share two instead.
 constexpr int arena_count = 2;
 
+/// How long a start at login waits to learn whether a tray is there, before
+/// the window would be shown.
+constexpr std::chrono::milliseconds tray_check_limit{500};
+
+/// Whether this start came from the "Start at login" entry. The variable is
+/// taken out of the environment, so that a terminal or a browser the app
+/// starts does not hand it on. Called before any thread starts.
+bool take_started_at_login() {
+    const std::string name(autostart::started_at_login_variable);
+    const bool at_login = autostart::started_at_login(platform::process_environment(name));
+    unsetenv(name.c_str());
+    return at_login;
+}
+
 [[noreturn]] void start(framework::BuildOptions options) {
     // Before the threads start.
+    const bool started_at_login = take_started_at_login();
     mallopt(M_ARENA_MAX, arena_count);
     mallopt(M_MMAP_THRESHOLD, large_block_bytes);
     // Before GTK starts: GTK names the window after the program (the X11
@@ -112,6 +130,7 @@ constexpr int arena_count = 2;
         autostart_file = autostart::autostart_file(*folder, identity::identifier);
     // The facility lives as long as the application, which lives until the process ends.
     TrayMenuController tray_menu(*clipboard, notifications, notification_worker, std::move(autostart_file));
+    DesktopAppearance appearance;
 
     framework::AppBuilder builder;
     builder.register_facility(std::move(clipboard))
@@ -119,7 +138,10 @@ constexpr int arena_count = 2;
         .command_handler([&services](framework::Invocation& invocation, framework::Runtime& runtime) {
             return dispatch_command(command_table(), *services, runtime, invocation);
         })
-        .setup([&tray_menu](framework::AppHandle& app) { return setup_tray(app, tray_menu); })
+        .setup([&tray_menu, &appearance](framework::AppHandle& app) {
+            appearance.attach(app);
+            return setup_tray(app, tray_menu);
+        })
         .add_window_event_hook(hide_on_close)
         .add_window_event_hook(
             [&tray_menu](framework::AppHandle&, framework::Window&, const framework::WindowEvent& event) {
@@ -127,7 +149,12 @@ constexpr int arena_count = 2;
             })
         .options(options);
 
-    auto app = std::move(builder).build(build_manifest_on_startup_thread());
+    auto manifest = build_manifest_on_startup_thread();
+    // Only a start at login asks the bus: a start by hand shows the window at once.
+    if (autostart::start_hidden(started_at_login,
+                                started_at_login && framework::status_notifier_watcher_present(tray_check_limit)))
+        manifest.window.visible = false;
+    auto app = std::move(builder).build(std::move(manifest));
     if (!app) fatal(app.error());
     // Judging and parsing a large body runs on a worker, not on the I/O thread.
     http.emplace(velmora::HttpEngineOptions{
@@ -142,7 +169,8 @@ constexpr int arena_count = 2;
             },
         .show_tray_health = [&tray_menu](quick_menu::TrayHealth health) { tray_menu.post_health(std::move(health)); },
         .notifications = &notifications,
-        .open_uri = open_uri_on_main_thread});
+        .open_uri = open_uri_on_main_thread,
+        .desktop_color_scheme = [&appearance](framework::Reply reply) { appearance.answer(std::move(reply)); }});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }

@@ -62,7 +62,8 @@ TEST(Autostart, TheEntryIsTheDesktopEntryStartingThisProgram) {
     std::string expected(identity::desktop_entry);
     const auto exec = expected.find("\nExec=");
     ASSERT_NE(exec, std::string::npos);
-    expected.replace(exec + 6, expected.find('\n', exec + 1) - exec - 6, "/opt/velmora/bin/velmora-clients");
+    expected.replace(exec + 6, expected.find('\n', exec + 1) - exec - 6,
+                     "env VELMORA_CLIENTS_STARTED_AT_LOGIN=1 /opt/velmora/bin/velmora-clients");
     EXPECT_EQ(*entry, expected);
     EXPECT_NE(entry->find("\nName=" + std::string(identity::product_name) + "\n"), std::string::npos);
 }
@@ -71,14 +72,14 @@ TEST(Autostart, TheProgramPathIsQuotedAsTheFormatRequires) {
     struct Case {
         const char* name;
         const char* program;
-        std::string exec;  // the Exec line; empty: refused
+        std::string exec;  // the program as the Exec line names it; empty: refused
     };
     const Case cases[] = {
-        {"plain", "/usr/bin/velmora-clients", "Exec=/usr/bin/velmora-clients"},
-        {"a space", "/opt/my apps/vc", "Exec=\"/opt/my apps/vc\""},
-        {"a dollar and a quote", "/opt/a$b\"c/vc", "Exec=\"/opt/a\\\\$b\\\\\"c/vc\""},
-        {"a backslash", "/opt/a\\b/vc", "Exec=\"/opt/a\\\\\\\\b/vc\""},
-        {"a percent sign, which field codes use", "/opt/100%/vc", "Exec=/opt/100%%/vc"},
+        {"plain", "/usr/bin/velmora-clients", "/usr/bin/velmora-clients"},
+        {"a space", "/opt/my apps/vc", "\"/opt/my apps/vc\""},
+        {"a dollar and a quote", "/opt/a$b\"c/vc", "\"/opt/a\\\\$b\\\\\"c/vc\""},
+        {"a backslash", "/opt/a\\b/vc", "\"/opt/a\\\\\\\\b/vc\""},
+        {"a percent sign, which field codes use", "/opt/100%/vc", "/opt/100%%/vc"},
         {"a relative path", "bin/vc", ""},
         {"a line break", "/opt/a\nb/vc", ""},
     };
@@ -92,7 +93,8 @@ TEST(Autostart, TheProgramPathIsQuotedAsTheFormatRequires) {
         }
         ASSERT_TRUE(entry.has_value()) << entry.error();
         // Only the main group's Exec changes; an action keeps its own.
-        EXPECT_EQ(*entry, "[Desktop Entry]\nName=X\n" + row.exec + "\n\n[Desktop Action New]\nExec=x --new\n");
+        EXPECT_EQ(*entry, "[Desktop Entry]\nName=X\nExec=env VELMORA_CLIENTS_STARTED_AT_LOGIN=1 " + row.exec +
+                              "\n\n[Desktop Action New]\nExec=x --new\n");
     }
 }
 
@@ -153,6 +155,29 @@ TEST(Autostart, TheEntryStartsOnlyAProgramThatCanRun) {
         }
         ASSERT_TRUE(written.has_value()) << written.error();
         EXPECT_EQ(read_bytes(file), autostart::autostart_entry(desktop_entry, row.started).value_or("(refused)"));
+    }
+}
+
+// A start by the entry is told from one by hand only through the variable it sets.
+TEST(Autostart, OnlyAStartByTheEntryWithATrayStartsHidden) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> variable;
+        bool tray_watcher_present;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"by the entry, a tray", "1", true, true},
+        {"by the entry, no tray: the window could not be reached", "1", false, false},
+        {"by hand, a tray", std::nullopt, true, false},
+        {"by hand, no tray", std::nullopt, false, false},
+        {"an empty value", "", true, false},
+        {"another value", "0", true, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(autostart::start_hidden(autostart::started_at_login(row.variable), row.tray_watcher_present),
+                  row.hidden);
     }
 }
 

@@ -250,7 +250,8 @@ describe("the tray and the window's life", () => {
       const entry = readFileSync(autostartFile, "utf8");
       assert.match(entry, /^\[Desktop Entry\]\n/);
       assert.match(entry, /\nName=Velmora Clients\n/);
-      const exec = entry.match(/\nExec=(.*)\n/)[1];
+      // Through env, so that the program can tell a start at login from one by hand.
+      const exec = entry.match(/\nExec=env VELMORA_CLIENTS_STARTED_AT_LOGIN=1 (.*)\n/)[1];
       assert.equal(realpathSync(exec), realpathSync(automationBinary));
       await watcher.send(`click ${item} Start at login`);
       await until(async () => !existsSync(autostartFile) && (await layout())[6]["toggle-state"] === 0, "the check mark gone");

@@ -350,4 +350,18 @@ std::filesystem::path TrayIcon::attention_icon_file() const {
     return name.empty() ? std::filesystem::path() : m_impl->icon.directory() / (name + ".png");
 }
 
+bool status_notifier_watcher_present(std::chrono::milliseconds timeout) {
+    glib::GErrorSlot error;
+    const auto bus = glib::GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) return false;
+    const glib::GHandle<GVariant, g_variant_unref> answer(
+        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "NameHasOwner", g_variant_new("(s)", watcher_bus_name), G_VARIANT_TYPE("(b)"),
+                                    G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout.count()), nullptr, nullptr));
+    if (!answer) return false;
+    gboolean owned = FALSE;
+    g_variant_get(answer.get(), "(b)", &owned);
+    return owned;
+}
+
 }  // namespace framework

@@ -9,6 +9,7 @@
 // backend that has them.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -125,5 +126,10 @@ private:
 /// Checks that a menu can be built: at least one item, every id non-empty and
 /// unique (separators excepted), every accelerator valid.
 std::expected<void, std::string> validate_menu(const std::vector<MenuItem>& items);
+
+/// Whether a watcher of status notifier items owns its name on the session
+/// bus now, so that an icon would be shown. Blocks for at most `timeout`;
+/// no bus, no answer in time or an error count as no watcher.
+bool status_notifier_watcher_present(std::chrono::milliseconds timeout);
 
 }  // namespace framework
