@@ -142,7 +142,7 @@ describe("Peer actions", () => {
     ]);
     await press(app, "t");
     assert.deepEqual(await recorded(terminalArgs), ["ssh", "web-1.velmora.test"]);
-    assert.equal(await app.execute("return document.querySelector('[role=alert]')"), null);
+    assert.equal(await app.execute("return document.querySelector('.action-notice')"), null);
   });
 
   test('"b" hands http://HOST/ to the desktop\'s http handler', async () => {
@@ -173,7 +173,7 @@ describe("Peer actions", () => {
     await press(app, "h", "t", "b");
     await sleep(2000);
     // Nothing was asked of the native side either: its refusal would show at the foot of the window.
-    assert.equal(await app.execute("return document.querySelector('[role=alert]')"), null);
+    assert.equal(await app.execute("return document.querySelector('.action-notice')"), null);
     assert.equal(readClipboard(), "100.64.0.11");
     assert.equal(existsSync(terminalArgs), false, "the terminal was started");
     assert.equal(existsSync(browserArgs), false, "the browser was started");
@@ -188,5 +188,40 @@ describe("Peer actions", () => {
     assert.equal(existsSync(terminalArgs), false, "the terminal was started");
     assert.equal(existsSync(browserArgs), false, "the browser was started");
     assert.equal(existsSync(marker), false, "the label's command ran");
+  });
+
+  test("a refusal of the desktop shows below the list, over no row, opaque and at most three lines", async () => {
+    // No handler of http links is left on the desktop.
+    rmSync(path.join(dataHome, "applications", "velmora-e2e-browser.desktop"));
+    writeFileSync(path.join(configHome, "mimeapps.list"), "[Default Applications]\n");
+    let text = null;
+    for (let i = 0; i < 20 && !text?.startsWith("Could not open in a browser: "); i++) {
+      await sleep(250);
+      await focusRow("p-web");
+      await press(app, "b");
+      text = await app
+        .waitFor("return document.querySelector('.action-notice')?.textContent", { timeout: 2000 })
+        .catch(() => null);
+    }
+    assert.match(text ?? "", /^Could not open in a browser: Could not open http:\/\/web-1\.velmora\.test\/: /);
+    const placed = await app.execute(`const notice = document.querySelector('.action-notice');
+      const box = (element) => { const r = element.getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
+      const style = getComputedStyle(notice);
+      const lineHeight = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.5;
+      return { notice: box(notice), list: box(document.querySelector('main.list')),
+        rows: [...document.querySelectorAll('main.list .peer-row')].map(box),
+        inList: !!notice.closest('main'), role: notice.getAttribute('role'), title: notice.title,
+        background: style.backgroundColor, text: notice.textContent,
+        lines: (notice.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)) / lineHeight };`);
+    const overlap = (a, b) => a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right;
+    assert.equal(placed.inList, false);
+    assert.equal(placed.role, "status");
+    assert.equal(placed.title, placed.text);
+    assert.ok(placed.notice.top >= placed.list.bottom, JSON.stringify(placed));
+    assert.ok(placed.rows.length > 0);
+    for (const row of placed.rows) assert.equal(overlap(row, placed.notice), false, JSON.stringify({ row, placed }));
+    assert.match(placed.background, /^rgb\(/, "an opaque background");
+    assert.ok(placed.lines <= 3.05, JSON.stringify(placed));
   });
 });

@@ -1,3 +1,5 @@
+import { createContext } from "preact";
+import { createPortal } from "preact/compat";
 import { useState } from "preact/hooks";
 
 /** How long a failed action's text stays. */
@@ -11,24 +13,38 @@ interface Shown {
 
 type Setter = (shown: Shown | null) => void;
 
+/**
+ * The element below the list where the notice goes, so that the list
+ * shrinks to make room for it rather than being covered. Without one the
+ * notice is drawn where the list draws its overlays.
+ */
+export const NoticeSlotContext = createContext<NoticeSlotRef | null>(null);
+
+export type NoticeSlotRef = { readonly current: HTMLElement | null };
+
+/** The slot of the list's latest draw. */
+type NoticeSlot = { current: NoticeSlotRef | null };
+
 /** Draws the notice; its state lives here so that showing it does not draw the list again. */
-function NoticeLayer({ bind }: { bind: { current: Setter } }) {
+function NoticeLayer({ bind, slot }: { bind: { current: Setter }; slot: NoticeSlot }) {
   const [shown, setShown] = useState<Shown | null>(null);
   bind.current = setShown;
-  return (
-    shown && (
-      <div key={shown.serial} class="action-notice error" role="alert">
-        {shown.text}
-      </div>
-    )
+  if (!shown) return null;
+  // Cut to three lines on screen; the title and the text itself stay whole.
+  const notice = (
+    <div key={shown.serial} class="action-notice error" role="status" title={shown.text}>
+      {shown.text}
+    </div>
   );
+  const into = slot.current?.current;
+  return into ? createPortal(notice, into) : notice;
 }
 
 /**
  * Why a peer action failed, at the foot of the window for a while: the
  * desktop's answer comes after the menu has closed, so it cannot go there.
  */
-export function createActionNotice() {
+export function createActionNotice(slot: NoticeSlot = { current: null }) {
   let timer: ReturnType<typeof setTimeout> | undefined;
   let serial = 0;
   const layer: { current: Setter } = { current: () => {} };
@@ -45,7 +61,7 @@ export function createActionNotice() {
     /** Takes the notice away: the next action starts afresh. */
     clear,
     dispose: () => clearTimeout(timer),
-    layer: () => <NoticeLayer bind={layer} />,
+    layer: () => <NoticeLayer bind={layer} slot={slot} />,
   };
 }
 

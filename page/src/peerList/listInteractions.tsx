@@ -8,7 +8,7 @@ import type { Peer } from "../model/types";
 import { ClockContext } from "../state/clockContext";
 import { TerminalFoundContext, type TerminalFound } from "../state/terminal";
 import { ToggleWatchContext } from "../state/watchContext";
-import { createActionNotice } from "./ActionNotice";
+import { createActionNotice, NoticeSlotContext, type NoticeSlotRef } from "./ActionNotice";
 import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { type ListLayout, targetItem } from "./listLayout";
@@ -37,11 +37,18 @@ export interface PeerListInteractionsOptions {
 type Latest = { current: PeerListInteractionsOptions };
 type LatestToggleWatch = { current: ((peerId: string) => void) | null };
 type LatestTerminal = { current: TerminalFound };
+type LatestNoticeSlot = { current: NoticeSlotRef | null };
 
-function createInteractions(latest: Latest, toggleWatch: LatestToggleWatch, terminal: LatestTerminal, clock: Clock) {
+function createInteractions(
+  latest: Latest,
+  toggleWatch: LatestToggleWatch,
+  terminal: LatestTerminal,
+  noticeSlot: LatestNoticeSlot,
+  clock: Clock,
+) {
   const peerOfRow = (row: HTMLElement): Peer | null => latest.current.peerOfRow(row);
   const copyInRow = (row: HTMLElement, text: string) => latest.current.copyInRow(row, text);
-  const notice = createActionNotice();
+  const notice = createActionNotice(noticeSlot);
   const actInRow = (row: HTMLElement, action: PeerAction) => {
     notice.clear();
     takePeerAction(action, { copy: (text) => copyInRow(row, text), fail: notice.show });
@@ -179,9 +186,11 @@ export function usePeerListInteractions(options: PeerListInteractionsOptions) {
   toggleWatch.current = useContext(ToggleWatchContext);
   const terminal = useRef<TerminalFound>(null);
   terminal.current = useContext(TerminalFoundContext);
+  const noticeSlot = useRef<NoticeSlotRef | null>(null);
+  noticeSlot.current = useContext(NoticeSlotContext);
   // The page's clock is the same for its whole life.
   const clock = useContext(ClockContext);
-  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal, clock), []);
+  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal, noticeSlot, clock), []);
   useLayoutEffect(() => interactions.afterDraw());
   useEffect(() => interactions.dispose, []);
   return interactions;

@@ -6,7 +6,7 @@ import { type TerminalFound, TerminalFoundContext } from "../state/terminal";
 import { copyingWithFakeTimers, elapse, recordingConsoleErrors } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
-import { NOTICE_MS } from "./ActionNotice";
+import { NOTICE_MS, NoticeSlotContext } from "./ActionNotice";
 import { peerActions } from "./peerActions";
 import { SectionList } from "./SectionList";
 
@@ -113,9 +113,24 @@ describe("peer actions in the list", () => {
     );
   }
 
+  /** The list in its scrolling area, as the main screen holds it, with the notice's region below. */
+  function renderInScreen() {
+    const slot = { current: null as HTMLDivElement | null };
+    render(
+      <div>
+        <main>
+          <NoticeSlotContext.Provider value={slot}>
+            <SectionList {...listProps({ sections: [section("g-ops", "Ops", [web])] })} />
+          </NoticeSlotContext.Provider>
+        </main>
+        <div ref={(element) => (slot.current = element)} data-testid="slot" />
+      </div>,
+    );
+  }
+
   const menu = () => screen.queryByRole("menu");
   const item = (label: string) => within(menu()!).getByRole("menuitem", { name: label }) as HTMLButtonElement;
-  const notice = () => screen.queryByRole("alert")?.textContent ?? null;
+  const notice = () => screen.queryByRole("status")?.textContent ?? null;
   const openMenu = (name: string) => fireEvent.contextMenu(rowNamed(name));
   const pressOn = (name: string, key: string) => {
     rowNamed(name).focus();
@@ -219,6 +234,20 @@ describe("peer actions in the list", () => {
     expect(notice()).toBe("Could not open in a browser: Could not open http://web-1.velmora.test/: no handler");
     await elapse(NOTICE_MS);
     expect(notice()).toBeNull();
+  });
+
+  it("in the screen the notice is drawn in its region below the list, its whole text as its title", async () => {
+    const text = "Could not open http://web-1.velmora.test/: no handler";
+    invokeMock.mockRejectedValue(text);
+    renderInScreen();
+    pressOn("web-1", "b");
+    await elapse(0);
+    const shown = screen.getByRole("status");
+    expect(shown.parentElement).toBe(screen.getByTestId("slot"));
+    expect(shown.closest("main")).toBeNull();
+    expect(shown.title).toBe(`Could not open in a browser: ${text}`);
+    await elapse(NOTICE_MS);
+    expect(screen.getByTestId("slot").childElementCount).toBe(0);
   });
 
   it("a long refusal is cut", async () => {

@@ -1,6 +1,7 @@
 import { memo } from "preact/compat";
 import { useCallback, useLayoutEffect, useRef } from "preact/hooks";
 import type { Section } from "../model/types";
+import { NoticeSlotContext } from "../peerList/ActionNotice";
 import { SectionList } from "../peerList/SectionList";
 import type { ShownList } from "../state/shownList";
 import { KeptListLine } from "./KeptListLine";
@@ -24,6 +25,7 @@ export interface MainScreenProps extends TopBarProps, Omit<ShownList, "watched" 
 export function MainScreen(props: MainScreenProps) {
   const searchField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLElement>(null);
+  const noticeSlot = useRef<HTMLDivElement>(null);
   useScreenShortcuts({ ...props, searchField, list });
   const focusSearch = useCallback(() => searchField.current?.focus(), []);
   // A new search text shows its results from the top; a refresh keeps the list where it is.
@@ -76,16 +78,20 @@ export function MainScreen(props: MainScreenProps) {
       )}
       {props.listFrom && <KeptListLine savedAt={props.listFrom} />}
       <main ref={list} class="list">
-        <ListContent
-          sections={props.sections}
-          emptyText={emptyListText(props.sections, props.searchText !== "" || props.connectedOnly)}
-          collapsedIds={props.collapsedIds}
-          favorites={props.favorites}
-          onToggleCollapsed={props.onToggleCollapsed}
-          onToggleFavorite={props.onToggleFavorite}
-          onExitTop={focusSearch}
-        />
+        <NoticeSlotContext.Provider value={noticeSlot}>
+          <ListContent
+            sections={props.sections}
+            emptyText={emptyListText(props.sections, props.searchText !== "" || props.connectedOnly)}
+            collapsedIds={props.collapsedIds}
+            favorites={props.favorites}
+            onToggleCollapsed={props.onToggleCollapsed}
+            onToggleFavorite={props.onToggleFavorite}
+            onExitTop={focusSearch}
+          />
+        </NoticeSlotContext.Provider>
       </main>
+      {/* A failed peer action's notice, in a region of its own below the list. */}
+      <div ref={noticeSlot} class="notice-slot" />
     </div>
   );
 }
