@@ -54,7 +54,7 @@ export async function measureQuietStart(titleWatch, subject) {
  * Launches the automation build on the current settings, waits until it is
  * quiet and runs `use({ session, appPid, rows })`; ends the app either way.
  */
-async function withQuietSession(driver, use) {
+export async function withQuietSession(driver, use) {
   const { session, appPid } = await launchAutomation(driver, { timeout: QUIET_TIMEOUT_MS });
   try {
     if ((await untilQuiet(appPid, { timeoutMs: QUIET_TIMEOUT_MS })) === null) throw new Error("the app did not get quiet");

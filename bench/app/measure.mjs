@@ -10,6 +10,7 @@ import { Driver } from "../../tests/e2e/lib/webdriver.mjs";
 import { appBinary, buildDir, screenshot, visibleWindows } from "../../tests/e2e/lib/desktop.mjs";
 import { startMockApi } from "../../tests/e2e/lib/mock_api.mjs";
 import { launchAutomation } from "./automation.mjs";
+import { dayFindings, measureDay } from "./day.mjs";
 import {
   measureChangingRefreshes,
   measureQuietStart,
@@ -31,9 +32,9 @@ import {
 import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
-// --only=start,refresh,keys,idle,shapes,typing,scroll,changing runs a part of the measurements.
+// --only=start,refresh,keys,idle,shapes,typing,scroll,changing,day runs a part of the measurements.
 const only = process.argv.find((arg) => arg.startsWith("--only="));
-const allParts = ["start", "refresh", "keys", "idle", "shapes", "typing", "scroll", "changing"];
+const allParts = ["start", "refresh", "keys", "idle", "shapes", "typing", "scroll", "changing", "day"];
 const parts = new Set(only ? only.slice("--only=".length).split(",") : allParts);
 for (const part of parts) if (!allParts.includes(part)) throw new Error(`no part "${part}"; the parts: ${allParts.join(",")}`);
 const shotDir = process.env.VELMORA_BENCH_SHOTS;
@@ -56,6 +57,9 @@ const SCROLL_LIMIT_MS = (quick ? 4 : 15) * 60000;
 const CHANGING_READINGS = quick ? [20, 30, 40, 50, 60] : [20, 30, 40, 180, 190, 200];
 const CHANGING_WINDOWS = quick ? { first: 40, last: 50 } : { first: 40, last: 180 };
 const CHANGING_PERCENT = 5;
+// The refreshes of a day at 30 s each, and the shapes a day is run at.
+const DAY_REFRESHES = quick ? 700 : 2880;
+const DAY_SHAPES = [{ account: "1000:10:3" }, { account: LARGE_ACCOUNT, vary: CHANGING_PERCENT }];
 const LARGE_TOKEN = "bench-token-large";
 // Time for late work of a start (deferred layout, GC timers) before memory is read.
 const SETTLE_MS = 3000;
@@ -365,7 +369,7 @@ async function measureLargeAccounts(tableRows, details) {
     }
   });
 
-  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing")) return;
+  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing") && !parts.has("day")) return;
   const driver = await Driver.start();
   try {
     await part("typing", async () => {
@@ -397,6 +401,31 @@ async function measureLargeAccounts(tableRows, details) {
         details.push(`scroll: ${scroll.steps} steps by ${how}, ${fixed(scroll.scrolledPx)} of ${fixed(scroll.heightPx)} px, ${scroll.frames} frames in ${fixed(scroll.seconds)} s`);
       } finally {
         api.stop();
+      }
+    });
+    await part("day", async () => {
+      for (const { account, vary } of DAY_SHAPES) {
+        const api = await useAccount(account, vary === undefined ? {} : { vary, seed: 1 });
+        try {
+          const { readings } = await measureDay(driver, { refreshes: DAY_REFRESHES });
+          const found = dayFindings(readings, { lateCount: Math.min(500, DAY_REFRESHES - 600) });
+          const shape = `${shapeName(account)}${vary === undefined ? "" : `, ${vary} % changing`}`;
+          const flat = ({ first, last, highest }) => `${fixed(first)} → ${fixed(last)} (highest ${fixed(highest)})`;
+          rows.push(
+            [`a day of ${count(DAY_REFRESHES)} refreshes at ${shape}: PSS, highest of 100–600 → of the last 500`, `${fixed(found.treeEarly)} → ${fixed(found.treeLate)} MB`, "", `${found.pssGrowth >= 0 ? "+" : ""}${fixed(found.pssGrowth * 100, 1)} %`],
+            ["  web process: last reading / highest of 100–600", `${fixed(found.webLast)} / ${fixed(found.webEarlyHighest)} MB`, "", ratio(found.webLast, found.webEarlyHighest)],
+            ["  native process from refresh 100: PSS (MB), descriptors, threads", `${flat(found.native.pss)}; ${flat(found.native.fds)}; ${flat(found.native.threads)}`, "", ""],
+            ["  the page's timers from refresh 100", flat(found.timers), "", ""],
+          );
+          details.push(
+            `day at ${shape} (refreshes: MB tree; by process MB/fds/threads; timers): ` +
+              readings
+                .map((r) => `${r.refreshes}: ${fixed(r.pssMb)}; ${Object.entries(r.processes).map(([name, p]) => `${name} ${fixed(p.pssMb)}/${p.fds}/${p.threads}`).join(", ")}; ${r.timers}`)
+                .join(" | "),
+          );
+        } finally {
+          api.stop();
+        }
       }
     });
     await part("changing", async () => {

@@ -34,6 +34,8 @@ export interface DrivenClock extends Clock {
   advance(ms: number): void;
   /** The clock reads `time` (milliseconds since the epoch) from here on; timers keep their waits. */
   set(time: number): void;
+  /** How many timers wait on it: what a long run counts to see that none pile up. */
+  pendingTimers(): number;
 }
 
 /** The computer's clock and the page's own timers. */
@@ -128,6 +130,7 @@ function drivenClock(base: { now(): number; after?(delayMs: number, run: () => v
     set(time) {
       shift = time - line();
     },
+    pendingTimers: () => timers.size,
   };
 }
 
