@@ -6,7 +6,7 @@
 const EDGE_WHITE_SPACE = /^\p{White_Space}+|\p{White_Space}+$/gu;
 
 /** The API URL as the native side uses it: Unicode white space trimmed, every trailing "/" removed. */
-function baseUrl(apiUrl: string): string {
+export function baseUrl(apiUrl: string): string {
   return apiUrl.replace(EDGE_WHITE_SPACE, "").replace(/\/+$/, "");
 }
 

@@ -18,6 +18,23 @@ export interface FailureKind {
 /** "Velmora API error (401 Unauthorized): …": the status code and a space follow the parenthesis. */
 const STATUS_START = /^Velmora API error \(([0-9]{3}) /;
 const NO_RESPONSE_START = "error sending request for url (";
+const BUILDER_START = "builder error";
+const PARSE_START = "Failed to parse peers JSON: ";
+
+/** The URL, or the token, could not make a request: nothing was sent. */
+export function isBuilderError(text: string): boolean {
+  return text.startsWith(BUILDER_START);
+}
+
+/** No answer came back: name resolution, connection, TLS or the response head failed. */
+export function isNoResponse(text: string): boolean {
+  return text.startsWith(NO_RESPONSE_START);
+}
+
+/** A success status whose body is no peer list. */
+export function isParseFailure(text: string): boolean {
+  return text.startsWith(PARSE_START);
+}
 
 export function failureKindFromText(text: string): FailureKind {
   const status = STATUS_START.exec(text);
@@ -27,6 +44,6 @@ export function failureKindFromText(text: string): FailureKind {
     if (code >= 500 && code <= 599) return { kind: "unreachable", status: code };
     return { kind: "other", status: code };
   }
-  if (text.startsWith(NO_RESPONSE_START)) return { kind: "unreachable", status: null };
+  if (isNoResponse(text)) return { kind: "unreachable", status: null };
   return { kind: "other", status: null };
 }
