@@ -12,6 +12,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./watch.test.mjs",
   "./kept_list.test.mjs",
   "./accounts.test.mjs",
+  "./settings_file.test.mjs",
   "./large_list.test.mjs",
   "./list_styles.test.mjs",
   "./peer_actions.test.mjs",
