@@ -17,8 +17,13 @@ describe("relativeTime", () => {
     { name: "29 days", ago: 29 * d + 23 * h, text: "29 days ago" },
     { name: "months", ago: 95 * d, text: "3 months ago" },
     { name: "years", ago: 800 * d, text: "2 years ago" },
-    { name: "slightly ahead", ago: -30 * s, text: "just now" },
-    { name: "ahead of the clock", ago: -2 * h, text: "in 2 hours" },
+    // A clock set back, here or on the server: up to 2 minutes ahead is a
+    // clock a little fast; further ahead has no age at all.
+    { name: "30 s ahead", ago: -30 * s, text: "just now" },
+    { name: "2 minutes ahead", ago: -2 * min, text: "just now" },
+    { name: "2 minutes and a second ahead", ago: -(2 * min + s), text: null },
+    { name: "an hour ahead", ago: -h, text: null },
+    { name: "a day ahead", ago: -d, text: null },
   ])("$name", ({ ago, text }) => {
     expect(relativeTime(NOW - ago, NOW)).toBe(text);
   });
@@ -55,8 +60,11 @@ describe("readableTime", () => {
       place: { locale: "de-DE", timeZone: "Europe/Berlin" },
       shown: "16.01.2024, 00:30 · 3 months ago",
     },
-    { name: "hours ahead of the clock: the age alone", text: "2024-05-12T14:00:00Z", shown: "in 2 hours" },
-    { name: "days ahead of the clock", text: "2024-05-15T12:00:00Z", shown: "15 May 2024, 14:00 · in 3 days" },
+    { name: "30 s ahead: the age alone", text: "2024-05-12T12:00:30Z", shown: "just now" },
+    { name: "2 minutes ahead: the age alone", text: "2024-05-12T12:02:00Z", shown: "just now" },
+    { name: "2 minutes and a second ahead: the date and time", text: "2024-05-12T12:02:01Z", shown: "12 May 2024, 14:02" },
+    { name: "an hour ahead: the date and time", text: "2024-05-12T13:00:00Z", shown: "12 May 2024, 15:00" },
+    { name: "a day ahead: the date and time", text: "2024-05-13T12:00:00Z", shown: "13 May 2024, 14:00" },
     { name: "not a time", text: "yesterday-ish", shown: "yesterday-ish" },
     { name: "empty text", text: "", shown: "" },
   ])("$name", ({ text, place = berlin, shown }) => {
