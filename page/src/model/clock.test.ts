@@ -186,6 +186,21 @@ describe("automation clock", () => {
     expect(log.fired).toEqual(["refresh@30000", "refresh@60000"]);
   });
 
+  test("after the process was stopped, a timer fires once, reading the time it woke, and keeps its phase", () => {
+    vi.useFakeTimers({ now: START });
+    const clock = createAutomationClock();
+    const log = recorder(clock);
+    clock.every(30000, log.note("refresh"));
+    // A stopped process: the real clock moves 95 s while no timer runs.
+    vi.setSystemTime(START + 95000);
+    vi.advanceTimersByTime(30000);
+    expect(log.fired).toEqual(["refresh@125000"]);
+    vi.advanceTimersByTime(24999);
+    expect(log.fired).toEqual(["refresh@125000"]);
+    vi.advanceTimersByTime(1);
+    expect(log.fired).toEqual(["refresh@125000", "refresh@150000"]);
+  });
+
   test("a stopped timer leaves no real timer behind", () => {
     vi.useFakeTimers({ now: START });
     const clock = createAutomationClock();

@@ -82,11 +82,17 @@ function drivenClock(base: { now(): number; after?(delayMs: number, run: () => v
     }
     return first;
   };
-  /** Fires, in order, every timer due by `until`; a periodic one once for each of its periods that end by then. */
-  const fireUntil = (until: number) => {
+  /**
+   * Fires, in order, every timer due by `until`; a periodic one once for each
+   * of its periods that end by then. When `late`, as when `base` wakes the
+   * clock after the process was stopped, each fires once at `until` instead
+   * and keeps its phase, as the page's own timers do: no burst of refreshes.
+   */
+  const fireUntil = (until: number, late = false) => {
     for (let timer = next(); timer && timer.due <= until; timer = next()) {
-      running = timer.due;
+      running = late ? until : timer.due;
       if (timer.period === null) timers.delete(timer);
+      else if (late) timer.due += (Math.floor((until - timer.due) / timer.period) + 1) * timer.period;
       else timer.due += timer.period;
       try {
         timer.run();
@@ -101,7 +107,7 @@ function drivenClock(base: { now(): number; after?(delayMs: number, run: () => v
     const first = next();
     if (!first || !base.after) return;
     wake = base.after(Math.max(0, first.due - line()), () => {
-      fireUntil(line());
+      fireUntil(line(), true);
       arm();
     });
   };
