@@ -1,11 +1,12 @@
 import { act, renderHook } from "@testing-library/preact";
 import { describe, expect, it, vi } from "vitest";
 import type { Account } from "../model/accounts";
+import { createManualClock } from "../model/clock";
 import type { Peer } from "../model/types";
 import { invokeForText } from "../native/bridge";
 import { getServerName } from "../native/commands";
 import { peer } from "../testing/peers";
-import { useAccountFeeds } from "./accountFeeds";
+import { REFRESH_INTERVAL_MS, useAccountFeeds } from "./accountFeeds";
 import type { useKeptList } from "./keptList";
 
 vi.mock("../native/commands", () => ({ getServerName: vi.fn() }));
@@ -42,5 +43,27 @@ describe("useAccountFeeds", () => {
     expect(result.current.feeds.get(account.id)?.peers).toEqual(newest);
     expect(onApplied).toHaveBeenCalledTimes(2);
     expect(onApplied.mock.lastCall?.[1]).toEqual(newest);
+  });
+
+  it("refreshes every account on the timer at once when asked, and their periods go on as they were", async () => {
+    vi.mocked(getServerName).mockResolvedValue("Mesh");
+    fetchPeers.mockReset().mockResolvedValue(fetched([peer("a")]));
+    const clock = createManualClock(Date.UTC(2026, 4, 9, 10, 0));
+    const other: Account = { id: "2", apiUrl: "https://n", token: "u", keyed: false };
+    const shelved: Account = { id: "3", apiUrl: "https://o", token: "v", keyed: false };
+    const { result } = renderHook(() => useAccountFeeds({ keptList, isLive: () => true, onApplied: () => {}, clock }));
+    act(() => [account, other, shelved].forEach((each) => result.current.open(each)));
+    const urls = () => fetchPeers.mock.calls.map(([, args]) => (args as { apiUrl: string }).apiUrl);
+    await act(async () => result.current.run([account, other], null));
+    expect(urls()).toEqual(["https://m", "https://n"]);
+
+    await act(async () => clock.advance(10000));
+    await act(async () => result.current.refreshAll());
+    // The account off the timer is not asked.
+    expect(urls()).toEqual(["https://m", "https://n", "https://m", "https://n"]);
+    await act(async () => clock.advance(REFRESH_INTERVAL_MS - 10000 - 1));
+    expect(urls()).toHaveLength(4);
+    await act(async () => clock.advance(1));
+    expect(urls()).toHaveLength(6);
   });
 });

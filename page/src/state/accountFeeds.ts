@@ -161,6 +161,14 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
         timers.set(account.id, { account, stop: clock.every(REFRESH_INTERVAL_MS, () => void refresh(account)) });
       }
     },
+    /**
+     * Refreshes each account on the timer at once; their periods go on as
+     * they were. For a computer waking from sleep, when nothing falls due by
+     * itself: the clock the timers count on stood still meanwhile.
+     */
+    refreshAll() {
+      for (const { account } of timers.values()) void refresh(account);
+    },
     /** Shows the kept list of an account switched to, while this run has no list of its own for it. */
     showKept(account: Account, stillWanted: () => boolean) {
       void latest.current.keptList.instead(account, stillWanted).then((kept) => {
