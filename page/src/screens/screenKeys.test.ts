@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { KeyInput } from "../peerList/listKeys";
 import { ctrl, key, shift } from "../testing/keys";
-import { accountKeyIndex, isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
+import { accountKeyIndex, isHelpKey, isTextEntry, type KeyOrigin, screenKeyAction } from "./screenKeys";
 
 interface ScreenCase {
   name: string;
@@ -96,5 +96,21 @@ describe("accountKeyIndex", () => {
     ["Ctrl+Alt+2", key("2", { ctrlKey: true, altKey: true }), null],
   ])("%s", (_, input, index) => {
     expect(accountKeyIndex(input)).toBe(index);
+  });
+});
+
+describe("isHelpKey", () => {
+  it.each([
+    ["F1", key("F1"), false, true],
+    ["F1 in a text field", key("F1"), true, true],
+    ["?", shift("?"), false, true],
+    ["? in a text field: typed", shift("?"), true, false],
+    ["Ctrl+?", key("?", { ctrlKey: true, shiftKey: true }), false, false],
+    ["Alt+F1, the desktop's", key("F1", { altKey: true }), false, false],
+    ["Shift+F1", shift("F1"), false, false],
+    ["? while composing", key("?", { isComposing: true }), false, false],
+    ["/", key("/"), false, false],
+  ])("%s", (_, input, inTextField, help) => {
+    expect(isHelpKey(input, inTextField)).toBe(help);
   });
 });

@@ -74,3 +74,11 @@ export function isTextEntry(element: Element | null): boolean {
 }
 
 const NON_TEXT_INPUTS = new Set(["button", "checkbox", "radio", "submit", "reset", "image", "file", "range", "color"]);
+
+/** Whether the key opens the keyboard help: F1 anywhere, "?" outside a text field. */
+export function isHelpKey(key: KeyInput, inTextField: boolean): boolean {
+  if (key.isComposing || hasCommandModifier(key)) return false;
+  if (key.key === "F1") return !key.shiftKey;
+  // Shift is allowed: "?" is a shifted key on most layouts.
+  return key.key === "?" && !inTextField;
+}
