@@ -7,6 +7,7 @@ import { cssValue } from "../testing/list";
 import { peer } from "../testing/peers";
 import { listProps } from "../testing/list";
 import { section } from "../testing/peers";
+import { WatchedIdsContext } from "../state/watchContext";
 import { COPY_FEEDBACK_MS, PeerRow } from "./PeerRow";
 import { SectionList } from "./SectionList";
 
@@ -250,5 +251,55 @@ describe("PeerRow copy feedback, in a list", () => {
       "clipboard fallback failed",
     ]);
     expect(showsCheckMark()).toBe(false);
+  });
+});
+
+describe("PeerRow watched mark", () => {
+  const web = peer("p-web", { name: "web-1", connected: true, ip: "100.64.0.11" });
+  const db = peer("p-db", { name: "db", ip: "100.64.0.12" });
+
+  function renderWatched(watched: ReadonlySet<string>) {
+    const list = (ids: ReadonlySet<string>) => (
+      <WatchedIdsContext.Provider value={ids}>
+        <SectionList {...listProps({ sections: [section("g", "G", [web, db])] })} />
+      </WatchedIdsContext.Provider>
+    );
+    const result = render(list(watched));
+    return { ...result, watch: (ids: ReadonlySet<string>) => result.rerender(list(ids)) };
+  }
+  const rowOf = (id: string) => document.querySelector<HTMLElement>(`[data-peer-id="${id}"]`)!;
+  const marks = () => screen.queryAllByRole("img", { name: "watched" });
+
+  it("follows the name of a watched peer, which is still cut before it, and the row's name says it", () => {
+    renderWatched(new Set(["p-web"]));
+    const row = screen.getByRole("listitem", { name: "web-1, connected, 100.64.0.11, watched" });
+    const [mark] = marks();
+    expect(marks()).toHaveLength(1);
+    expect(row.contains(mark)).toBe(true);
+    const name = mark.previousElementSibling as HTMLElement;
+    expect(name.textContent).toBe("web-1");
+    expect(mark.parentElement!.textContent).toBe("web-1");
+    expect([getComputedStyle(name).overflow, getComputedStyle(name).textOverflow]).toEqual(["hidden", "ellipsis"]);
+    expect(getComputedStyle(mark).flexShrink).toBe("0");
+  });
+
+  it("leaves the rows of peers that are not watched exactly as they are", () => {
+    const { unmount } = renderWatched(new Set());
+    const plain = [rowOf("p-web").outerHTML, rowOf("p-db").outerHTML];
+    unmount();
+    renderWatched(new Set(["p-web"]));
+    expect(rowOf("p-db").outerHTML).toBe(plain[1]);
+    expect(rowOf("p-web").outerHTML).not.toBe(plain[0]);
+  });
+
+  it("comes and goes as the peer is watched and no longer", () => {
+    const { watch } = renderWatched(new Set());
+    const plain = rowOf("p-web").outerHTML;
+    expect(marks()).toHaveLength(0);
+    watch(new Set(["p-web", "p-db"]));
+    expect(marks()).toHaveLength(2);
+    watch(new Set(["p-db"]));
+    expect(rowOf("p-web").outerHTML).toBe(plain);
+    expect(within(rowOf("p-db")).getByRole("img", { name: "watched" })).toBeTruthy();
   });
 });

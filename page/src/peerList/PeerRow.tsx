@@ -9,6 +9,8 @@ export interface PeerRowProps {
   favorited: boolean;
   /** The row shows the check mark of a copy that just worked. */
   copied: boolean;
+  /** The peer is watched: a mark follows its name. */
+  watched?: boolean;
   /** The row's identity within its section. */
   rowKey?: string;
   /** The row's place in its section, from 1, and the section's number of rows. */
@@ -39,9 +41,10 @@ function copyLabel(address: string | null, copied: boolean): string {
 // Names for assistive technology, which reads each control on its own and
 // so needs the peer named where the tooltip leaves it to the row.
 
-/** The row as one item: "web-1, connected, 100.64.0.11 · Linux". */
-function rowName(peer: Peer, address: string | null): string {
-  return `${peer.name}, ${peer.connected ? "connected" : "disconnected"}, ${detailLine(address, peer.os)}`;
+/** The row as one item: "web-1, connected, 100.64.0.11 · Linux", and ", watched" for a watched peer. */
+function rowName(peer: Peer, address: string | null, watched: boolean): string {
+  const name = `${peer.name}, ${peer.connected ? "connected" : "disconnected"}, ${detailLine(address, peer.os)}`;
+  return watched ? `${name}, watched` : name;
 }
 
 function copyName(peer: Peer, address: string | null, copied: boolean): string {
@@ -56,7 +59,7 @@ function copyName(peer: Peer, address: string | null, copied: boolean): string {
  * thousands of rows, so the list keeps the copy feedback and takes the clicks
  * of every row's buttons (`rowButtonOf`).
  */
-export function PeerRow({ peer, favorited, copied, rowKey, position, setSize }: PeerRowProps) {
+export function PeerRow({ peer, favorited, copied, watched = false, rowKey, position, setSize }: PeerRowProps) {
   const address = addressOf(peer);
   const favoriteLabel = favorited ? "Unfavorite" : "Favorite";
   return (
@@ -65,7 +68,7 @@ export function PeerRow({ peer, favorited, copied, rowKey, position, setSize }: 
       key={rowKey}
       class={ROW_CLASS}
       role="listitem"
-      aria-label={rowName(peer, address)}
+      aria-label={rowName(peer, address, watched)}
       aria-posinset={position}
       aria-setsize={setSize}
       tabIndex={-1}
@@ -82,7 +85,15 @@ export function PeerRow({ peer, favorited, copied, rowKey, position, setSize }: 
       </button>
       <span class={peer.connected ? classes.dotConnected : classes.dotDisconnected} />
       <div class={ROW_TEXT_CLASS}>
-        <div class={classes.nameLine}>{peer.name}</div>
+        {watched ? (
+          // The name is cut before the mark, which stays in view.
+          <div class={classes.nameLineWatched}>
+            <span class={classes.nameText}>{peer.name}</span>
+            <span class={classes.watchedMark} role="img" aria-label="watched" />
+          </div>
+        ) : (
+          <div class={classes.nameLine}>{peer.name}</div>
+        )}
         <div class={classes.detailLine}>{detailLine(address, peer.os)}</div>
       </div>
       <button

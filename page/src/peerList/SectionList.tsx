@@ -1,6 +1,7 @@
 import type { VNode } from "preact";
-import { useLayoutEffect, useMemo, useRef } from "preact/hooks";
+import { useContext, useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import type { AccountBlock, Section } from "../model/types";
+import { WatchedIdsContext } from "../state/watchContext";
 import { ALL_ROWS_LIMIT, type DrawnBodyPart } from "./listLayout";
 import { PEER_LIST_ATTRIBUTE } from "./listMarkup";
 import { sectionClasses as classes } from "./listStyles";
@@ -45,6 +46,7 @@ export function SectionList({
   const list = useListWindow(root, sections, collapsed, allRowsLimit);
   const focus = useListFocus(root, list);
   const copy = useListCopyFeedback(list);
+  const watched = useContext(WatchedIdsContext);
   const keys = useListKeys({
     list,
     focus,
@@ -86,6 +88,7 @@ export function SectionList({
                 parts={part.body}
                 keys={list.keysOf(section)}
                 favorites={favorites}
+                watched={watched}
                 feedback={copy.feedback}
                 rows={rows}
               />
@@ -158,6 +161,7 @@ function createRowCache() {
         before.peer === props.peer &&
         before.favorited === props.favorited &&
         before.copied === props.copied &&
+        before.watched === props.watched &&
         before.rowKey === props.rowKey &&
         before.position === props.position &&
         before.setSize === props.setSize;
@@ -176,11 +180,12 @@ interface SectionBodyProps {
   parts: DrawnBodyPart[];
   keys: string[];
   favorites: Set<string>;
+  watched: ReadonlySet<string>;
   feedback: CopyFeedback;
   rows: RowCache;
 }
 
-function SectionBody({ section, parts, keys, favorites, feedback, rows }: SectionBodyProps) {
+function SectionBody({ section, parts, keys, favorites, watched, feedback, rows }: SectionBodyProps) {
   if (section.account) return <AccountLine block={section.account} />;
   const count = section.peers.length;
   const empty = count === 0;
@@ -199,6 +204,7 @@ function SectionBody({ section, parts, keys, favorites, feedback, rows }: Sectio
           return rows.row(identity, {
             peer,
             favorited: favorites.has(peer.id),
+            watched: watched.has(peer.id),
             copied: feedback.isCopied(identity),
             rowKey: key,
             position: part.row + 1,
