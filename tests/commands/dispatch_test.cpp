@@ -313,11 +313,24 @@ TEST_F(Dispatch, TheManagementCommandsRejectWithThePlainErrorText) {
     }
 }
 
+// Asked with the URL alone: the token never reaches it.
+TEST_F(Dispatch, ConnectionProblemAnswersItsNameAsAJsonString) {
+    std::uint16_t closed_port = 0;
+    {
+        const velmora::testing::RawServer gone([](const std::string&) { return velmora::testing::RawServer::Reply{}; });
+        closed_port = gone.port();
+    }
+    auto answer = call(shell::command_table(), "connection_problem",
+                       {{"apiUrl", "http://127.0.0.1:" + std::to_string(closed_port)}});
+    ASSERT_TRUE(answer && answer->has_value());
+    EXPECT_EQ(**answer, R"("refused")");
+}
+
 TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
     std::vector<std::string> names;
     for (const auto& command : shell::command_table()) names.emplace_back(command.name);
     EXPECT_EQ(names, (std::vector<std::string>{
-                         "fetch_peers", "get_server_name", "test_connection",                         // management
+                         "fetch_peers", "get_server_name", "test_connection", "connection_problem",   // management
                          "store_token", "load_token", "delete_token",                                 // tokens
                          "store_account_token", "load_account_token", "delete_account_token",         // account tokens
                          "load_kept_list", "save_kept_list", "delete_kept_list",                      // kept list

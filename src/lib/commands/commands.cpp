@@ -12,6 +12,7 @@
 #include "peer_actions/terminal.hpp"
 #include "platform/environment.hpp"
 #include "token_store/token_store.hpp"
+#include "velmora/api/connection_problem.hpp"
 #include "velmora/api/http_engine.hpp"
 #include "velmora/api/management_commands.hpp"
 
@@ -69,6 +70,12 @@ void test_connection_body(const CommandServices& services, std::vector<std::stri
                           framework::Reply& reply) {
     velmora::test_connection(services.http, std::move(arguments[0]), std::move(arguments[1]),
                              answer_with(std::move(reply)));
+}
+
+// Blocks its worker for at most the probe's time-out; asked only after a
+// failure that says nothing of its reason.
+void connection_problem_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
+    reply.resolve(json_string(velmora::connection_problem_name(velmora::connection_problem(arguments[0]))));
 }
 
 void get_server_name_body(const CommandServices&, std::vector<std::string> arguments, framework::Reply& reply) {
@@ -223,11 +230,12 @@ void open_in_browser_body(const CommandServices& services, std::vector<std::stri
 }
 
 constexpr std::array commands{
-    // Management: the account's peer list from its API, and the server's name
-    // from the URL alone.
+    // Management: the account's peer list from its API, the server's name
+    // from the URL alone, and why a URL cannot be reached.
     Command{"fetch_peers", url_and_token, fetch_peers_body},
     Command{"get_server_name", url_and_token, get_server_name_body},
     Command{"test_connection", url_and_token, test_connection_body},
+    Command{"connection_problem", url_only, connection_problem_body},
     // Tokens: the access token of the first account at an API URL, in the
     // secret store.
     Command{"store_token", url_and_token, store_token_body, Lane::keyring},
