@@ -1,6 +1,7 @@
 // Every call the page makes to the native side, typed by name so that the
 // arguments and the answer of each call are checked at the call site.
 
+import { type ConnectionProblem, isConnectionProblem } from "../model/failureHint";
 import type { Credentials, Peer } from "../model/types";
 import { invoke } from "./bridge";
 
@@ -12,6 +13,8 @@ export type Commands = {
   /** Rejects with the plain text of the failure (see model/failureKind.ts). */
   fetch_peers: { args: ApiArgs; result: Peer[] };
   test_connection: { args: ApiArgs; result: null };
+  /** Why the URL cannot be reached; asked without the token, after a call that got no answer. */
+  connection_problem: { args: { apiUrl: string }; result: string };
   get_server_name: { args: ApiArgs; result: string };
   /** The URL's plain keyring item: that of the first account at the URL. */
   store_token: { args: ApiArgs; result: null };
@@ -66,6 +69,12 @@ function apiArgs(credentials: Credentials): ApiArgs {
 
 export function testConnection(credentials: Credentials): Promise<null> {
   return call("test_connection", apiArgs(credentials));
+}
+
+/** Why the URL cannot be reached; "other" for any answer that is none of the known ones. */
+export async function connectionProblem(apiUrl: string): Promise<ConnectionProblem> {
+  const problem: unknown = await call("connection_problem", { apiUrl });
+  return isConnectionProblem(problem) ? problem : "other";
 }
 
 export function getServerName(credentials: Credentials): Promise<string> {

@@ -4,6 +4,7 @@ import type { Section } from "../model/types";
 import { NoticeSlotContext } from "../peerList/ActionNotice";
 import { SectionList } from "../peerList/SectionList";
 import type { ShownList } from "../state/shownList";
+import { FailureHint } from "./FailureHint";
 import { KeptListLine } from "./KeptListLine";
 import { useScreenShortcuts } from "./keyboardScreen";
 import { TopBar, type TopBarProps } from "./TopBar";
@@ -68,6 +69,13 @@ export function MainScreen(props: MainScreenProps) {
         </div>
       </div>
       {props.refreshError !== null && <div class="banner error">{props.refreshError}</div>}
+      {props.refreshError !== null && props.bannerApiUrl !== undefined && (
+        <FailureHint
+          key={`${props.bannerApiUrl} ${props.refreshError}`}
+          text={props.refreshError}
+          apiUrl={props.bannerApiUrl}
+        />
+      )}
       {props.refreshError !== null && props.onSignInAgain && (
         // Beside the banner, not in it: the banner holds the failure's text alone.
         <div class="sign-in-again">

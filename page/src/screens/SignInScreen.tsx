@@ -2,6 +2,7 @@ import type { JSX } from "preact";
 import { HOSTED_API_HOST, TOKEN_PREFIX } from "../model/serverName";
 import { PRODUCT_NAME } from "../native/identity";
 import type { SignInForm } from "../state/appState";
+import { FailureHint } from "./FailureHint";
 
 export interface SignInScreenProps extends SignInForm {
   onApiUrlInput(value: string): void;
@@ -43,6 +44,7 @@ export function SignInScreen(props: SignInScreenProps) {
             />
           </label>
           {props.error !== null && <div class="error">{props.error}</div>}
+          {props.error !== null && <FailureHint key={props.error} text={props.error} apiUrl={props.apiUrl} />}
           <button type="submit" disabled={props.signingIn}>
             {props.signingIn ? "Connecting…" : "Connect"}
           </button>

@@ -100,6 +100,7 @@ export function useAccountList(input: AccountListInput): ShownList {
     lastRefreshedAt: feed.lastRefreshedAt,
     refreshing: feed.refreshing,
     refreshError: feed.refreshError,
+    bannerApiUrl: account?.apiUrl,
     sections,
     collapsedIds,
     favorites,

@@ -15,6 +15,8 @@ export interface ShownList {
   refreshing: boolean;
   /** The banner's text; null: no banner. */
   refreshError: string | null;
+  /** The URL whose call failed with the banner's text, for the hint under it; absent: no hint. */
+  bannerApiUrl?: string;
   sections: Section[];
   collapsedIds: string[];
   /** The ids as the sections' peers carry them. */
