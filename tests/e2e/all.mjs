@@ -17,6 +17,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./list_styles.test.mjs",
   "./peer_actions.test.mjs",
   "./health.test.mjs",
+  "./failure_hint.test.mjs",
   "./hidden.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
