@@ -8,20 +8,27 @@
 
 namespace kept_list {
 
+std::expected<std::filesystem::path, std::string> kept_list_folder(const platform::EnvironmentLookup& environment,
+                                                                   std::string_view application_identifier) {
+    auto home = platform::cache_home(environment);
+    if (!home) return std::unexpected("Could not find the cache directory for the peer list: " + home.error());
+    return *home / std::filesystem::path(application_identifier);
+}
+
 std::expected<std::filesystem::path, std::string> kept_list_file(const platform::EnvironmentLookup& environment,
                                                                  std::string_view application_identifier,
                                                                  std::string_view api_url, std::string_view account) {
     if (!account.empty()) {
         if (auto checked = token_store::check_account_id(account); !checked) return std::unexpected(checked.error());
     }
-    auto home = platform::cache_home(environment);
-    if (!home) return std::unexpected("Could not find the cache directory for the peer list: " + home.error());
+    auto folder = kept_list_folder(environment, application_identifier);
+    if (!folder) return std::unexpected(folder.error());
     std::string hashed(api_url);
     // A URL holds no line break, so no URL of a first account can hash the same.
     if (!account.empty()) (hashed += '\n') += account;
     glib::GCharPtr digest(g_compute_checksum_for_data(
         G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(hashed.data()), hashed.size()));
-    return *home / std::filesystem::path(application_identifier) / ("peers-" + std::string(digest.get()) + ".json");
+    return *folder / ("peers-" + std::string(digest.get()) + ".json");
 }
 
 }  // namespace kept_list

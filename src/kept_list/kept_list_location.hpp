@@ -13,6 +13,11 @@
 
 namespace kept_list {
 
+/// The folder every account's kept list is in:
+/// "<cache home>/<application identifier>".
+std::expected<std::filesystem::path, std::string> kept_list_folder(const platform::EnvironmentLookup& environment,
+                                                                   std::string_view application_identifier);
+
 /// The file for the account at `api_url` named by `account` (empty for the
 /// first account at the URL), or the error text: a further account's id must
 /// be one the token store takes (token_store::check_account_id). The name is
