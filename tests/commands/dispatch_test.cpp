@@ -194,28 +194,40 @@ TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
          {{"connected", "1"},
           {"total", "2"},
           {"favorites", R"([{"name":"a","ip":"","connected":true}])"},
-          {"accounts", R"([{"id":"1","name":"Home","active":true},{"id":"2","name":"Work","active":false}])"}},
+          {"accounts", R"([{"id":"1","name":"Home","active":true},{"id":"2","name":"Work","active":false}])"},
+          {"asOf", "8:56\u202fPM"}},
          ""},
         {"counts as numbers",
-         {{"connected", 1}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}},
+         {{"connected", 1}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}, {"asOf", ""}},
          "command update_tray: argument `connected` must be a string, not a number"},
         {"the favourites as an array, not its text",
-         {{"connected", "1"}, {"total", "2"}, {"favorites", nlohmann::json::array()}, {"accounts", "[]"}},
+         {{"connected", "1"}, {"total", "2"}, {"favorites", nlohmann::json::array()}, {"accounts", "[]"}, {"asOf", ""}},
          "argument `favorites` must be a string, not an array"},
-        {"no total", {{"connected", "1"}, {"favorites", "[]"}, {"accounts", "[]"}}, "argument `total` is missing"},
-        {"no accounts", {{"connected", "1"}, {"total", "2"}, {"favorites", "[]"}}, "argument `accounts` is missing"},
+        {"no total",
+         {{"connected", "1"}, {"favorites", "[]"}, {"accounts", "[]"}, {"asOf", ""}},
+         "argument `total` is missing"},
+        {"no accounts",
+         {{"connected", "1"}, {"total", "2"}, {"favorites", "[]"}, {"asOf", ""}},
+         "argument `accounts` is missing"},
         {"a count that is no count",
-         {{"connected", "x"}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}},
+         {{"connected", "x"}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}, {"asOf", ""}},
          "command update_tray: argument `connected` must hold decimal digits only"},
         {"favourites that are no JSON",
-         {{"connected", "1"}, {"total", "2"}, {"favorites", "[{"}, {"accounts", "[]"}},
+         {{"connected", "1"}, {"total", "2"}, {"favorites", "[{"}, {"accounts", "[]"}, {"asOf", ""}},
          "command update_tray: argument `favorites` is not JSON"},
         {"two active accounts",
          {{"connected", "1"},
           {"total", "2"},
           {"favorites", "[]"},
-          {"accounts", R"([{"id":"1","name":"Home","active":true},{"id":"2","name":"Work","active":true}])"}},
+          {"accounts", R"([{"id":"1","name":"Home","active":true},{"id":"2","name":"Work","active":true}])"},
+          {"asOf", ""}},
          "command update_tray: argument `accounts`: entry 2 is active too"},
+        {"no as-of time",
+         {{"connected", "1"}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}},
+         "argument `asOf` is missing"},
+        {"an as-of time with a direction mark",
+         {{"connected", "1"}, {"total", "2"}, {"favorites", "[]"}, {"accounts", "[]"}, {"asOf", "\u200f8:56"}},
+         "command update_tray: argument `asOf` has U+200F"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -237,6 +249,7 @@ TEST_F(Dispatch, TheTrayCommandsHandOnOnlyWhatPassesTheirChecks) {
     ASSERT_TRUE(shown[0].has_value());
     EXPECT_EQ(shown[0]->total, 2u);
     EXPECT_EQ(shown[0]->favorites.at(0).name, "a");
+    EXPECT_EQ(shown[0]->as_of, "8:56\u202fPM");
     ASSERT_EQ(shown[0]->accounts.size(), 2u);
     EXPECT_EQ(shown[0]->accounts[1].id, "2");
     EXPECT_TRUE(shown[0]->accounts[0].active);
@@ -257,7 +270,8 @@ TEST_F(Dispatch, TheTrayHealthIsHandedOnOnlyWhenItPassesItsChecks) {
     } cases[] = {
         {{{"health", "rejected"}, {"since", ""}}, ""},
         {{{"health", "unreachable"}, {"since", "10:42"}}, ""},
-        {{{"health", "unreachable"}, {"since", "10:42 Velmora API error"}},
+        {{{"health", "unreachable"}, {"since", "8:56\u202fPM"}}, ""},
+        {{{"health", "unreachable"}, {"since", "10:42\nVelmora API error"}},
          "command update_tray_health: argument `since`"},
         {{{"health", "offline"}, {"since", ""}}, "command update_tray_health: argument `health`"},
         {{{"health", "none"}}, "command update_tray_health: argument `since` is missing"},
@@ -274,7 +288,8 @@ TEST_F(Dispatch, TheTrayHealthIsHandedOnOnlyWhenItPassesItsChecks) {
         }
     }
     std::lock_guard guard(lock);
-    EXPECT_EQ(shown, (std::vector<quick_menu::TrayHealth>{{Kind::rejected, ""}, {Kind::unreachable, "10:42"}}));
+    EXPECT_EQ(shown, (std::vector<quick_menu::TrayHealth>{
+                         {Kind::rejected, ""}, {Kind::unreachable, "10:42"}, {Kind::unreachable, "8:56\u202fPM"}}));
 }
 
 // The page shows a failure's text as it is, so it crosses as that plain text,

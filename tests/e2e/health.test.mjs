@@ -1,8 +1,10 @@
 // A rejected token and a server out of reach in the real application, as the
 // window and the desktop's tray host see them: "Sign in again" under the
 // banner and the tray's attention state while the token is rejected, the
-// title alone for a server out of reach, and the list's age from the second
-// failed refresh in a row. Refreshes are asked for with the Refresh button.
+// title alone for a server out of reach, and the list's age, in the window
+// and on the tray's count line, from the second failed refresh in a row; its
+// times written as the top bar's locale writes them. Refreshes are asked for
+// with the Refresh button.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -69,10 +71,22 @@ const rowIds = () =>
 const signInAgainButton = () =>
   app.execute(`return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again') ?? null`);
 
-/** "10:42": a local time of day as the title gives it. */
-function clock(date) {
-  return `${String(date.getHours()).padStart(2, "0")}:${String(date.getMinutes()).padStart(2, "0")}`;
+/** The times of day, hours and minutes, as the page's locale writes them. */
+const timesOfDay = (...dates) =>
+  app.execute(
+    `const format = new Intl.DateTimeFormat(undefined, { hour: "numeric", minute: "2-digit" });
+    return arguments[0].map((ms) => format.format(ms).replace(/\\p{Cf}/gu, ""));`,
+    dates.map((date) => date.getTime()),
+  );
+
+/** The top bar's time, "8:56:49 PM", without its seconds: "8:56 PM". */
+async function topBarTimeOfDay() {
+  const line = await app.execute("return document.querySelector('.app-sub').textContent");
+  return line.split(" · ").at(-1).replace(/(\d+[:.]\d\d)[:.]\d\d/, "$1");
 }
+
+/** The first line of the tray's quick menu, as the desktop reads it. */
+const countLine = async () => (await watcher.send(`layout ${item}`))[0]?.label;
 
 function storedToken(apiUrl) {
   return execFileSync("secret-tool", ["lookup", "application", "com.quendal.velmora-clients", "api_url", apiUrl], {
@@ -147,23 +161,33 @@ describe("a rejected token and a server out of reach", () => {
     assert.match(await banner(), /^error sending request for url/);
     assert.equal(await ageLine(), null, "one failure alone shows no age");
     assert.equal(await signInAgainButton(), null);
-    const times = new Set([clock(before), clock(after)]);
+    const unreachableSince = "Velmora Clients — server unreachable since ";
+    const times = new Set(await timesOfDay(before, after));
     const shown = await until(async () => {
       const now = await properties();
-      return now.Title.startsWith("Velmora Clients — server unreachable since ") && now;
+      return now.Title.startsWith(unreachableSince) && now;
     }, "the unreachable title");
-    assert.ok(times.has(shown.Title.slice(-5)), `${shown.Title} at ${[...times]}`);
+    assert.ok(times.has(shown.Title.slice(unreachableSince.length)), `${shown.Title} at ${[...times]}`);
     assert.equal(shown.Status, "Active");
+    assert.equal(await countLine(), "2 of 3 connected", "one failure alone: the count stands");
 
     await refresh();
     assert.match(await ageLine(), /^List from .+, (just now|1 minute ago)$/);
     assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"]);
     assert.equal((await properties()).Title, shown.Title, "since the first failure in a row");
+    // The count says how old it is, as of the last success, written as the top bar writes its time.
+    const asOf = `2 of 3 connected · as of ${await topBarTimeOfDay()}`;
+    await until(async () => (await countLine()) === asOf, `the count line "${asOf}"`);
+    assert.ok(
+      (await ageLine()).startsWith(`List from ${await topBarTimeOfDay()}, `),
+      "the age line writes the time so too",
+    );
 
     await server.resume();
     await refresh();
     assert.equal(await banner(), null);
     assert.equal(await ageLine(), null);
     await trayShows("Active", countTitle);
+    assert.equal(await countLine(), "2 of 3 connected");
   });
 });

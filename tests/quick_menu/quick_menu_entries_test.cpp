@@ -72,6 +72,15 @@ TEST(QuickMenu, NoFavouritesStillHaveTheCountAndTheCheckItem) {
     EXPECT_EQ(labels(entries), (std::vector<std::string>{"0 of 0 connected", "---", "Start at login", "Show", "Quit"}));
 }
 
+TEST(QuickMenu, TheCountLineSaysHowOldItIsWhileTheSummaryHasAnAsOf) {
+    TraySummary summary{27, 40, {{"web-1", "100.64.0.11", true}}};
+    summary.as_of = "8:56\u202fPM";
+    const auto entries = quick_menu::quick_menu_entries(summary, false);
+    EXPECT_EQ(entries[0].label, "27 of 40 connected · as of 8:56\u202fPM");
+    EXPECT_FALSE(entries[0].enabled);
+    EXPECT_EQ(entries[1].label, "● " + isolated("web-1") + " — " + isolated("100.64.0.11"));
+}
+
 TEST(QuickMenu, ShowsAtMostTenFavouritesWithDistinctIds) {
     TraySummary summary{12, 12, {}};
     for (int i = 0; i < 12; ++i) summary.favorites.push_back({"p" + std::to_string(i), "10.0.0.1", true});
@@ -182,6 +191,8 @@ TEST(QuickMenu, TheTitleCarriesTheCountOrWhatFails) {
     const quick_menu::TrayHealth rejected{Kind::rejected, ""};
     const quick_menu::TrayHealth unreachable{Kind::unreachable, "10:42"};
     const std::optional<TraySummary> summary = TraySummary{27, 40, {}};
+    TraySummary old_summary{27, 40, {}};
+    old_summary.as_of = "오후 8:56";
     const struct {
         const char* name;
         std::optional<TraySummary> summary;
@@ -194,6 +205,8 @@ TEST(QuickMenu, TheTitleCarriesTheCountOrWhatFails) {
         {"rejected after an answer", summary, rejected, "Velmora Clients — token rejected"},
         {"rejected before any answer", std::nullopt, rejected, "Velmora Clients — token rejected"},
         {"unreachable", summary, unreachable, "Velmora Clients — server unreachable since 10:42"},
+        {"unreachable, the counts old", old_summary, unreachable, "Velmora Clients — server unreachable since 10:42"},
+        {"the counts old for another failure", old_summary, well, "Velmora Clients — 27 of 40 connected · as of 오후 8:56"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -201,7 +214,7 @@ TEST(QuickMenu, TheTitleCarriesTheCountOrWhatFails) {
     }
 }
 
-TEST(TrayHealth, ReadsTheKindAndATimeOfDayOnly) {
+TEST(TrayHealth, ReadsTheKindAndATimeOfDayInTheLocalesWriting) {
     using Kind = quick_menu::TrayHealth::Kind;
     const struct {
         const char* health;
@@ -213,10 +226,13 @@ TEST(TrayHealth, ReadsTheKindAndATimeOfDayOnly) {
         {"unreachable", "10:42", quick_menu::TrayHealth{Kind::unreachable, "10:42"}},
         {"unreachable", "00:00", quick_menu::TrayHealth{Kind::unreachable, "00:00"}},
         {"unreachable", "23:59", quick_menu::TrayHealth{Kind::unreachable, "23:59"}},
-        {"unreachable", "24:00", std::nullopt},
-        {"unreachable", "9:42", std::nullopt},
-        {"unreachable", "10:60", std::nullopt},
-        {"unreachable", "10:42 ", std::nullopt},
+        {"unreachable", "8:56\u202fPM", quick_menu::TrayHealth{Kind::unreachable, "8:56\u202fPM"}},
+        {"unreachable", "오후 8:56", quick_menu::TrayHealth{Kind::unreachable, "오후 8:56"}},
+        {"unreachable", "20.56", quick_menu::TrayHealth{Kind::unreachable, "20.56"}},
+        // What a time may not hold; time_text_test.cpp has the whole table.
+        {"unreachable", "\u200e8:56", std::nullopt},
+        {"unreachable", "8:56\u2069", std::nullopt},
+        {"unreachable", "10:42 Velmora API error: 401", std::nullopt},
         {"unreachable", "", std::nullopt},
         {"unreachable", "10:42\n<b>x</b>", std::nullopt},
         {"rejected", "10:42", std::nullopt},

@@ -14,7 +14,8 @@ using quick_menu::parse_tray_summary;
 TEST(TraySummary, ReadsCountsAndFavouritesInOrder) {
     auto summary = parse_tray_summary(
         "27", "40",
-        R"([{"name":"web-1","ip":"100.64.0.11","connected":true},{"connected":false,"ip":"","name":"db_2"}])", "[]");
+        R"([{"name":"web-1","ip":"100.64.0.11","connected":true},{"connected":false,"ip":"","name":"db_2"}])", "[]",
+        "");
     ASSERT_TRUE(summary.has_value()) << summary.error();
     EXPECT_EQ(summary->connected, 27u);
     EXPECT_EQ(summary->total, 40u);
@@ -103,7 +104,7 @@ TEST(TraySummary, AcceptsTheEdgesAndRefusesWhatLiesBeyond) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto summary = parse_tray_summary(row.connected, row.total, row.favorites, "[]");
+        auto summary = parse_tray_summary(row.connected, row.total, row.favorites, "[]", "");
         if (row.error.empty()) {
             EXPECT_TRUE(summary.has_value()) << summary.error();
         } else {
@@ -116,7 +117,7 @@ TEST(TraySummary, AcceptsTheEdgesAndRefusesWhatLiesBeyond) {
 TEST(TraySummary, ReadsTheAccountsInOrder) {
     auto summary = parse_tray_summary(
         "0", "0", "[]",
-        R"([{"id":"1","name":"127.0.0.1","active":false},{"active":true,"name":"Work \u05e9","id":"a_B-9"}])");
+        R"([{"id":"1","name":"127.0.0.1","active":false},{"active":true,"name":"Work \u05e9","id":"a_B-9"}])", "");
     ASSERT_TRUE(summary.has_value()) << summary.error();
     ASSERT_EQ(summary->accounts.size(), 2u);
     EXPECT_EQ(summary->accounts[0].id, "1");
@@ -189,13 +190,35 @@ TEST(TraySummary, AcceptsTheAccountsEdgesAndRefusesWhatLiesBeyond) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto summary = parse_tray_summary("0", "0", "[]", row.accounts);
+        auto summary = parse_tray_summary("0", "0", "[]", row.accounts, "");
         if (row.error.empty()) {
             EXPECT_TRUE(summary.has_value()) << summary.error();
         } else {
             ASSERT_FALSE(summary.has_value());
             EXPECT_NE(summary.error().find(row.error), std::string::npos) << summary.error();
         }
+    }
+}
+
+TEST(TraySummary, TakesAnAsOfTimeThatPassesTheTimeCheck) {
+    const struct {
+        const char* as_of;
+        bool read;
+    } cases[] = {
+        {"", true},
+        {"8:56\u202fPM", true},
+        {"20.56", true},
+        {"8:56\u202ePM", false},
+        {"10:42\n<b>x</b>", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.as_of);
+        auto summary = parse_tray_summary("1", "2", "[]", "[]", row.as_of);
+        ASSERT_EQ(summary.has_value(), row.read);
+        if (row.read)
+            EXPECT_EQ(summary->as_of, row.as_of);
+        else
+            EXPECT_NE(summary.error().find("argument `asOf` "), std::string::npos) << summary.error();
     }
 }
 

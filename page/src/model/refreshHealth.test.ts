@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { failureKindFromText } from "./failureKind";
-import { clockTime, HEALTHY, listAgeFrom, type ListTimes, refreshProblemOf, trayHealth } from "./refreshHealth";
+import { HEALTHY, listAgeFrom, type ListTimes, refreshProblemOf, trayHealth } from "./refreshHealth";
 
 describe("refreshProblemOf", () => {
   it.each<[string, string, ReturnType<typeof refreshProblemOf>]>([
@@ -17,18 +17,7 @@ describe("refreshProblemOf", () => {
 describe("the tray's health", () => {
   const at = new Date(Date.UTC(2024, 4, 6, 9, 5, 30));
 
-  it.each<[string, Date, string]>([
-    ["two digits each, on the 24-hour clock", at, "09:05"],
-    ["midnight", new Date(Date.UTC(2024, 4, 6, 0, 0)), "00:00"],
-    ["the last minute of the day", new Date(Date.UTC(2024, 4, 6, 23, 59, 59)), "23:59"],
-  ])("a time of day: %s", (_, date, text) => {
-    expect(clockTime(date, "UTC")).toBe(text);
-  });
-
-  it("is the local time of day in the given zone", () => {
-    expect(clockTime(at, "Asia/Kolkata")).toBe("14:35");
-  });
-
+  // Written as the age line and the account menu write a time.
   it.each<[string, Parameters<typeof trayHealth>[0], Date | null, ReturnType<typeof trayHealth>]>([
     ["a healthy account", null, null, HEALTHY],
     ["a rejected token carries no time", "rejected", at, { health: "rejected", since: "" }],
@@ -36,11 +25,11 @@ describe("the tray's health", () => {
       "a server out of reach, since its first failure in a row",
       "unreachable",
       at,
-      { health: "unreachable", since: "09:05" },
+      { health: "unreachable", since: "9.05" },
     ],
     ["another failure leaves the tray as it is", null, at, HEALTHY],
   ])("%s", (_, problem, since, health) => {
-    expect(trayHealth(problem, since, "UTC")).toEqual(health);
+    expect(trayHealth(problem, since, { locale: "fi-FI", timeZone: "UTC" })).toEqual(health);
   });
 });
 

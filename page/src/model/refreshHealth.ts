@@ -3,6 +3,8 @@
 // it, and when the list on screen is old enough to say how old.
 
 import type { FailureKind } from "./failureKind";
+import type { TimePlace } from "./relativeTime";
+import { timeOfDay } from "./timeOfDay";
 
 /** A failure that the screen or the tray acts on. */
 export type RefreshProblem = "rejected" | "unreachable";
@@ -12,7 +14,7 @@ export function refreshProblemOf(failure: FailureKind): RefreshProblem | null {
   return failure.kind === "other" ? null : failure.kind;
 }
 
-/** What the tray is told: the kind, and for "unreachable" the local time of day, "HH:MM", it has been so since. */
+/** What the tray is told: the kind, and for "unreachable" since when, as `timeOfDay` writes it. */
 export interface TrayHealth {
   health: "none" | "rejected" | "unreachable";
   since: string;
@@ -20,23 +22,15 @@ export interface TrayHealth {
 
 export const HEALTHY: TrayHealth = { health: "none", since: "" };
 
-/** A time of day as "HH:MM" on the 24-hour clock, in the user's time zone unless `timeZone` says otherwise. */
-export function clockTime(at: Date, timeZone?: string): string {
-  const parts = new Intl.DateTimeFormat("en-GB", {
-    hour: "2-digit",
-    minute: "2-digit",
-    hourCycle: "h23",
-    timeZone,
-  }).formatToParts(at);
-  const part = (type: string) => parts.find((p) => p.type === type)?.value ?? "00";
-  return `${part("hour")}:${part("minute")}`;
-}
-
 /** The tray's health for an account whose last refresh had `problem`, failing since `failingSince`. */
-export function trayHealth(problem: RefreshProblem | null, failingSince: Date | null, timeZone?: string): TrayHealth {
+export function trayHealth(
+  problem: RefreshProblem | null,
+  failingSince: Date | null,
+  place: TimePlace = {},
+): TrayHealth {
   if (problem === "rejected") return { health: "rejected", since: "" };
   if (problem === "unreachable" && failingSince)
-    return { health: "unreachable", since: clockTime(failingSince, timeZone) };
+    return { health: "unreachable", since: timeOfDay(failingSince, place) };
   return HEALTHY;
 }
 

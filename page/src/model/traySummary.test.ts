@@ -16,7 +16,19 @@ describe("traySummary", () => {
         { name: "db", ip: "", connected: false },
         { name: "web_1", ip: "100.64.0.11", connected: true },
       ],
+      asOf: "",
     });
+  });
+
+  it.each<[string, Parameters<typeof traySummary>[2], Partial<TraySummary>]>([
+    ["the account's own counts", {}, { connected: 2, total: 3, asOf: "" }],
+    ["all accounts' counts", { counts: { connected: 27, total: 40 } }, { connected: 27, total: 40 }],
+    ["no counts given: the account's", { counts: null }, { connected: 2, total: 3 }],
+    ["counts that are old", { asOf: "8:56\u202fPM" }, { connected: 2, total: 3, asOf: "8:56\u202fPM" }],
+  ])("counts %s, the favourites of the account in star order whatever it counts", (_, options, shown) => {
+    const summary = traySummary([web, db, cache], ["p2", "p1"], options);
+    expect(summary).toMatchObject(shown);
+    expect(summary.favorites.map((f) => f.name)).toEqual(["db", "web_1"]);
   });
 
   it("keeps the first ten favourites", () => {
@@ -58,6 +70,7 @@ describe("sameTraySummary", () => {
       { name: "web_1", ip: "100.64.0.11", connected: true },
       { name: "db", ip: "", connected: false },
     ],
+    asOf: "",
   };
   const [first, second] = base.favorites;
 
@@ -68,6 +81,8 @@ describe("sameTraySummary", () => {
     ["an equal summary in new objects", base, { ...base, favorites: base.favorites.map((f) => ({ ...f })) }, true],
     ["another connected count", base, { ...base, connected: 2 }, false],
     ["another total", base, { ...base, total: 3 }, false],
+    ["counts that became old", base, { ...base, asOf: "10:42" }, false],
+    ["old as of another time", { ...base, asOf: "10:42" }, { ...base, asOf: "10:43" }, false],
     ["one favourite fewer", base, { ...base, favorites: [first] }, false],
     ["the favourites in another order", base, { ...base, favorites: [second, first] }, false],
     ["a favourite renamed", base, { ...base, favorites: [{ ...first, name: "web_2" }, second] }, false],

@@ -24,10 +24,13 @@ export type Commands = {
   store_account_token: { args: AccountArgs & { token: string }; result: null };
   load_account_token: { args: AccountArgs; result: string | null };
   delete_account_token: { args: AccountArgs; result: null };
-  /** The counts as decimal texts, the favourites and the accounts as JSON texts (see tray.ts). */
-  update_tray: { args: { connected: string; total: string; favorites: string; accounts: string }; result: null };
+  /** The counts as decimal texts, the favourites and the accounts as JSON texts, `asOf` a time or "" (see tray.ts). */
+  update_tray: {
+    args: { connected: string; total: string; favorites: string; accounts: string; asOf: string };
+    result: null;
+  };
   clear_tray: { args: Record<string, never>; result: null };
-  /** How the account shown fares (see model/refreshHealth.ts); `since` is "HH:MM" for "unreachable", else "". */
+  /** How the account shown fares (see model/refreshHealth.ts); `since` is a time of day for "unreachable", else "". */
   update_tray_health: { args: { health: "none" | "rejected" | "unreachable"; since: string }; result: null };
   /**
    * `account` is "" for the first account at the URL and the account's id for

@@ -20,6 +20,7 @@ export const sendTray: SendTray = (summary, accounts) =>
         total: String(summary.total),
         favorites: JSON.stringify(summary.favorites),
         accounts: JSON.stringify(accounts),
+        asOf: summary.asOf,
       })
     : call("clear_tray", {});
 

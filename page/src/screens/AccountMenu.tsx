@@ -3,6 +3,7 @@
 
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { timeOfDay } from "../model/timeOfDay";
 import { focusForKeyboard } from "../peerList/listMarkup";
 import { placePopup } from "../peerList/popup";
 import { enabledMenuItems, useMenuDismiss } from "../peerList/useMenuDismiss";
@@ -29,11 +30,9 @@ export interface AccountMenuModel {
   currentName: string | null;
 }
 
-const TIME: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit" };
-
 /** "unreachable since 10:42" */
 export function unreachableText(since: Date): string {
-  return `unreachable since ${since.toLocaleTimeString(undefined, TIME)}`;
+  return `unreachable since ${timeOfDay(since)}`;
 }
 
 type Open = { byKeyboard: boolean; focus: "first" | "last" | "checked" } | null;

@@ -238,7 +238,14 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
   });
 
   const tray = useMemo(() => trayAccounts(accounts.accounts, names, activeId), [accounts.accounts, names, activeId]);
-  useTrayQuickMenu(feed.answeredName !== null, feed.peers, idsOf(favorites.lists, activeId), tray);
+  useTrayQuickMenu({
+    answered: feed.answeredName !== null,
+    peers: feed.peers,
+    favoriteIds: idsOf(favorites.lists, activeId),
+    counts: allAccounts ? { connected: allAccounts.connectedCount, total: allAccounts.peerCount } : null,
+    listFrom: allAccounts ? null : (oneAccount.listFrom ?? null),
+    accounts: tray,
+  });
   // Asked once the list is first shown: the sign-in form has no use for it.
   const terminalFound = useTerminalFound(ready && active !== null);
   useTrayHealth(trayHealth(feed.problem, feed.failingSince));

@@ -1,5 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { timeOfDay } from "../model/timeOfDay";
 import type { Credentials, Peer } from "../model/types";
 import { invoke } from "../native/bridge";
 import { NATIVE_MESSAGE_EVENT } from "../native/nativeMessages";
@@ -262,8 +263,7 @@ describe("watched peers in every account", () => {
     await elapse(REFRESH_INTERVAL_MS);
     expect(document.querySelector(".banner")).toBeNull();
     const item = within(openMenu()).getByText("Work").closest("button")!;
-    const clock = new Date().toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
-    expect(item.textContent).toBe(`Workunreachable since ${clock}`);
+    expect(item.textContent).toBe(`Workunreachable since ${timeOfDay(new Date())}`);
     // The tray follows the account shown.
     expect(JSON.parse(last(native.of("update_tray"))!.favorites as string)).toEqual([]);
     expect(last(native.of("update_tray"))!.total).toBe("1");
@@ -289,6 +289,30 @@ describe("the All accounts view", () => {
     expect(within(screen.getByRole("menu")).queryByText("Rename…")).toBeNull();
     // The tray keeps following the active account.
     expect(trayAccounts(native)).toEqual(["mesh.example.com*", "Work", "other.example.com"]);
+  });
+
+  it("counts every account in the tray as in the top bar, with the favourites of the account shown last", async () => {
+    const x = peer("p-x", { name: "x", connected: true, ip: "100.64.0.20" });
+    const native = backend({ vmp_home: [web(), db()], vmp_work: [db(false), x] });
+    await start({ accounts: [HOME, { ...WORK, name: "Work", favorites: ["p-x", "p-db"] }], activeId: "2" });
+    const tray = () => {
+      const { connected, total, favorites } = last(native.of("update_tray"));
+      const names = (JSON.parse(favorites as string) as { name: string }[]).map((f) => f.name);
+      return `${connected}/${total} ${names.join(",")}`;
+    };
+    expect(tray()).toBe("1/2 x,db-7");
+
+    await choose("All accounts");
+    expect(document.querySelector(".app-sub")!.textContent).toMatch(/^3\/4 connected/);
+    expect(tray()).toBe("3/4 x,db-7");
+    // An account's refresh changes the totals, in the top bar and the tray alike.
+    native.answers.vmp_home = [web()];
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(document.querySelector(".app-sub")!.textContent).toMatch(/^2\/3 connected/);
+    expect(tray()).toBe("2/3 x,db-7");
+
+    await choose("Work");
+    expect(tray()).toBe("1/2 x,db-7");
   });
 
   it("answers one search across the accounts, and says which have no match", async () => {

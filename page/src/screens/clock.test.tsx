@@ -4,6 +4,7 @@
 import { act, cleanup, fireEvent, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createManualClock, type DrivenClock } from "../model/clock";
+import { timeOfDay } from "../model/timeOfDay";
 import type { Peer } from "../model/types";
 import { invoke, NativeError } from "../native/bridge";
 import { KEPT_LIST_TICK_MS } from "./KeptListLine";
@@ -107,7 +108,7 @@ describe("the page on its clock", () => {
     await advance(clock, REFRESH_INTERVAL_MS);
     await advance(clock, REFRESH_INTERVAL_MS);
     expect(ageLine()).toMatch(/^List from 10:42.*, 1 minute ago$/);
-    expect(native.of("update_tray_health")).toEqual([{ health: "unreachable", since: "10:42" }]);
+    expect(native.of("update_tray_health")).toEqual([{ health: "unreachable", since: timeOfDay(PAGE_START) }]);
 
     await advance(clock, KEPT_LIST_TICK_MS);
     expect(ageLine()).toMatch(/, 1 minute ago$/);

@@ -4,6 +4,7 @@
 
 import { cleanup, fireEvent, screen } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { timeOfDay } from "../model/timeOfDay";
 import type { Credentials, Peer } from "../model/types";
 import { invoke, NativeError } from "../native/bridge";
 import { elapse, settle } from "../testing/interaction";
@@ -226,7 +227,7 @@ describe("the tray's health", () => {
     native.server[HOME.token] = unreachable();
     await refreshNow();
     await elapse(REFRESH_INTERVAL_MS);
-    expect(health(native)).toEqual([{ health: "unreachable", since: "10:42" }]);
+    expect(health(native)).toEqual([{ health: "unreachable", since: timeOfDay(new Date(2024, 4, 6, 10, 42)) }]);
 
     native.server[HOME.token] = rejection(401);
     await refreshNow();
@@ -237,5 +238,31 @@ describe("the tray's health", () => {
     expect(last(health(native))).toEqual({ health: "none", since: "" });
     // The tray's summary never waited for any of it.
     expect(native.of("update_tray").length).toBeGreaterThan(0);
+  });
+});
+
+describe("the tray's count while refreshes fail", () => {
+  const asOf = (native: ReturnType<typeof backend>) => native.of("update_tray").map((args) => args.asOf);
+
+  it("says how old it is from the second failure in a row, as of the last success, and no more after the next", async () => {
+    const native = backend({ [HOME.token]: [web] });
+    await start({ accounts: [HOME] });
+    const refreshed = new Date();
+    expect(asOf(native)).toEqual([""]);
+
+    native.server[HOME.token] = unreachable();
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(asOf(native)).toEqual([""]);
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(asOf(native)).toEqual(["", timeOfDay(refreshed)]);
+    expect(last(native.of("update_tray")).connected).toBe("1");
+    // The title still says why: the health goes on beside the summary.
+    expect(last(native.of("update_tray_health")).health).toBe("unreachable");
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(asOf(native)).toHaveLength(2);
+
+    native.server[HOME.token] = [web, db];
+    await refreshNow();
+    expect(last(native.of("update_tray"))).toMatchObject({ connected: "1", total: "2", asOf: "" });
   });
 });

@@ -1,5 +1,6 @@
 import { render } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { timeOfDay } from "../model/timeOfDay";
 import type { TraySummary } from "../model/traySummary";
 import type { TrayAccount } from "../model/trayAccounts";
 import type { Peer } from "../model/types";
@@ -14,7 +15,7 @@ const db = peer("p2", { name: "db", ip: null, connected: false });
 const NO_ACCOUNTS: TrayAccount[] = [];
 
 describe("createTraySync", () => {
-  const summary = (connected: number): TraySummary => ({ connected, total: 9, favorites: [] });
+  const summary = (connected: number): TraySummary => ({ connected, total: 9, favorites: [], asOf: "" });
 
   it("sends one at a time and, of those that waited, only the latest", async () => {
     const answers: (() => void)[] = [];
@@ -64,8 +65,22 @@ describe("useTrayQuickMenu", () => {
   });
   afterEach(() => vi.mocked(call).mockReset());
 
-  function Probe(props: { answered: boolean; peers: Peer[]; ids: string[]; accounts?: TrayAccount[] }) {
-    useTrayQuickMenu(props.answered, props.peers, props.ids, props.accounts ?? NO_ACCOUNTS);
+  function Probe(props: {
+    answered: boolean;
+    peers: Peer[];
+    ids: string[];
+    accounts?: TrayAccount[];
+    counts?: { connected: number; total: number };
+    listFrom?: Date;
+  }) {
+    useTrayQuickMenu({
+      answered: props.answered,
+      peers: props.peers,
+      favoriteIds: props.ids,
+      counts: props.counts ?? null,
+      listFrom: props.listFrom ?? null,
+      accounts: props.accounts ?? NO_ACCOUNTS,
+    });
     return null;
   }
 
@@ -80,6 +95,7 @@ describe("useTrayQuickMenu", () => {
       total: "2",
       favorites: [{ name: "web_1", ip: "100.64.0.11", connected: true }],
       accounts: [],
+      asOf: "",
     });
 
     // The same summary again (a new answer with the same peers) is not sent again.
@@ -115,5 +131,24 @@ describe("useTrayQuickMenu", () => {
     );
     await vi.waitFor(() => expect(sent).toHaveLength(2));
     expect((sent[1] as { accounts: TrayAccount[] }).accounts.map((a) => a.active)).toEqual([false, true]);
+  });
+
+  it("counts all accounts while their view shows, keeps the account's favourites, and says how old an old list is", async () => {
+    const from = new Date(2024, 4, 6, 10, 42, 31);
+    const view = render(<Probe answered={true} peers={[web, db]} ids={["p2", "p1"]} />);
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    view.rerender(<Probe answered={true} peers={[web, db]} ids={["p2", "p1"]} counts={{ connected: 27, total: 40 }} />);
+    await vi.waitFor(() => expect(sent).toHaveLength(2));
+    view.rerender(<Probe answered={true} peers={[web, db]} ids={["p2", "p1"]} listFrom={from} />);
+    await vi.waitFor(() => expect(sent).toHaveLength(3));
+    const shown = sent.map((s) => {
+      const { connected, total, favorites, asOf } = s as Record<string, unknown> & { favorites: { name: string }[] };
+      return { connected, total, favorites: favorites.map((f) => f.name), asOf };
+    });
+    expect(shown).toEqual([
+      { connected: "1", total: "2", favorites: ["db", "web_1"], asOf: "" },
+      { connected: "27", total: "40", favorites: ["db", "web_1"], asOf: "" },
+      { connected: "1", total: "2", favorites: ["db", "web_1"], asOf: timeOfDay(from) },
+    ]);
   });
 });

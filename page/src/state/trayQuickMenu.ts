@@ -1,11 +1,14 @@
 // The tray's quick menu follows the active account: the page tells the native
 // side the connected count, the favourites and the accounts after every
 // applied answer, star, switch and sign-out. Before the first answer for the
-// active account the tray keeps its plain "Show" / "Quit".
+// active account the tray keeps its plain "Show" / "Quit". While "All
+// accounts" shows, the count is theirs, as in the top bar, and the
+// favourites stay those of the account shown last.
 
 import { useEffect, useMemo } from "preact/hooks";
 import { sameTrayAccounts, type TrayAccount } from "../model/trayAccounts";
-import { sameTraySummary, traySummary, type TraySummary } from "../model/traySummary";
+import { timeOfDay } from "../model/timeOfDay";
+import { sameTraySummary, type TrayCounts, traySummary, type TraySummary } from "../model/traySummary";
 import type { Peer } from "../model/types";
 import { createLatestSender } from "../native/latestSender";
 import { sendTray, type SendTray } from "../native/tray";
@@ -38,18 +41,38 @@ export function createTraySync(send: SendTray = sendTray) {
   };
 }
 
+/** What the tray shows of the page. */
+export interface TrayShown {
+  /** Whether an answer arrived for the active account. */
+  answered: boolean;
+  /** The peers and favourites of the account shown last, which the tray lists. */
+  peers: readonly Peer[];
+  favoriteIds: readonly string[];
+  /** The counts of all accounts while their view shows; null: those of `peers`. */
+  counts: TrayCounts | null;
+  /** When the list of the account shown is from, while it is old enough to say; null otherwise. */
+  listFrom: Date | null;
+  accounts: readonly TrayAccount[];
+}
+
 /**
- * Keeps the tray in step with the page: a summary of `peers` once an answer
- * arrived for the active account (`answered`), the plain menu otherwise.
- * Sends only what changed.
+ * Keeps the tray in step with the page: a summary once an answer arrived
+ * for the active account, the plain menu otherwise. Sends only what changed.
  */
-export function useTrayQuickMenu(
-  answered: boolean,
-  peers: readonly Peer[],
-  favoriteIds: readonly string[],
-  accounts: readonly TrayAccount[],
-) {
+export function useTrayQuickMenu({ answered, peers, favoriteIds, counts, listFrom, accounts }: TrayShown) {
   const sync = useMemo(() => createTraySync(), []);
-  const summary = useMemo(() => (answered ? traySummary(peers, favoriteIds) : null), [answered, peers, favoriteIds]);
+  const connected = counts?.connected;
+  const total = counts?.total;
+  const asOf = listFrom ? timeOfDay(listFrom) : "";
+  const summary = useMemo(
+    () =>
+      answered
+        ? traySummary(peers, favoriteIds, {
+            counts: connected !== undefined && total !== undefined ? { connected, total } : null,
+            asOf,
+          })
+        : null,
+    [answered, peers, favoriteIds, connected, total, asOf],
+  );
   useEffect(() => sync.show(summary, accounts), [summary, accounts]);
 }

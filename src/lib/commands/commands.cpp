@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
-constexpr std::array<std::string_view, 4> tray_summary{"connected", "total", "favorites", "accounts"};
+constexpr std::array<std::string_view, 5> tray_summary{"connected", "total", "favorites", "accounts", "asOf"};
 constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
@@ -147,7 +147,8 @@ void delete_kept_list_body(const CommandServices& services, std::vector<std::str
 // The page waits for each answer before it sends the next summary, so
 // answering only after handing the summary on keeps them in order.
 void update_tray_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
-    auto summary = quick_menu::parse_tray_summary(arguments[0], arguments[1], arguments[2], arguments[3]);
+    auto summary =
+        quick_menu::parse_tray_summary(arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]);
     if (!summary) {
         reply.reject("command update_tray: " + summary.error());
         return;

@@ -11,8 +11,11 @@ namespace {
 constexpr std::string_view favorite_prefix = "favorite-";
 constexpr std::string_view account_prefix = "account:";
 
+// The counts of a list that keeps failing to refresh say how old they are.
 std::string connected_line(const TraySummary& summary) {
-    return std::to_string(summary.connected) + " of " + std::to_string(summary.total) + " connected";
+    std::string line = std::to_string(summary.connected) + " of " + std::to_string(summary.total) + " connected";
+    if (!summary.as_of.empty()) line += " · as of " + summary.as_of;
+    return line;
 }
 
 std::string favorite_label(const TrayFavorite& favorite) {

@@ -25,7 +25,8 @@ struct QuickMenuEntry {
 inline constexpr std::string_view start_at_login_id = "start-at-login";
 
 /// Without a summary (signed out, or no answer yet): "Show", "Quit". With one:
-/// the disabled line "27 of 40 connected", a line per favourite ("● web-1 —
+/// the disabled line "27 of 40 connected" ("27 of 40 connected · as of
+/// 10:42" while the summary has an `as_of`), a line per favourite ("● web-1 —
 /// 100.64.0.11"; "○" when not connected; "no ip" and disabled without an
 /// address), a radio item per account ("account:<id>", checked for the
 /// active one), a separator, the check item "Start at login", "Show", "Quit".
@@ -33,10 +34,11 @@ inline constexpr std::string_view start_at_login_id = "start-at-login";
 /// `menu_label` makes them.
 std::vector<QuickMenuEntry> quick_menu_entries(const std::optional<TraySummary>& summary, bool start_at_login);
 
-/// "Velmora Clients — 27 of 40 connected" with a summary, the product name
-/// alone without. A failing account says why instead, summary or not:
+/// "Velmora Clients — 27 of 40 connected" with a summary (its "as of" too),
+/// the product name alone without. A failing account says why instead, summary or not:
 /// "Velmora Clients — token rejected", "Velmora Clients — server unreachable
-/// since 10:42". Only the product name and our own words: no server text.
+/// since 10:42". Only the product name, our own words and the page's checked
+/// times: no server text.
 std::string tray_title(std::string_view product_name, const std::optional<TraySummary>& summary,
                        const TrayHealth& health);
 

@@ -1,21 +1,8 @@
 #include "lib/quick_menu/tray_health.hpp"
 
+#include "lib/quick_menu/time_text.hpp"
+
 namespace quick_menu {
-namespace {
-
-bool is_digit_up_to(char c, char last) {
-    return c >= '0' && c <= last;
-}
-
-// "HH:MM" on the 24-hour clock, two digits each.
-bool is_time_of_day(std::string_view text) {
-    if (text.size() != 5 || text[2] != ':') return false;
-    const bool hour = (is_digit_up_to(text[0], '1') && is_digit_up_to(text[1], '9')) ||
-                      (text[0] == '2' && is_digit_up_to(text[1], '3'));
-    return hour && is_digit_up_to(text[3], '5') && is_digit_up_to(text[4], '9');
-}
-
-}  // namespace
 
 std::expected<TrayHealth, std::string> parse_tray_health(std::string_view health, std::string_view since) {
     TrayHealth read;
@@ -32,7 +19,7 @@ std::expected<TrayHealth, std::string> parse_tray_health(std::string_view health
         if (!since.empty()) return std::unexpected("argument `since` must be empty unless the server is unreachable");
         return read;
     }
-    if (!is_time_of_day(since)) return std::unexpected("argument `since` must be a time of day as HH:MM");
+    if (auto fault = time_text_fault(since)) return std::unexpected("argument `since` " + *fault);
     read.since = std::string(since);
     return read;
 }

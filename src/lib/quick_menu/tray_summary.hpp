@@ -10,8 +10,10 @@
 
 namespace quick_menu {
 
-/// read_tray_summary's summary, or its fault's text.
+/// read_tray_summary's summary with `as_of`, empty or a time of day that
+/// passes `time_text_fault`; or the first fault's text.
 std::expected<TraySummary, std::string> parse_tray_summary(std::string_view connected, std::string_view total,
-                                                           std::string_view favorites, std::string_view accounts);
+                                                           std::string_view favorites, std::string_view accounts,
+                                                           std::string_view as_of);
 
 }  // namespace quick_menu

@@ -37,6 +37,10 @@ struct TraySummary {
     std::vector<TrayFavorite> favorites;
     /// In the page's menu order; none while there is only one account.
     std::vector<TrayAccount> accounts = {};
+    /// While the counts are old enough to say so: the time of the last
+    /// successful refresh, as the page's locale writes it; empty otherwise.
+    /// tray_summary.hpp reads it.
+    std::string as_of = {};
 };
 
 inline constexpr std::size_t max_tray_favorites = 10;
