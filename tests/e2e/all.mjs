@@ -16,6 +16,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./large_list.test.mjs",
   "./list_styles.test.mjs",
   "./peer_actions.test.mjs",
+  "./sign_in_forms.test.mjs",
   "./health.test.mjs",
   "./failure_hint.test.mjs",
   "./hidden.test.mjs",

@@ -273,9 +273,12 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
     );
   }
 
-  const signInForm = signIn.form(active !== null);
+  const signInForm = signIn.form(
+    active !== null,
+    (account) => names[accounts.accounts.findIndex((each) => each.id === account.id)] ?? serverDisplayName(account.apiUrl),
+  );
   if (signInForm) {
-    const { fields, update, submit, cancel } = signInForm;
+    const { fields, update, submit, cancel, heading } = signInForm;
     return (
       <SignInScreen
         {...fields}
@@ -283,6 +286,7 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
         onTokenInput={(token) => update({ token })}
         onSubmit={submit}
         onCancel={cancel}
+        heading={heading}
       />
     );
   }

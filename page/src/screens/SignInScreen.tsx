@@ -1,4 +1,5 @@
 import type { JSX } from "preact";
+import { useEffect, useRef } from "preact/hooks";
 import { HOSTED_API_HOST, TOKEN_PREFIX } from "../model/serverName";
 import { PRODUCT_NAME } from "../native/identity";
 import type { SignInForm } from "../state/appState";
@@ -8,12 +9,27 @@ export interface SignInScreenProps extends SignInForm {
   onApiUrlInput(value: string): void;
   onTokenInput(value: string): void;
   onSubmit(event: JSX.TargetedEvent<HTMLFormElement, Event>): void;
-  /** Given while adding an account: the form offers "Cancel", back to the account shown. */
+  /** Given while adding an account: the form offers "Cancel", and Escape does the same. */
   onCancel?(): void;
+  /** What the form is for, in a line under the brand's. */
+  heading?: string;
 }
 
 /** The sign-in card: URL and token fields, the error box and the connect button. */
 export function SignInScreen(props: SignInScreenProps) {
+  const urlField = useRef<HTMLInputElement>(null);
+  useEffect(() => urlField.current?.focus(), []);
+  const { onCancel } = props;
+  useEffect(() => {
+    if (!onCancel) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented || event.isComposing) return;
+      event.preventDefault();
+      onCancel();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [onCancel]);
   return (
     <div class="shell auth-shell">
       <div class="auth-card">
@@ -21,11 +37,13 @@ export function SignInScreen(props: SignInScreenProps) {
           <div class="brand-mark" />
           <h1>{PRODUCT_NAME}</h1>
         </div>
+        {props.heading !== undefined && <h2 class="auth-heading">{props.heading}</h2>}
         <p class="auth-copy">Sign in with your management API URL and a personal access token.</p>
         <form class="auth-form" onSubmit={props.onSubmit}>
           <label>
             Management API URL
             <input
+              ref={urlField}
               type="text"
               required
               placeholder={`https://${HOSTED_API_HOST}`}

@@ -23,6 +23,14 @@ export function sameUrlNeeded(apiUrl: string): string {
   return `Signing in again keeps the account's URL, ${apiUrl}. To use another server, add an account.`;
 }
 
+/** The heading of the form of "Add account…". */
+export const ADD_ACCOUNT_HEADING = "Add an account";
+
+/** The heading of the form of "Sign in again", after the account's shown name. */
+export function signInAgainHeading(name: string): string {
+  return `Sign in again to ${name}`;
+}
+
 /** What a new account starts from: for the first after a sign-out of the last, what that one left. */
 export interface SignInStart {
   lastRefreshedAt: Date | null;
@@ -48,6 +56,8 @@ export interface ShownSignInForm {
   submit(event: SubmitEvent): void;
   /** Back to the list; absent for the first sign-in, which has no list to go back to. */
   cancel?: () => void;
+  /** What the form is for, over the accounts signed in; absent for the first sign-in. */
+  heading?: string;
 }
 
 function trimmed(fields: SignInForm): Credentials {
@@ -154,8 +164,11 @@ export function useSignIn({ settings, accounts, onAdded }: SignInOptions) {
       };
       updateForm({ token: "" });
     },
-    /** The form to show instead of the list, if any; `signedIn`: an account is shown. */
-    form(signedIn: boolean): ShownSignInForm | null {
+    /**
+     * The form to show instead of the list, if any; `signedIn`: an account
+     * is shown. `shownName` names an account as the account menu does.
+     */
+    form(signedIn: boolean, shownName: (account: Account) => string): ShownSignInForm | null {
       if (!signedIn) {
         return { fields: form, update: updateForm, submit: (event) => void connect(event, form, updateForm) };
       }
@@ -165,6 +178,7 @@ export function useSignIn({ settings, accounts, onAdded }: SignInOptions) {
           update: updateAddForm,
           submit: (event) => void renew(event, renewing),
           cancel: () => setRenewing(null),
+          heading: signInAgainHeading(shownName(renewing)),
         };
       }
       if (adding) {
@@ -173,6 +187,7 @@ export function useSignIn({ settings, accounts, onAdded }: SignInOptions) {
           update: updateAddForm,
           submit: (event) => void connect(event, addForm, updateAddForm).then((added) => added && setAdding(false)),
           cancel: () => setAdding(false),
+          heading: ADD_ACCOUNT_HEADING,
         };
       }
       return null;
