@@ -113,6 +113,15 @@ describe("Watched peers", () => {
     await app.waitFor("return !document.querySelector('[role=menu]')");
     await watchedInFile(["p-web", "p-db"]);
     assert.equal(notifications.received.length, 0, "the first answer notifies nothing");
+    // Each watched row has its mark after the name; the others none.
+    const marked = await app.execute(`return [...document.querySelectorAll('main.list .peer-row')]
+      .map((row) => [row.dataset.peerId, [...row.querySelectorAll('[role=img]')].map((mark) =>
+        [mark.getAttribute('aria-label'), mark.getBoundingClientRect().width > 0])]).sort();`);
+    assert.deepEqual(marked, [
+      ["p-db", [["watched", true]]],
+      ["p-kiosk", []],
+      ["p-web", [["watched", true]]],
+    ]);
   });
 
   test("a refresh that disconnects a watched peer sends one notification", async () => {
