@@ -46,6 +46,11 @@ struct CommandServices {
     std::function<void(std::string uri, framework::Reply reply)> open_uri = [](std::string, framework::Reply reply) {
         reply.reject("Opening addresses is not available");
     };
+    /// Answers "dark" or "light" as the desktop asks, and tells the page of
+    /// later changes. Rejects where there is no desktop.
+    std::function<void(framework::Reply reply)> desktop_color_scheme = [](framework::Reply reply) {
+        reply.reject("The desktop's colour scheme is not available");
+    };
     /// The environment the terminal and the kept lists' folder are looked up in.
     platform::EnvironmentLookup environment = platform::process_environment;
 };
