@@ -59,17 +59,29 @@ async function trayShows(status, title) {
 
 /** Presses Refresh once the refresh before has ended, and waits for this one to end. */
 async function refresh() {
-  await app.waitFor("return !document.querySelector('button[title=Refresh]').disabled");
+  await app.waitFor(
+    "return !document.querySelector('button[title=Refresh]').disabled",
+  );
   await click(app, "button[title=Refresh]");
-  await app.waitFor("return !document.querySelector('button[title=Refresh]').disabled");
+  await app.waitFor(
+    "return !document.querySelector('button[title=Refresh]').disabled",
+  );
 }
 
-const banner = () => app.execute("return document.querySelector('.banner')?.textContent ?? null");
-const ageLine = () => app.execute("return document.querySelector('.kept-list')?.textContent ?? null");
+const banner = () =>
+  app.execute("return document.querySelector('.banner')?.textContent ?? null");
+const ageLine = () =>
+  app.execute(
+    "return document.querySelector('.kept-list')?.textContent ?? null",
+  );
 const rowIds = () =>
-  app.execute("return [...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId).sort();");
+  app.execute(
+    "return [...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId).sort();",
+  );
 const signInAgainButton = () =>
-  app.execute(`return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again') ?? null`);
+  app.execute(
+    `return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again') ?? null`,
+  );
 
 /** The times of day, hours and minutes, as the page's locale writes them. */
 const timesOfDay = (...dates) =>
@@ -81,29 +93,45 @@ const timesOfDay = (...dates) =>
 
 /** The top bar's time, "8:56:49 PM", without its seconds: "8:56 PM". */
 async function topBarTimeOfDay() {
-  const line = await app.execute("return document.querySelector('.app-sub').textContent");
-  return line.split(" · ").at(-1).replace(/(\d+[:.]\d\d)[:.]\d\d/, "$1");
+  const line = await app.execute(
+    "return document.querySelector('.app-sub').textContent",
+  );
+  return line
+    .split(" · ")
+    .at(-1)
+    .replace(/(\d+[:.]\d\d)[:.]\d\d/, "$1");
 }
 
 /** The first line of the tray's quick menu, as the desktop reads it. */
 const countLine = async () => (await watcher.send(`layout ${item}`))[0]?.label;
 
 function storedToken(apiUrl) {
-  return execFileSync("secret-tool", ["lookup", "application", "com.quendal.velmora-clients", "api_url", apiUrl], {
-    encoding: "utf8",
-  }).trim();
+  return execFileSync(
+    "secret-tool",
+    ["lookup", "application", "com.quendal.velmora-clients", "api_url", apiUrl],
+    {
+      encoding: "utf8",
+    },
+  ).trim();
 }
 
 describe("a rejected token and a server out of reach", () => {
   before(async () => {
     watcher = await TrayWatcher.start();
     server = await startAccountServer(oldToken, account);
-    session = await launchApp(mkdtempSync(path.join(tmpdir(), "velmora-health-")));
+    session = await launchApp(
+      mkdtempSync(path.join(tmpdir(), "velmora-health-")),
+    );
     app = session.app;
-    const pid = await until(async () => (await watcher.send("items")).at(-1)?.pid, "the tray item");
+    const pid = await until(
+      async () => (await watcher.send("items")).at(-1)?.pid,
+      "the tray item",
+    );
     item = `pid=${pid}`;
     await signIn(app, server.url, oldToken);
-    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 3");
+    await app.waitFor(
+      "return document.querySelectorAll('main.list .peer-row').length === 3",
+    );
     await trayShows("Active", countTitle);
   });
 
@@ -116,14 +144,21 @@ describe("a rejected token and a server out of reach", () => {
   test("a 401 offers Sign in again and puts the tray in its attention state; a new token brings all back", async () => {
     server.revoke(oldToken);
     await refresh();
-    assert.equal(await banner(), "Velmora API error (401 Unauthorized): 401 Unauthorized");
+    assert.equal(
+      await banner(),
+      "Velmora API error (401 Unauthorized): 401 Unauthorized",
+    );
     assert.equal(
       await app.execute(`const button = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again');
         return !!button && !button.closest('.banner');`),
       true,
       "Sign in again, outside the banner",
     );
-    assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"], "the list stays");
+    assert.deepEqual(
+      await rowIds(),
+      ["p-backup", "p-db", "p-web"],
+      "the list stays",
+    );
 
     const rejected = await until(async () => {
       const now = await properties();
@@ -132,28 +167,46 @@ describe("a rejected token and a server out of reach", () => {
     assert.equal(rejected.Title, "Velmora Clients — token rejected");
     assert.match(rejected.AttentionIconName, /-attention$/);
     assert.notEqual(rejected.AttentionIconName, rejected.IconName);
-    assert.ok(existsSync(path.join(rejected.IconThemePath, `${rejected.AttentionIconName}.png`)), "the attention image");
+    assert.ok(
+      existsSync(
+        path.join(rejected.IconThemePath, `${rejected.AttentionIconName}.png`),
+      ),
+      "the attention image",
+    );
 
     await click(app, "div.sign-in-again button");
     await app.waitFor("return !!document.querySelector('form.auth-form')");
-    assert.equal(await app.execute("return document.querySelector('form.auth-form input[type=text]').value"), server.url);
+    assert.equal(
+      await app.execute(
+        "return document.querySelector('form.auth-form input[type=text]').value",
+      ),
+      server.url,
+    );
     // A token the server refuses too replaces nothing.
-    await fill(app, "form.auth-form input[type=password]", "vmp_e2e_health_wrong");
+    await fill(
+      app,
+      "form.auth-form input[type=password]",
+      "vmp_e2e_health_wrong",
+    );
     await click(app, "form.auth-form button[type=submit]");
-    await app.waitFor("return !!document.querySelector('form.auth-form .error')");
+    await app.waitFor(
+      "return !!document.querySelector('form.auth-form .error')",
+    );
     assert.equal(storedToken(server.url), oldToken);
 
     server.account(newToken, account);
     await fill(app, "form.auth-form input[type=password]", newToken);
     await click(app, "form.auth-form button[type=submit]");
-    await app.waitFor("return !document.querySelector('form.auth-form') && !document.querySelector('.banner')");
+    await app.waitFor(
+      "return !document.querySelector('form.auth-form') && !document.querySelector('.banner')",
+    );
     assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"]);
     assert.equal(await signInAgainButton(), null);
     await trayShows("Active", countTitle);
     assert.equal(storedToken(server.url), newToken);
   });
 
-  test("a server out of reach changes only the title, and the list says its age from the second failure", async () => {
+  test("a server out of reach changes only the title, and the list and the tray's count say their age from the second failure", async () => {
     await server.pause();
     const before = new Date();
     await refresh();
@@ -167,17 +220,31 @@ describe("a rejected token and a server out of reach", () => {
       const now = await properties();
       return now.Title.startsWith(unreachableSince) && now;
     }, "the unreachable title");
-    assert.ok(times.has(shown.Title.slice(unreachableSince.length)), `${shown.Title} at ${[...times]}`);
+    assert.ok(
+      times.has(shown.Title.slice(unreachableSince.length)),
+      `${shown.Title} at ${[...times]}`,
+    );
     assert.equal(shown.Status, "Active");
-    assert.equal(await countLine(), "2 of 3 connected", "one failure alone: the count stands");
+    assert.equal(
+      await countLine(),
+      "2 of 3 connected",
+      "one failure alone: the count stands",
+    );
 
     await refresh();
     assert.match(await ageLine(), /^List from .+, (just now|1 minute ago)$/);
     assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"]);
-    assert.equal((await properties()).Title, shown.Title, "since the first failure in a row");
+    assert.equal(
+      (await properties()).Title,
+      shown.Title,
+      "since the first failure in a row",
+    );
     // The count says how old it is, as of the last success, written as the top bar writes its time.
     const asOf = `2 of 3 connected · as of ${await topBarTimeOfDay()}`;
-    await until(async () => (await countLine()) === asOf, `the count line "${asOf}"`);
+    await until(
+      async () => (await countLine()) === asOf,
+      `the count line "${asOf}"`,
+    );
     assert.ok(
       (await ageLine()).startsWith(`List from ${await topBarTimeOfDay()}, `),
       "the age line writes the time so too",
