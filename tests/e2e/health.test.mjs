@@ -59,29 +59,17 @@ async function trayShows(status, title) {
 
 /** Presses Refresh once the refresh before has ended, and waits for this one to end. */
 async function refresh() {
-  await app.waitFor(
-    "return !document.querySelector('button[title=Refresh]').disabled",
-  );
+  await app.waitFor("return !document.querySelector('button[title=Refresh]').disabled");
   await click(app, "button[title=Refresh]");
-  await app.waitFor(
-    "return !document.querySelector('button[title=Refresh]').disabled",
-  );
+  await app.waitFor("return !document.querySelector('button[title=Refresh]').disabled");
 }
 
-const banner = () =>
-  app.execute("return document.querySelector('.banner')?.textContent ?? null");
-const ageLine = () =>
-  app.execute(
-    "return document.querySelector('.kept-list')?.textContent ?? null",
-  );
+const banner = () => app.execute("return document.querySelector('.banner')?.textContent ?? null");
+const ageLine = () => app.execute("return document.querySelector('.kept-list')?.textContent ?? null");
 const rowIds = () =>
-  app.execute(
-    "return [...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId).sort();",
-  );
+  app.execute("return [...document.querySelectorAll('main.list .peer-row')].map((row) => row.dataset.peerId).sort();");
 const signInAgainButton = () =>
-  app.execute(
-    `return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again') ?? null`,
-  );
+  app.execute(`return [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again') ?? null`);
 
 /** The times of day, hours and minutes, as the page's locale writes them. */
 const timesOfDay = (...dates) =>
@@ -93,9 +81,7 @@ const timesOfDay = (...dates) =>
 
 /** The top bar's time, "8:56:49 PM", without its seconds: "8:56 PM". */
 async function topBarTimeOfDay() {
-  const line = await app.execute(
-    "return document.querySelector('.app-sub').textContent",
-  );
+  const line = await app.execute("return document.querySelector('.app-sub').textContent");
   return line
     .split(" · ")
     .at(-1)
@@ -106,32 +92,21 @@ async function topBarTimeOfDay() {
 const countLine = async () => (await watcher.send(`layout ${item}`))[0]?.label;
 
 function storedToken(apiUrl) {
-  return execFileSync(
-    "secret-tool",
-    ["lookup", "application", "com.quendal.velmora-clients", "api_url", apiUrl],
-    {
-      encoding: "utf8",
-    },
-  ).trim();
+  return execFileSync("secret-tool", ["lookup", "application", "com.quendal.velmora-clients", "api_url", apiUrl], {
+    encoding: "utf8",
+  }).trim();
 }
 
 describe("a rejected token and a server out of reach", () => {
   before(async () => {
     watcher = await TrayWatcher.start();
     server = await startAccountServer(oldToken, account);
-    session = await launchApp(
-      mkdtempSync(path.join(tmpdir(), "velmora-health-")),
-    );
+    session = await launchApp(mkdtempSync(path.join(tmpdir(), "velmora-health-")));
     app = session.app;
-    const pid = await until(
-      async () => (await watcher.send("items")).at(-1)?.pid,
-      "the tray item",
-    );
+    const pid = await until(async () => (await watcher.send("items")).at(-1)?.pid, "the tray item");
     item = `pid=${pid}`;
     await signIn(app, server.url, oldToken);
-    await app.waitFor(
-      "return document.querySelectorAll('main.list .peer-row').length === 3",
-    );
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 3");
     await trayShows("Active", countTitle);
   });
 
@@ -144,21 +119,14 @@ describe("a rejected token and a server out of reach", () => {
   test("a 401 offers Sign in again and puts the tray in its attention state; a new token brings all back", async () => {
     server.revoke(oldToken);
     await refresh();
-    assert.equal(
-      await banner(),
-      "Velmora API error (401 Unauthorized): 401 Unauthorized",
-    );
+    assert.equal(await banner(), "Velmora API error (401 Unauthorized): 401 Unauthorized");
     assert.equal(
       await app.execute(`const button = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign in again');
         return !!button && !button.closest('.banner');`),
       true,
       "Sign in again, outside the banner",
     );
-    assert.deepEqual(
-      await rowIds(),
-      ["p-backup", "p-db", "p-web"],
-      "the list stays",
-    );
+    assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"], "the list stays");
 
     const rejected = await until(async () => {
       const now = await properties();
@@ -168,38 +136,26 @@ describe("a rejected token and a server out of reach", () => {
     assert.match(rejected.AttentionIconName, /-attention$/);
     assert.notEqual(rejected.AttentionIconName, rejected.IconName);
     assert.ok(
-      existsSync(
-        path.join(rejected.IconThemePath, `${rejected.AttentionIconName}.png`),
-      ),
+      existsSync(path.join(rejected.IconThemePath, `${rejected.AttentionIconName}.png`)),
       "the attention image",
     );
 
     await click(app, "div.sign-in-again button");
     await app.waitFor("return !!document.querySelector('form.auth-form')");
     assert.equal(
-      await app.execute(
-        "return document.querySelector('form.auth-form input[type=text]').value",
-      ),
+      await app.execute("return document.querySelector('form.auth-form input[type=text]').value"),
       server.url,
     );
     // A token the server refuses too replaces nothing.
-    await fill(
-      app,
-      "form.auth-form input[type=password]",
-      "vmp_e2e_health_wrong",
-    );
+    await fill(app, "form.auth-form input[type=password]", "vmp_e2e_health_wrong");
     await click(app, "form.auth-form button[type=submit]");
-    await app.waitFor(
-      "return !!document.querySelector('form.auth-form .error')",
-    );
+    await app.waitFor("return !!document.querySelector('form.auth-form .error')");
     assert.equal(storedToken(server.url), oldToken);
 
     server.account(newToken, account);
     await fill(app, "form.auth-form input[type=password]", newToken);
     await click(app, "form.auth-form button[type=submit]");
-    await app.waitFor(
-      "return !document.querySelector('form.auth-form') && !document.querySelector('.banner')",
-    );
+    await app.waitFor("return !document.querySelector('form.auth-form') && !document.querySelector('.banner')");
     assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"]);
     assert.equal(await signInAgainButton(), null);
     await trayShows("Active", countTitle);
@@ -220,31 +176,17 @@ describe("a rejected token and a server out of reach", () => {
       const now = await properties();
       return now.Title.startsWith(unreachableSince) && now;
     }, "the unreachable title");
-    assert.ok(
-      times.has(shown.Title.slice(unreachableSince.length)),
-      `${shown.Title} at ${[...times]}`,
-    );
+    assert.ok(times.has(shown.Title.slice(unreachableSince.length)), `${shown.Title} at ${[...times]}`);
     assert.equal(shown.Status, "Active");
-    assert.equal(
-      await countLine(),
-      "2 of 3 connected",
-      "one failure alone: the count stands",
-    );
+    assert.equal(await countLine(), "2 of 3 connected", "one failure alone: the count stands");
 
     await refresh();
     assert.match(await ageLine(), /^List from .+, (just now|1 minute ago)$/);
     assert.deepEqual(await rowIds(), ["p-backup", "p-db", "p-web"]);
-    assert.equal(
-      (await properties()).Title,
-      shown.Title,
-      "since the first failure in a row",
-    );
+    assert.equal((await properties()).Title, shown.Title, "since the first failure in a row");
     // The count says how old it is, as of the last success, written as the top bar writes its time.
     const asOf = `2 of 3 connected · as of ${await topBarTimeOfDay()}`;
-    await until(
-      async () => (await countLine()) === asOf,
-      `the count line "${asOf}"`,
-    );
+    await until(async () => (await countLine()) === asOf, `the count line "${asOf}"`);
     assert.ok(
       (await ageLine()).startsWith(`List from ${await topBarTimeOfDay()}, `),
       "the age line writes the time so too",
