@@ -82,10 +82,7 @@ const timesOfDay = (...dates) =>
 /** The top bar's time, "8:56:49 PM", without its seconds: "8:56 PM". */
 async function topBarTimeOfDay() {
   const line = await app.execute("return document.querySelector('.app-sub').textContent");
-  return line
-    .split(" · ")
-    .at(-1)
-    .replace(/(\d+[:.]\d\d)[:.]\d\d/, "$1");
+  return line.split(" · ").at(-1).replace(/(\d+[:.]\d\d)[:.]\d\d/, "$1");
 }
 
 /** The first line of the tray's quick menu, as the desktop reads it. */
@@ -135,17 +132,11 @@ describe("a rejected token and a server out of reach", () => {
     assert.equal(rejected.Title, "Velmora Clients — token rejected");
     assert.match(rejected.AttentionIconName, /-attention$/);
     assert.notEqual(rejected.AttentionIconName, rejected.IconName);
-    assert.ok(
-      existsSync(path.join(rejected.IconThemePath, `${rejected.AttentionIconName}.png`)),
-      "the attention image",
-    );
+    assert.ok(existsSync(path.join(rejected.IconThemePath, `${rejected.AttentionIconName}.png`)), "the attention image");
 
     await click(app, "div.sign-in-again button");
     await app.waitFor("return !!document.querySelector('form.auth-form')");
-    assert.equal(
-      await app.execute("return document.querySelector('form.auth-form input[type=text]').value"),
-      server.url,
-    );
+    assert.equal(await app.execute("return document.querySelector('form.auth-form input[type=text]').value"), server.url);
     // A token the server refuses too replaces nothing.
     await fill(app, "form.auth-form input[type=password]", "vmp_e2e_health_wrong");
     await click(app, "form.auth-form button[type=submit]");
@@ -162,7 +153,7 @@ describe("a rejected token and a server out of reach", () => {
     assert.equal(storedToken(server.url), newToken);
   });
 
-  test("a server out of reach changes only the title, and the list and the tray's count say their age from the second failure", async () => {
+  test("a server out of reach changes only the title; the list and the tray's count say their age from the second failure", async () => {
     await server.pause();
     const before = new Date();
     await refresh();
