@@ -3,6 +3,7 @@ import { accountKey } from "../model/accounts";
 import type { Call, CommandName, Commands } from "./commands";
 import {
   ACCOUNTS_KEY,
+  APPEARANCE_KEY,
   CONNECTED_ONLY_KEY,
   CREDENTIALS_KEY,
   FAVORITES_KEY,
@@ -654,5 +655,40 @@ describe("opening the store", () => {
     expect(results.map((r) => r.status === "rejected" && r.reason)).toEqual(Array(5).fill("no data directory"));
     expect(native.count("store:load")).toBe(1);
     expect(native.calls.map((c) => c.command)).toEqual(["store:load"]);
+  });
+});
+
+describe("appearance", () => {
+  it.each([
+    { name: "absent", file: {}, expected: "dark" },
+    { name: "follow", file: { [APPEARANCE_KEY]: "follow" }, expected: "follow" },
+    { name: "dark", file: { [APPEARANCE_KEY]: "dark" }, expected: "dark" },
+    { name: "another text", file: { [APPEARANCE_KEY]: "light" }, expected: "dark" },
+    { name: "true", file: { [APPEARANCE_KEY]: true }, expected: "dark" },
+  ])("loadAppearance with $name, and the file stays as it was", async ({ file, expected }) => {
+    const native = new FakeNative(file);
+    await expect(createSettings(native.invoke).loadAppearance()).resolves.toBe(expected);
+    expect(native.calls.map((c) => c.command)).toEqual(["store:load", "store:get"]);
+    expect(native.file).toEqual(file);
+  });
+
+  const others = { [FAVORITES_KEY]: ["p1"], other: { kept: true } };
+  it.each([
+    { name: "dark in a file without the member", file: others, choice: "dark", written: null },
+    { name: "follow in a file without the member", file: others, choice: "follow", written: "follow" },
+    { name: "dark after follow", file: { ...others, [APPEARANCE_KEY]: "follow" }, choice: "dark", written: "dark" },
+    { name: "follow again", file: { ...others, [APPEARANCE_KEY]: "follow" }, choice: "follow", written: null },
+    { name: "dark again", file: { ...others, [APPEARANCE_KEY]: "dark" }, choice: "dark", written: null },
+    { name: "dark over another text", file: { ...others, [APPEARANCE_KEY]: 7 }, choice: "dark", written: "dark" },
+  ] as const)("saveAppearance: $name", async ({ file, choice, written }) => {
+    const native = new FakeNative(file);
+    await createSettings(native.invoke).saveAppearance(choice);
+    if (written === null) {
+      // Nothing changed: the file is not written at all.
+      expect(native.calls.map((c) => c.command)).toEqual(["store:load", "store:get"]);
+      expect(native.file).toEqual(file);
+    } else {
+      expect(native.file).toEqual({ ...file, [APPEARANCE_KEY]: written });
+    }
   });
 });

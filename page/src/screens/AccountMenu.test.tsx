@@ -41,16 +41,20 @@ describe("the account title", () => {
   });
 
   it.each([
-    { name: "one account", menu: accountMenu(), shown: ["mesh.example.com", "Add account…"] },
+    {
+      name: "one account",
+      menu: accountMenu(),
+      shown: ["mesh.example.com", "Add account…", "Dark", "Follow the desktop"],
+    },
     {
       name: "two accounts",
       menu: two(),
-      shown: ["Work", second, "All accounts", "Add account…", "Rename…"],
+      shown: ["Work", second, "All accounts", "Add account…", "Rename…", "Dark", "Follow the desktop"],
     },
     {
       name: "two accounts in the view of all",
       menu: two({ allView: true, accounts: two().accounts.map((account) => ({ ...account, active: false })) }),
-      shown: ["Work", second, "All accounts", "Add account…"],
+      shown: ["Work", second, "All accounts", "Add account…", "Dark", "Follow the desktop"],
       checked: "All accounts",
     },
   ])("lists the accounts and what can be done with $name", ({ menu, shown, checked = shown[0] }) => {
@@ -58,7 +62,7 @@ describe("the account title", () => {
     fireEvent.click(screen.getByRole("button"));
     expect(items()).toEqual(shown);
     const radios = screen.getAllByRole("menuitemradio").filter((item) => item.getAttribute("aria-checked") === "true");
-    expect(radios.map((item) => item.textContent)).toEqual([checked]);
+    expect(radios.map((item) => item.textContent)).toEqual([checked, "Dark"]);
   });
 });
 
@@ -70,12 +74,12 @@ describe("the account menu from the keyboard", () => {
     expect(title().getAttribute("aria-expanded")).toBe("true");
     expect(focused()).toBe("Work");
     press("ArrowUp");
-    expect(focused()).toBe("Rename…");
+    expect(focused()).toBe("Follow the desktop");
     press("ArrowDown");
     press("ArrowDown");
     expect(focused()).toBe(second);
     press("End");
-    expect(focused()).toBe("Rename…");
+    expect(focused()).toBe("Follow the desktop");
     press("Escape");
     expect(screen.queryByRole("menu")).toBeNull();
     expect(document.activeElement).toBe(title());
@@ -85,12 +89,13 @@ describe("the account menu from the keyboard", () => {
     render(<AccountTitle title="Work" menu={two()} />);
     title().focus();
     press("ArrowUp");
-    expect(focused()).toBe("Rename…");
+    expect(focused()).toBe("Follow the desktop");
   });
 
   it.each([
     { item: second, called: "onSwitch", args: ["2"] },
     { item: "Add account…", called: "onAdd", args: [] },
+    { item: "Follow the desktop", called: "onAppearance", args: ["follow"] },
   ] as const)("chooses $item, closes and gives the focus back", ({ item, called, args }) => {
     const menu = two();
     render(<AccountTitle title="Work" menu={menu} />);
@@ -113,6 +118,22 @@ describe("the account menu from the keyboard", () => {
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole("menu")).toBeNull();
     expect(menu.onSwitch).not.toHaveBeenCalled();
+  });
+});
+
+describe("the appearance", () => {
+  it.each([
+    { appearance: "dark", checked: "Dark" },
+    { appearance: "follow", checked: "Follow the desktop" },
+  ] as const)("is a group named Appearance with $checked checked", ({ appearance, checked }) => {
+    render(<AccountTitle title="mesh.example.com" menu={accountMenu({ appearance })} />);
+    fireEvent.click(screen.getByRole("button"));
+    const group = screen.getByRole("group", { name: "Appearance" });
+    const radios = [...group.querySelectorAll("[role=menuitemradio]")];
+    expect(radios.map((item) => [item.textContent, item.getAttribute("aria-checked")])).toEqual([
+      ["Dark", String(checked === "Dark")],
+      ["Follow the desktop", String(checked === "Follow the desktop")],
+    ]);
   });
 });
 

@@ -205,7 +205,7 @@ describe("with one account", () => {
       within(openMenu())
         .getAllByRole(/^menuitem/)
         .map((item) => item.textContent),
-    ).toEqual(["mesh.example.com", "Add account…"]);
+    ).toEqual(["mesh.example.com", "Add account…", "Dark", "Follow the desktop"]);
     expect(last(native.of("update_tray"))!.accounts).toBe("[]");
     expect(native.of("window:set_title")).toEqual([{ title: "mesh.example.com" }]);
   });
@@ -431,7 +431,7 @@ describe("a hand-edited copy of an account", () => {
       within(openMenu())
         .getAllByRole("menuitemradio")
         .map((item) => item.textContent),
-    ).toEqual(["mesh.example.com", "Copy", "All accounts"]);
+    ).toEqual(["mesh.example.com", "Copy", "All accounts", "Dark", "Follow the desktop"]);
     fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(banner()).toBe(NO_TOKEN_TEXT);
     expect(signInAgain()).not.toBeNull();

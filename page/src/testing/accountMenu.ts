@@ -13,6 +13,8 @@ export function accountMenu(overrides: Partial<AccountMenuModel> = {}): AccountM
     onAdd: vi.fn(),
     onRename: vi.fn(),
     currentName: null,
+    appearance: "dark",
+    onAppearance: vi.fn(),
     ...overrides,
   };
 }

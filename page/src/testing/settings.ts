@@ -5,7 +5,7 @@ import { vi } from "vitest";
 import type { Account, AccountLists } from "../model/accounts";
 import type { Credentials } from "../model/types";
 import type { LoadedAccount } from "../native/accountSettings";
-import type { Settings } from "../native/settings";
+import type { Appearance, Settings } from "../native/settings";
 
 export interface StoredSettings {
   /** The accounts signed in, in menu order; the first is active unless `activeId` says otherwise. */
@@ -16,6 +16,7 @@ export interface StoredSettings {
   watched?: string[];
   connectedOnly?: boolean;
   allView?: boolean;
+  appearance?: Appearance;
 }
 
 /** Settings over what `stored` holds; the accounts get the ids "1", "2", … in order. */
@@ -79,6 +80,8 @@ export function fakeSettings(stored: StoredSettings = {}) {
     saveAllView: vi.fn((_: boolean) => Promise.resolve()),
     loadConnectedOnly: vi.fn(() => Promise.resolve(stored.connectedOnly ?? false)),
     saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
+    loadAppearance: vi.fn(() => Promise.resolve(stored.appearance ?? "dark")),
+    saveAppearance: vi.fn((_: Appearance) => Promise.resolve()),
   } satisfies Settings;
 }
 
