@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import { KeyboardHelp } from "./KeyboardHelp";
-import { KEYBOARD_ROWS } from "./keyboardHelp";
+import { KEYBOARD_ROWS } from "./keyboardTable";
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 // The keyboard help: F1, or "?" outside a text field, shows the table of keys.
 
 import { useEffect, useState } from "preact/hooks";
-import { cellParts, KEYBOARD_ROWS } from "./keyboardHelp";
+import { cellParts, KEYBOARD_ROWS } from "./keyboardTable";
 import { Overlay } from "./Overlay";
 import { isHelpKey, isTextEntry } from "./screenKeys";
 

@@ -1,16 +1,15 @@
 import { describe, expect, test } from "vitest";
 import readme from "../../../README.md?raw";
-import { cellParts, KEYBOARD_ROWS } from "./keyboardHelp";
+import { cellParts, KEYBOARD_ROWS } from "./keyboardTable";
 
 /** The rows of README's "Keyboard" table, as their cells' texts. */
 function readmeRows(text: string): string[][] {
   const section = text.split("\n## Keyboard\n")[1];
   if (section === undefined) throw new Error("README has no Keyboard section");
-  const lines = section.trimStart().split("\n");
-  const table = lines.slice(
-    0,
-    lines.findIndex((line) => !line.startsWith("|")),
-  );
+  const lines = section.split("\n");
+  const start = lines.findIndex((line) => line.startsWith("|"));
+  const end = lines.findIndex((line, i) => i > start && !line.startsWith("|"));
+  const table = lines.slice(start, end);
   // Past the heading and its rule.
   return table.slice(2).map((line) =>
     line

@@ -1,5 +1,5 @@
 // The keys of the page, as one table: the help overlay shows it, and README's
-// "Keyboard" table must hold the same rows (keyboardHelp.test.ts compares them).
+// "Keyboard" table must hold the same rows (keyboardTable.test.ts compares them).
 // The cells are written as README writes them: `code` for a key typed as
 // itself, [text](#section) for a link to another part of README.
 
