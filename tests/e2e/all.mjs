@@ -15,10 +15,12 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./settings_file.test.mjs",
   "./large_list.test.mjs",
   "./list_styles.test.mjs",
+  "./appearance.test.mjs",
   "./peer_actions.test.mjs",
   "./sign_in_forms.test.mjs",
   "./health.test.mjs",
   "./failure_hint.test.mjs",
   "./hidden.test.mjs",
+  "./day.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
