@@ -352,6 +352,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
                          "update_tray", "update_tray_health", "clear_tray",                           // tray
                          "show_notification",                                                         // notifications
                          "find_terminal", "open_ssh_in_terminal", "open_in_browser",                  // peer actions
+                         "desktop_color_scheme",                                                      // appearance
                      }));
 }
 
@@ -448,6 +449,17 @@ TEST_F(Dispatch, TheTerminalCommandsTellNoTerminalFromARefusedTerminalVariable) 
         ASSERT_TRUE(opened && !opened->has_value());
         EXPECT_EQ(opened->error(), row.rejection);
     }
+}
+
+TEST_F(Dispatch, TheDesktopColorSchemeIsTheDesktopsAnswerOrARejectionWithoutOne) {
+    auto without = call(shell::command_table(), "desktop_color_scheme", nlohmann::json::object());
+    ASSERT_TRUE(without && !without->has_value());
+    EXPECT_EQ(without->error(), "The desktop's colour scheme is not available");
+
+    services.desktop_color_scheme = [](framework::Reply reply) { reply.resolve(R"("light")"); };
+    auto with = call(shell::command_table(), "desktop_color_scheme", nlohmann::json::object());
+    ASSERT_TRUE(with && with->has_value());
+    EXPECT_EQ(**with, R"("light")");
 }
 
 TEST_F(Dispatch, WithoutNotificationsANotificationRejectsWithAText) {

@@ -57,6 +57,8 @@ export type Commands = {
   /** `host` is checked again there; a host that fails the check is refused. */
   open_ssh_in_terminal: { args: { host: string }; result: null };
   open_in_browser: { args: { host: string }; result: null };
+  /** Whether the desktop asks for light or dark colours; from the first call on, changes come as "color-scheme" messages. */
+  desktop_color_scheme: { args: Record<string, never>; result: "dark" | "light" };
 };
 
 export type CommandName = keyof Commands;

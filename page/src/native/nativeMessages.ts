@@ -11,13 +11,26 @@ export interface SwitchAccountMessage {
   account: string;
 }
 
-export type NativeMessage = SwitchAccountMessage;
+/** The desktop's light or dark preference changed; sent once the page has asked for it. */
+export interface ColorSchemeMessage {
+  kind: "color-scheme";
+  scheme: "dark" | "light";
+}
+
+/** The computer woke from sleep: the timers' clock stood still meanwhile, so none is due by itself. */
+export interface WokeMessage {
+  kind: "woke";
+}
+
+export type NativeMessage = SwitchAccountMessage | ColorSchemeMessage | WokeMessage;
 
 /** The message in an event's detail, or null when it is none the page knows. */
 export function nativeMessageOf(detail: unknown): NativeMessage | null {
   if (typeof detail !== "object" || detail === null) return null;
-  const { kind, account } = detail as Record<string, unknown>;
+  const { kind, account, scheme } = detail as Record<string, unknown>;
   if (kind === "switch-account" && isAccountId(account)) return { kind, account };
+  if (kind === "color-scheme" && (scheme === "dark" || scheme === "light")) return { kind, scheme };
+  if (kind === "woke") return { kind };
   return null;
 }
 

@@ -1,5 +1,6 @@
 // The top bar's title as the button of the account menu: the accounts, "Add
-// account…" and, from two accounts on, "All accounts" and "Rename…".
+// account…", from two accounts on "All accounts" and "Rename…", and the
+// appearance.
 
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
@@ -7,6 +8,7 @@ import { timeOfDay } from "../model/timeOfDay";
 import { focusForKeyboard } from "../peerList/listMarkup";
 import { placePopup } from "../peerList/popup";
 import { enabledMenuItems, useMenuDismiss } from "../peerList/useMenuDismiss";
+import type { Appearance } from "../native/settings";
 
 export interface MenuAccount {
   id: string;
@@ -28,7 +30,15 @@ export interface AccountMenuModel {
   onRename(name: string): void;
   /** The name the user gave the active account, for the rename field; null when none. */
   currentName: string | null;
+  appearance: Appearance;
+  onAppearance(appearance: Appearance): void;
 }
+
+/** The appearance menu's items, in order. */
+export const APPEARANCES: readonly { appearance: Appearance; label: string }[] = [
+  { appearance: "dark", label: "Dark" },
+  { appearance: "follow", label: "Follow the desktop" },
+];
 
 /** "unreachable since 10:42" */
 export function unreachableText(since: Date): string {
@@ -193,6 +203,24 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
           Rename…
         </button>
       )}
+      <div class="copy-menu-separator" role="separator" />
+      <div role="group" aria-labelledby="appearance-heading">
+        <div id="appearance-heading" class="menu-heading">
+          Appearance
+        </div>
+        {APPEARANCES.map(({ appearance, label }) => (
+          <button
+            key={appearance}
+            type="button"
+            role="menuitemradio"
+            aria-checked={menu.appearance === appearance}
+            data-appearance={appearance}
+            onClick={() => onChoose(() => menu.onAppearance(appearance))}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
     </div>
   );
 }

@@ -12,6 +12,7 @@ import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
 import { useAccountFeeds } from "../state/accountFeeds";
+import { useAppearance } from "../state/appearance";
 import { createAccountSections, useAccountList } from "../state/accountList";
 import { useAllAccountsView, useFoldedAccounts } from "../state/allAccountsView";
 import { ClockContext } from "../state/clockContext";
@@ -59,6 +60,7 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
   const folded = useFoldedAccounts();
   const favorites = useIdsByAccount((id, ids) => settings.saveFavorites(id, ids));
   const connectedOnly = useConnectedOnly(settings);
+  const appearance = useAppearance(settings);
   const watched = useWatchedPeers(settings);
   const keptList = useKeptList(keptListStore);
   // The shown names of the latest draw, for answers that arrive between draws.
@@ -173,7 +175,15 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
 
   const latestSwitch = useRef(switchTo);
   latestSwitch.current = switchTo;
-  useEffect(() => listenToNative((message) => latestSwitch.current(message.account)), []);
+  useEffect(
+    () =>
+      listenToNative((message) => {
+        if (message.kind === "switch-account") latestSwitch.current(message.account);
+        // Its refresh and timers do not change from one render to the next.
+        else if (message.kind === "woke") feeds.refreshAll();
+      }),
+    [],
+  );
 
   const signOut = async () => {
     const current = accounts.current();
@@ -263,6 +273,8 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
     onAdd: signIn.startAdd,
     onRename: rename,
     currentName: activeId !== null ? (accounts.names.get(activeId) ?? null) : null,
+    appearance: appearance.choice,
+    onAppearance: appearance.choose,
   };
 
   if (!ready) {

@@ -230,6 +230,10 @@ void open_in_browser_body(const CommandServices& services, std::vector<std::stri
     services.open_uri("http://" + arguments[0] + "/", std::move(reply));
 }
 
+void desktop_color_scheme_body(const CommandServices& services, std::vector<std::string>, framework::Reply& reply) {
+    services.desktop_color_scheme(std::move(reply));
+}
+
 constexpr std::array commands{
     // Management: the account's peer list from its API, the server's name
     // from the URL alone, and why a URL cannot be reached.
@@ -263,6 +267,8 @@ constexpr std::array commands{
     Command{"find_terminal", no_arguments, find_terminal_body},
     Command{"open_ssh_in_terminal", host_only, open_ssh_in_terminal_body},
     Command{"open_in_browser", host_only, open_in_browser_body},
+    // Appearance: whether the desktop asks for a light or a dark window.
+    Command{"desktop_color_scheme", no_arguments, desktop_color_scheme_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {
