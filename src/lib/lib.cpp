@@ -24,6 +24,7 @@
 #include "lib/commands/commands.hpp"
 #include "lib/desktop_appearance.hpp"
 #include "lib/tray_menu_controller.hpp"
+#include "lib/wake_notice.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/environment.hpp"
 #include "velmora/api/http_engine.hpp"
@@ -131,6 +132,7 @@ bool take_started_at_login() {
     // The facility lives as long as the application, which lives until the process ends.
     TrayMenuController tray_menu(*clipboard, notifications, notification_worker, std::move(autostart_file));
     DesktopAppearance appearance;
+    WakeNotice wake_notice;
 
     framework::AppBuilder builder;
     builder.register_facility(std::move(clipboard))
@@ -138,8 +140,9 @@ bool take_started_at_login() {
         .command_handler([&services](framework::Invocation& invocation, framework::Runtime& runtime) {
             return dispatch_command(command_table(), *services, runtime, invocation);
         })
-        .setup([&tray_menu, &appearance](framework::AppHandle& app) {
+        .setup([&tray_menu, &appearance, &wake_notice](framework::AppHandle& app) {
             appearance.attach(app);
+            wake_notice.attach(app);
             return setup_tray(app, tray_menu);
         })
         .add_window_event_hook(hide_on_close)
