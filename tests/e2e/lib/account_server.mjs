@@ -11,8 +11,11 @@ export async function startAccountServer(token, peers = []) {
   // The peers of each token: one server may hold several accounts.
   const accounts = new Map([[token, peers]]);
   const state = { failing: false };
+  // When each request for the peers came (Date.now()), whatever its answer.
+  const requests = [];
   const server = createServer((request, response) => {
     if (request.url !== "/api/peers") return response.writeHead(404).end("not found");
+    requests.push(Date.now());
     const given = request.headers.authorization?.replace(/^Token /, "");
     if (!accounts.has(given)) return response.writeHead(401).end("401 Unauthorized");
     if (state.failing) return response.writeHead(503).end("down for maintenance");
@@ -24,6 +27,8 @@ export async function startAccountServer(token, peers = []) {
   const port = server.address().port;
   return {
     url: `http://127.0.0.1:${port}`,
+    /** When each request for the peers came, in order (Date.now()). */
+    requests,
     /** What the next answers hold. */
     set peers(next) {
       accounts.set(token, next);
