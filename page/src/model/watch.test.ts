@@ -1,6 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { peer } from "../testing/peers";
-import { watchedChanges, watchNotification, type WatchChange, type WatchNotification } from "./watch";
+import { createManualClock } from "./clock";
+import {
+  heldWatchChanges,
+  NO_HELD_DISCONNECTS,
+  type NotifyAfter,
+  type WatchedChange,
+  watchedChanges,
+  watchNotification,
+  type WatchChange,
+  type WatchNotification,
+} from "./watch";
 
 const up = (id: string, name = id) => peer(id, { name, connected: true });
 const down = (id: string, name = id) => peer(id, { name, connected: false });
@@ -85,5 +95,136 @@ describe("watchNotification", () => {
     ],
   ])("%s", (_, given, expected) => {
     expect(watchNotification(given)).toEqual(expected);
+  });
+});
+
+describe("heldWatchChanges", () => {
+  // One answer: how long after the one before it arrives, and what it changed ("-a" a down, "+a" up, "xa" gone).
+  type Answer = [afterMs: number, changes: string[]];
+  const kinds = { "-": "disconnected", "+": "connected", x: "gone" } as const;
+  const change = (text: string): WatchedChange => ({
+    id: text.slice(1),
+    name: text.slice(1),
+    kind: kinds[text[0] as keyof typeof kinds],
+  });
+  const min = 60_000;
+
+  it.each<[string, NotifyAfter, Answer[], string[][]]>([
+    [
+      "at once, every change as it comes",
+      0,
+      [
+        [0, ["-a"]],
+        [30_000, ["+a"]],
+      ],
+      [["a disconnected"], ["a connected"]],
+    ],
+    ["at once, a reconnect never seen going down", 0, [[0, ["+a"]]], [["a connected"]]],
+    [
+      "a disconnect told by the first answer once it has lasted the delay",
+      2,
+      [
+        [0, ["-a"]],
+        [60_000, []],
+        [59_999, []],
+        [1, []],
+        [30_000, []],
+      ],
+      [[], [], [], ["a disconnected"], []],
+    ],
+    [
+      "a flap inside the delay is no news",
+      2,
+      [
+        [0, ["-a"]],
+        [90_000, ["+a"]],
+        [5 * min, []],
+      ],
+      [[], [], []],
+    ],
+    [
+      "a reconnect after a told disconnect",
+      2,
+      [
+        [0, ["-a"]],
+        [2 * min, []],
+        [30_000, ["+a"]],
+      ],
+      [[], ["a disconnected"], ["a connected"]],
+    ],
+    ["a reconnect whose disconnect was not seen is no news", 5, [[0, ["+a"]]], [[]]],
+    [
+      "a machine waking tells each held disconnect once",
+      5,
+      [
+        [0, ["-a", "-b"]],
+        [8 * 3600_000, []],
+        [30_000, []],
+      ],
+      [[], ["a disconnected", "b disconnected"], []],
+    ],
+    [
+      "waking to the peer back tells nothing",
+      15,
+      [
+        [0, ["-a"]],
+        [8 * 3600_000, ["+a"]],
+      ],
+      [[], []],
+    ],
+    [
+      "a peer gone is told at once and no longer held",
+      2,
+      [
+        [0, ["-a"]],
+        [30_000, ["xa"]],
+        [5 * min, []],
+      ],
+      [[], ["a gone"], []],
+    ],
+    [
+      "each disconnect counts from its own answer",
+      2,
+      [
+        [0, ["-a"]],
+        [60_000, ["-b"]],
+        [60_000, []],
+        [60_000, []],
+      ],
+      [[], [], ["a disconnected"], ["b disconnected"]],
+    ],
+    [
+      "a second flap starts the delay anew",
+      2,
+      [
+        [0, ["-a"]],
+        [60_000, ["+a"]],
+        [30_000, ["-a"]],
+        [60_000, []],
+        [60_000, []],
+      ],
+      [[], [], [], [], ["a disconnected"]],
+    ],
+  ])("%s", (_, delay, answers, expected) => {
+    const clock = createManualClock(Date.UTC(2026, 0, 5, 9));
+    const watched = new Set(["a", "b"]);
+    let held = NO_HELD_DISCONNECTS;
+    const told = answers.map(([afterMs, changes]) => {
+      clock.advance(afterMs);
+      const step = heldWatchChanges(held, changes.map(change), clock.now(), delay, watched);
+      held = step.held;
+      return step.tell.map((c) => `${c.name} ${c.kind}`);
+    });
+    expect(told).toEqual(expected);
+  });
+
+  it("lets go of a peer no longer watched", () => {
+    const first = heldWatchChanges(NO_HELD_DISCONNECTS, [change("-a")], 0, 2, new Set(["a"]));
+    expect(heldWatchChanges(first.held, [], 10 * min, 2, new Set()).tell).toEqual([]);
+  });
+
+  it("waits on when the clock is set back", () => {
+    const first = heldWatchChanges(NO_HELD_DISCONNECTS, [change("-a")], 10 * min, 2, new Set(["a"]));
+    expect(heldWatchChanges(first.held, [], 5 * min, 2, new Set(["a"])).tell).toEqual([]);
   });
 });

@@ -11,6 +11,11 @@ export interface WatchChange {
   kind: WatchChangeKind;
 }
 
+/** A change of one watched peer, told apart by its id. */
+export interface WatchedChange extends WatchChange {
+  id: string;
+}
+
 /** The first record of each watched id: an answer may repeat an id, the list draws the first. */
 function firstById(peers: readonly Peer[], watched: ReadonlySet<string>): Map<string, Peer> {
   const byId = new Map<string, Peer>();
@@ -27,15 +32,15 @@ export function watchedChanges(
   previous: readonly Peer[],
   next: readonly Peer[],
   watched: ReadonlySet<string>,
-): WatchChange[] {
+): WatchedChange[] {
   if (watched.size === 0) return [];
   const now = firstById(next, watched);
-  const changes: WatchChange[] = [];
+  const changes: WatchedChange[] = [];
   for (const before of firstById(previous, watched).values()) {
     const after = now.get(before.id);
-    if (!after) changes.push({ name: before.name, kind: "gone" });
+    if (!after) changes.push({ id: before.id, name: before.name, kind: "gone" });
     else if (after.connected !== before.connected) {
-      changes.push({ name: after.name, kind: after.connected ? "connected" : "disconnected" });
+      changes.push({ id: after.id, name: after.name, kind: after.connected ? "connected" : "disconnected" });
     }
   }
   return changes;
@@ -63,8 +68,71 @@ export interface WatchNotification {
 export function watchNotification(changes: readonly WatchChange[]): WatchNotification | null {
   if (changes.length === 0) return null;
   if (changes.length === 1) return { summary: watchChangeText(changes[0]), body: "" };
-  const lines = changes.slice(0, NOTIFICATION_LINES_MAX).map(watchChangeText);
-  const rest = changes.length - lines.length;
-  if (rest > 0) lines.push(`and ${rest} more`);
-  return { summary: `${changes.length} watched peers changed`, body: lines.join("\n") };
+  return { summary: `${changes.length} watched peers changed`, body: notificationBody(changes.map(watchChangeText)) };
+}
+
+/** The lines of a notification's body: at most `NOTIFICATION_LINES_MAX`, then "and N more". */
+export function notificationBody(lines: readonly string[]): string {
+  const shown = lines.slice(0, NOTIFICATION_LINES_MAX);
+  const rest = lines.length - shown.length;
+  if (rest > 0) shown.push(`and ${rest} more`);
+  return shown.join("\n");
+}
+
+/** "Notify after": how many minutes a watched peer's disconnect lasts before it is told; 0 tells it at once. */
+export const NOTIFY_AFTER_MINUTES = [0, 2, 5, 15] as const;
+export type NotifyAfter = (typeof NOTIFY_AFTER_MINUTES)[number];
+
+export function isNotifyAfter(value: unknown): value is NotifyAfter {
+  return NOTIFY_AFTER_MINUTES.includes(value as NotifyAfter);
+}
+
+/** The disconnects of an account's watched peers that a delay holds back or has told. */
+export interface HeldDisconnects {
+  /** Down and not told yet: by id, the name and the time of the answer that showed it down. */
+  waiting: ReadonlyMap<string, { name: string; since: number }>;
+  /** Down, and the disconnect was told: its reconnect is news. */
+  told: ReadonlySet<string>;
+}
+
+export const NO_HELD_DISCONNECTS: HeldDisconnects = { waiting: new Map(), told: new Set() };
+
+/**
+ * What of an answer's watched changes to tell, for a delay of `delayMinutes`,
+ * the answer having arrived at `at`. Times are those of the answers alone:
+ * a disconnect is told by the first answer at least the delay after the one
+ * that showed it, if it still lasts, so a machine waking from sleep tells it
+ * once, with its next answer. A reconnect is told only if its disconnect was;
+ * a peer gone from the account is told at once. At 0 every change is told as
+ * it comes. Peers no longer in `watched` are let go.
+ */
+export function heldWatchChanges(
+  held: HeldDisconnects,
+  changes: readonly WatchedChange[],
+  at: number,
+  delayMinutes: NotifyAfter,
+  watched: ReadonlySet<string>,
+): { held: HeldDisconnects; tell: WatchedChange[] } {
+  if (delayMinutes === 0) return { held: NO_HELD_DISCONNECTS, tell: [...changes] };
+  const delay = delayMinutes * 60_000;
+  const waiting = new Map([...held.waiting].filter(([id]) => watched.has(id)));
+  const told = new Set([...held.told].filter((id) => watched.has(id)));
+  const tell: WatchedChange[] = [];
+  for (const change of changes) {
+    const { id } = change;
+    if (change.kind === "disconnected") {
+      if (!told.has(id) && !waiting.has(id)) waiting.set(id, { name: change.name, since: at });
+      continue;
+    }
+    const wasTold = told.delete(id);
+    waiting.delete(id);
+    if (change.kind === "gone" || wasTold) tell.push(change);
+  }
+  for (const [id, { name, since }] of waiting) {
+    if (at - since < delay) continue;
+    waiting.delete(id);
+    told.add(id);
+    tell.push({ id, name, kind: "disconnected" });
+  }
+  return { held: { waiting, told }, tell };
 }
