@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { type FilterContext, meetsFilters, newestVersionOf, parseSearch, termSpans } from "./searchFilters";
-import type { Peer } from "./types";
+import { group, peer } from "../testing/peers";
 
 describe("parseSearch", () => {
   it.each([
@@ -88,39 +88,20 @@ describe("termSpans", () => {
   });
 });
 
-function peer(fields: Partial<Peer> & { id: string }): Peer {
-  return {
-    name: fields.id,
-    hostname: null,
-    ip: null,
-    ipv6: null,
-    connected: false,
-    last_seen: null,
-    os: null,
-    dns_label: null,
-    groups: [],
-    version: null,
-    city_name: null,
-    country_code: null,
-    ...fields,
-  };
-}
-
 const NOW = Date.UTC(2026, 5, 1, 12, 0, 0);
 const PEERS = [
-  peer({
-    id: "a",
+  peer("a", {
     connected: true,
     os: "Linux 6.1",
     version: "0.30.2",
-    groups: [{ id: "g1", name: "CI Runners", peers_count: null }],
+    groups: [group("g1", "CI Runners")],
     country_code: "DE",
     city_name: "Berlin",
     last_seen: "2026-06-01T11:00:00Z",
   }),
-  peer({ id: "b", os: "Windows 11", version: "v0.28.1", last_seen: "2026-05-20T12:00:00+02:00" }),
-  peer({ id: "c", os: "linux", version: "0.30.0-rc1", last_seen: "2026-06-01T11:00:00" }),
-  peer({ id: "d", version: "0.29", last_seen: "2027-01-01T00:00:00Z", country_code: "us", city_name: "Austin" }),
+  peer("b", { os: "Windows 11", version: "v0.28.1", last_seen: "2026-05-20T12:00:00+02:00" }),
+  peer("c", { os: "linux", version: "0.30.0-rc1", last_seen: "2026-06-01T11:00:00" }),
+  peer("d", { version: "0.29", last_seen: "2027-01-01T00:00:00Z", country_code: "us", city_name: "Austin" }),
 ];
 const CONTEXT: FilterContext = {
   favoriteIds: new Set(["b"]),

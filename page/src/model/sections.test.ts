@@ -498,3 +498,123 @@ describe("against the step-by-step construction", () => {
     }
   });
 });
+
+describe("searches with filter terms", () => {
+  // The same random lists, with the fields the filters read.
+  function randomPeers(seed: number, count: number): Peer[] {
+    let state = seed;
+    const next = (n: number) => {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      return Math.floor((state / 2 ** 32) * n);
+    };
+    const names = ["alpha", "os:linux", "-prod", '"a b"', "is:x", "node9", "Émile", "a b"];
+    const groupNames = ["Ops", "CI Runners", "Dev", "group:dev"];
+    const oses = [null, "Linux", "linux 6.1", "Windows", "macOS"];
+    const versions = [null, "0.30.2", "0.28.1", "v0.29", "0.30.0-rc1"];
+    return Array.from({ length: count }, () =>
+      peer(`p${next(count)}`, {
+        name: names[next(names.length)],
+        hostname: next(2) ? `h${next(9)}` : null,
+        os: oses[next(oses.length)],
+        version: versions[next(versions.length)],
+        country_code: next(2) ? "DE" : null,
+        connected: next(2) === 1,
+        groups: Array.from({ length: next(3) }, () => group(`g${next(5)}`, groupNames[next(groupNames.length)])),
+      }),
+    );
+  }
+
+  const idsBySection = (sections: Section[]) => sections.map((s) => [s.id, s.peers.map((p) => p.id)]);
+
+  /** A term starting with a key and ":" at the start or after a space: the one thing that makes a filter. */
+  const FILTER_START = /(^| )-?(is|group|os|country|city|version|seen|note):/i;
+
+  function randomSearch(next: (n: number) => number): string {
+    const pieces = ["os", "is", ":", "-", '"', " ", "a", "linux", "x:", "tag:", "Os", "prod", "b", "É", "group", "9"];
+    let text = "";
+    for (let k = next(7); k > 0; k--) text += pieces[next(pieces.length)];
+    return text;
+  }
+
+  it.each([11, 12, 13, 14, 15, 16])("without a filter term, match as the plain search does (seed %i)", (seed) => {
+    const peers = randomPeers(seed, 40);
+    const favoriteIds = ["p1", "p2"];
+    const sectionsFor = createSectionsMemo();
+    let state = seed * 7919;
+    const next = (n: number) => {
+      state = (Math.imul(state, 22695477) + 1) >>> 0;
+      return Math.floor((state / 2 ** 32) * n);
+    };
+    let tried = 0;
+    while (tried < 200) {
+      const text = randomSearch(next);
+      if (FILTER_START.test(text)) continue;
+      tried++;
+      const expected = outline(referenceSections(peers, favoriteIds, text));
+      expect(outline(buildSections(peers, favoriteIds, text)), text).toEqual(expected);
+      expect(outline(sectionsFor(peers, favoriteIds, text)), text).toEqual(expected);
+    }
+  });
+
+  it("narrow the plain words' match, favourites included", () => {
+    const peers = [
+      peer("a", { name: "web-1", os: "Linux", groups: [group("g", "Ops")] }),
+      peer("b", { name: "web-2", os: "Linux", connected: true, groups: [group("g", "Ops")] }),
+      peer("c", { name: "db", os: "linux" }),
+      peer("d", { name: "web-3", os: "Windows" }),
+    ];
+    const text = "os:linux is:offline";
+    const expected = [
+      ["__favorites__", ["a"]],
+      ["g", ["a"]],
+      ["__ungrouped__", ["c"]],
+    ];
+    expect(idsBySection(buildSections(peers, ["a", "b"], text))).toEqual(expected);
+    expect(idsBySection(createSectionsMemo()(peers, ["a", "b"], text))).toEqual(expected);
+    expect(idsBySection(buildSections(peers, [], "web -os:win"))).toEqual([["g", ["b", "a"]]]);
+    expect(idsBySection(buildSections(peers, [], "web is:favorite"))).toEqual([]);
+  });
+
+  it("read the watched ids, notes and clock of the context, and the memo follows a new context", () => {
+    const peers = [peer("a", { last_seen: "2026-01-01T11:30:00Z" }), peer("b", { last_seen: "2026-01-01T09:00:00Z" })];
+    const sectionsFor = createSectionsMemo();
+    const now = () => Date.UTC(2026, 0, 1, 12);
+    const first = { watchedIds: ["a"], noteOf: (id: string) => (id === "b" ? "root" : undefined), now };
+    expect(idsBySection(sectionsFor(peers, [], "is:watched", first))).toEqual([["__ungrouped__", ["a"]]]);
+    expect(idsBySection(sectionsFor(peers, [], "note:ROOT", first))).toEqual([["__ungrouped__", ["b"]]]);
+    expect(idsBySection(sectionsFor(peers, [], "seen:<1h", first))).toEqual([["__ungrouped__", ["a"]]]);
+    expect(idsBySection(sectionsFor(peers, [], "is:watched", { ...first, watchedIds: ["b"] }))).toEqual([
+      ["__ungrouped__", ["b"]],
+    ]);
+  });
+
+  it("count the newest version among all of the account's peers where handed it", () => {
+    const peers = [peer("a", { version: "0.29" }), peer("b", { version: "0.28" })];
+    expect(idsBySection(buildSections(peers, [], "is:outdated"))).toEqual([["__ungrouped__", ["b"]]]);
+    expect(idsBySection(buildSections(peers, [], "is:outdated", { newestVersion: [0, 30] }))).toEqual([
+      ["__ungrouped__", ["a", "b"]],
+    ]);
+  });
+
+  it.each([21, 22, 23])("give the same sections through the memo as built at once (seed %i)", (seed) => {
+    const peers = randomPeers(seed, 60);
+    const sectionsFor = createSectionsMemo();
+    const context = { watchedIds: ["p3", "p4"] };
+    for (const text of [
+      "os:linux",
+      "os:linux is:offline",
+      "a os:lin",
+      "-os:linux",
+      'group:"ci r"',
+      "version:<0.30",
+      "is:outdated -is:connected",
+      "is:watched",
+      "is:favorite h",
+      "country:de",
+    ]) {
+      expect(outline(sectionsFor(peers, ["p1"], text, context)), text).toEqual(
+        outline(buildSections(peers, ["p1"], text, context)),
+      );
+    }
+  });
+});

@@ -1,6 +1,7 @@
 // Turns the fetched peers, the favourite ids and the search text into the
 // ordered sections of the main screen: Favorites, one per group, Ungrouped.
 
+import { type FilterContext, type FilterTerm, meetsFilters, newestVersionOf, parseSearch } from "./searchFilters";
 import { runAtOnce, type Steps } from "./steps";
 import type { Peer, Section } from "./types";
 import { type ChangedPlaces, changedPlacesSince } from "./unchangedRecords";
@@ -44,14 +45,68 @@ export function comparePeers(a: Peer, b: Peer): number {
 }
 
 /**
- * The sections for the three inputs, which are read and never changed. The
- * sections share the input's peer records.
+ * What filter terms read beyond the peers and the favourites. Each part
+ * left out: no peer is watched, noted or new, the newest version is that of
+ * the peers handed in, and "seen:" counts back from the real clock.
  */
-export function buildSections(peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] {
-  const query = searchText.toLowerCase();
-  const matching: number[] = [];
+export interface SearchContext {
+  watchedIds?: readonly string[];
+  /** The newest version among all of the account's peers, where the peers handed in are fewer. */
+  newestVersion?: number[] | null;
+  noteOf?(peerId: string): string | undefined;
+  isNew?(peerId: string): boolean;
+  now?(): number;
+}
+
+function filterContextOf(
+  peers: readonly Peer[],
+  favoriteIds: readonly string[],
+  context: SearchContext = {},
+): FilterContext {
+  return {
+    favoriteIds: new Set(favoriteIds),
+    watchedIds: new Set(context.watchedIds),
+    newestVersion: context.newestVersion !== undefined ? context.newestVersion : newestVersionOf(peers),
+    noteOf: context.noteOf ?? (() => undefined),
+    isNew: context.isNew ?? (() => false),
+    now: (context.now ?? Date.now)(),
+  };
+}
+
+/** Of the `indices` of `peers`, those whose peers meet every filter term. */
+function* meetingSteps(
+  peers: readonly Peer[],
+  indices: readonly number[],
+  terms: readonly FilterTerm[],
+  context: FilterContext,
+): Steps<number[]> {
+  const meeting: number[] = [];
+  for (let k = 0; k < indices.length; k++) {
+    if (k % (PEERS_PER_STEP * 8) === 0) yield;
+    if (meetsFilters(peers[indices[k]], terms, context)) meeting.push(indices[k]);
+  }
+  return meeting;
+}
+
+/**
+ * The sections for the inputs, which are read and never changed. The
+ * sections share the input's peer records. Filter terms in the search text
+ * narrow the peers its plain words match.
+ */
+export function buildSections(
+  peers: readonly Peer[],
+  favoriteIds: readonly string[],
+  searchText: string,
+  context?: SearchContext,
+): Section[] {
+  const { plain, filters } = parseSearch(searchText);
+  const query = plain.toLowerCase();
+  let matching: number[] = [];
   for (let i = 0; i < peers.length; i++) {
-    if (searchText === "" || searchTextOf(peers[i]).includes(query)) matching.push(i);
+    if (plain === "" || searchTextOf(peers[i]).includes(query)) matching.push(i);
+  }
+  if (filters.length > 0) {
+    matching = runAtOnce(meetingSteps(peers, matching, filters, filterContextOf(peers, favoriteIds, context)));
   }
   return assembleSections({
     peers,
@@ -65,14 +120,19 @@ export function buildSections(peers: readonly Peer[], favoriteIds: readonly stri
 
 /** A `buildSections` that keeps what it learnt of its last peer list. */
 export interface SectionsMemo {
-  (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[];
+  (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string, context?: SearchContext): Section[];
   /**
    * Makes ready, before a new list `peers` is shown, what its sections need
    * (its groups by number, repeated ids and display order, and for a search
    * its search texts) and its sections for `favoriteIds` and `searchText`:
    * the next call with `peers` finds them.
    */
-  prepare(peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Steps<void>;
+  prepare(
+    peers: readonly Peer[],
+    favoriteIds: readonly string[],
+    searchText: string,
+    context?: SearchContext,
+  ): Steps<void>;
   /**
    * Makes ready what a search of `peers` needs (the lower-cased search texts
    * and the display order), so that the first letter typed costs no more
@@ -83,7 +143,7 @@ export interface SectionsMemo {
 
 /**
  * A `buildSections` that reuses its last result while it is called with the
- * same three inputs (compared by identity: callers replace their inputs
+ * same inputs (compared by identity: callers replace their inputs
  * rather than change them). It keeps the last peer list's search texts and
  * display order, so that a new search text costs no sorting.
  */
@@ -92,7 +152,14 @@ export function createSectionsMemo(): SectionsMemo {
   // Made ready for a list not shown yet.
   let prepared: PeerIndex | undefined;
   let last:
-    { peers: readonly Peer[]; favoriteIds: readonly string[]; searchText: string; sections: Section[] } | undefined;
+    | {
+        peers: readonly Peer[];
+        favoriteIds: readonly string[];
+        searchText: string;
+        context: SearchContext | undefined;
+        sections: Section[];
+      }
+    | undefined;
   const indexOf = (peers: readonly Peer[]) => {
     if (index?.peers === peers) return index;
     if (prepared?.peers === peers) {
@@ -103,21 +170,37 @@ export function createSectionsMemo(): SectionsMemo {
     }
     return index;
   };
-  const prepare = function* (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string) {
+  const prepare = function* (
+    peers: readonly Peer[],
+    favoriteIds: readonly string[],
+    searchText: string,
+    context?: SearchContext,
+  ) {
     if (index?.peers === peers) return yield* index.prepareSteps(searchText !== "");
     // The list shown lends its index: most records of a new list are its very records.
     if (prepared?.peers !== peers) prepared = new PeerIndex(peers, index);
     const ready = prepared;
     yield* ready.prepareSteps(searchText !== "");
-    yield* ready.sectionsSteps(favoriteIds, searchText);
+    yield* ready.sectionsSteps(favoriteIds, searchText, context);
   };
 
-  const sectionsFor = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string) => {
-    if (last && last.peers === peers && last.favoriteIds === favoriteIds && last.searchText === searchText) {
+  const sectionsFor = (
+    peers: readonly Peer[],
+    favoriteIds: readonly string[],
+    searchText: string,
+    context?: SearchContext,
+  ) => {
+    if (
+      last &&
+      last.peers === peers &&
+      last.favoriteIds === favoriteIds &&
+      last.searchText === searchText &&
+      last.context === context
+    ) {
       return last.sections;
     }
-    const sections = indexOf(peers).sections(favoriteIds, searchText);
-    last = { peers, favoriteIds, searchText, sections };
+    const sections = indexOf(peers).sections(favoriteIds, searchText, context);
+    last = { peers, favoriteIds, searchText, context, sections };
     return sections;
   };
   return Object.assign(sectionsFor, {
@@ -194,22 +277,31 @@ class PeerIndex {
     return this.searchTexts;
   }
 
-  sections(favoriteIds: readonly string[], searchText: string): Section[] {
-    return runAtOnce(this.sectionsSteps(favoriteIds, searchText));
+  sections(favoriteIds: readonly string[], searchText: string, context?: SearchContext): Section[] {
+    return runAtOnce(this.sectionsSteps(favoriteIds, searchText, context));
   }
 
-  *sectionsSteps(favoriteIds: readonly string[], searchText: string): Steps<Section[]> {
+  *sectionsSteps(favoriteIds: readonly string[], searchText: string, context?: SearchContext): Steps<Section[]> {
     const all = (this.displayOrder ??= fullOrder(this.peers));
     this.earlier = undefined;
     const peers = this.peers;
-    const query = searchText.toLowerCase();
+    // Without a filter term `plain` is the search text itself.
+    const { plain, filters } = parseSearch(searchText);
+    const query = plain.toLowerCase();
     let inputOrder: number[];
     let matched: Uint8Array | null = null;
-    if (query === "") {
+    if (query === "" && filters.length === 0) {
       inputOrder = this.peers.map((_, i) => i);
     } else {
-      const texts = yield* this.listSearchTexts();
-      inputOrder = yield* texts.matchingSteps(query);
+      if (query === "") {
+        inputOrder = this.peers.map((_, i) => i);
+      } else {
+        const texts = yield* this.listSearchTexts();
+        inputOrder = yield* texts.matchingSteps(query);
+      }
+      if (filters.length > 0) {
+        inputOrder = yield* meetingSteps(peers, inputOrder, filters, filterContextOf(peers, favoriteIds, context));
+      }
       matched = new Uint8Array(peers.length);
       for (const i of inputOrder) matched[i] = 1;
     }

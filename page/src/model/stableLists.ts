@@ -1,7 +1,7 @@
 // What a refresh or a keystroke hands the list: the sections it drew before
 // wherever they hold the same records (see unchangedRecords.ts), so that
 // unchanged sections are not drawn again.
-import { createSectionsMemo, type SectionsMemo } from "./sections";
+import { createSectionsMemo, type SearchContext, type SectionsMemo } from "./sections";
 import type { Peer, Section } from "./types";
 
 /** Whether two sections draw alike: same id, title and kind, and the same records in the same order. */
@@ -25,8 +25,13 @@ export function createStableSectionsMemo(): SectionsMemo {
   const sectionsFor = createSectionsMemo();
   let shown: Section[] = [];
   let made: Section[] = [];
-  const stable = (peers: readonly Peer[], favoriteIds: readonly string[], searchText: string): Section[] => {
-    const next = sectionsFor(peers, favoriteIds, searchText);
+  const stable = (
+    peers: readonly Peer[],
+    favoriteIds: readonly string[],
+    searchText: string,
+    context?: SearchContext,
+  ): Section[] => {
+    const next = sectionsFor(peers, favoriteIds, searchText, context);
     // The very sections it was handed last time: what it made of them then still holds.
     if (next === made) return shown;
     made = next;
