@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
 #include "support/temporary_directory.hpp"
 #include "velmora/api/http_engine.hpp"
@@ -353,6 +354,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
                          "show_notification",                                                         // notifications
                          "find_terminal", "open_ssh_in_terminal", "open_in_browser",                  // peer actions
                          "desktop_color_scheme",                                                      // appearance
+                         "app_about",                                                                 // about
                      }));
 }
 
@@ -460,6 +462,49 @@ TEST_F(Dispatch, TheDesktopColorSchemeIsTheDesktopsAnswerOrARejectionWithoutOne)
     auto with = call(shell::command_table(), "desktop_color_scheme", nlohmann::json::object());
     ASSERT_TRUE(with && with->has_value());
     EXPECT_EQ(**with, R"("light")");
+}
+
+// "About" names the user's own folders, as the stores find them, and the build's identity.
+TEST_F(Dispatch, AboutNamesTheVersionAndWhereTheSettingsAndTheKeptListsAre) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> data_home;
+        std::optional<std::string> cache_home;
+        const char* settings_file;
+        std::string settings;    // empty: refused
+        std::string kept_lists;  // else the rejection
+    };
+    const Case cases[] = {
+        {"the XDG folders", "/data", "/cache", "settings.json", "/data/com.quendal.velmora-clients/settings.json",
+         "/cache/com.quendal.velmora-clients"},
+        {"the home's defaults", std::nullopt, std::nullopt, "settings.json",
+         "/home/u/.local/share/com.quendal.velmora-clients/settings.json",
+         "/home/u/.cache/com.quendal.velmora-clients"},
+        {"a file outside the data folder", "/data", "/cache", "../x.json", "",
+         "The settings store path must not contain \"..\": ../x.json"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        services.environment = [&row](std::string_view name) -> std::optional<std::string> {
+            if (name == "XDG_DATA_HOME") return row.data_home;
+            if (name == "XDG_CACHE_HOME") return row.cache_home;
+            if (name == "HOME") return "/home/u";
+            return std::nullopt;
+        };
+        auto answer = call(shell::command_table(), "app_about", {{"settingsFile", row.settings_file}});
+        ASSERT_TRUE(answer);
+        if (row.settings.empty()) {
+            ASSERT_FALSE(answer->has_value());
+            EXPECT_EQ(answer->error(), row.kept_lists);
+            continue;
+        }
+        ASSERT_TRUE(answer->has_value()) << answer->error();
+        EXPECT_EQ(nlohmann::json::parse(**answer), (nlohmann::json{{"version", identity::version},
+                                                                   {"license", "MIT"},
+                                                                   {"homepage", "https://velmora.io/clients"},
+                                                                   {"settings", row.settings},
+                                                                   {"keptLists", row.kept_lists}}));
+    }
 }
 
 TEST_F(Dispatch, WithoutNotificationsANotificationRejectsWithAText) {

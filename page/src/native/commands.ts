@@ -8,6 +8,18 @@ import { invoke } from "./bridge";
 type ApiArgs = { apiUrl: string; token: string };
 type AccountArgs = { apiUrl: string; account: string };
 
+/** The build's identity and where this user's files are, as "About" shows them. */
+export interface AppAbout {
+  version: string;
+  /** As SPDX names it. */
+  license: string;
+  homepage: string;
+  /** The settings file's path. */
+  settings: string;
+  /** The folder of every account's kept list. */
+  keptLists: string;
+}
+
 /** Arguments and answer of each command and facility operation. */
 export type Commands = {
   /** Rejects with the plain text of the failure (see model/failureKind.ts). */
@@ -57,6 +69,8 @@ export type Commands = {
   /** `host` is checked again there; a host that fails the check is refused. */
   open_ssh_in_terminal: { args: { host: string }; result: null };
   open_in_browser: { args: { host: string }; result: null };
+  /** `settingsFile` is the path the settings store is opened with. */
+  app_about: { args: { settingsFile: string }; result: AppAbout };
   /** Whether the desktop asks for light or dark colours; from the first call on, changes come as "color-scheme" messages. */
   desktop_color_scheme: { args: Record<string, never>; result: "dark" | "light" };
 };

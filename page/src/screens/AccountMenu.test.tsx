@@ -1,8 +1,13 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { accountMenu } from "../testing/accountMenu";
 import { press } from "../testing/interaction";
 import { type AccountMenuModel, AccountTitle, unreachableText } from "./AccountMenu";
+
+vi.mock("../native/about", () => ({
+  loadAbout: () =>
+    Promise.resolve({ version: "0.1.0", license: "MIT", homepage: "https://h", settings: "/s", keptLists: "/k" }),
+}));
 
 afterEach(cleanup);
 
@@ -44,17 +49,26 @@ describe("the account title", () => {
     {
       name: "one account",
       menu: accountMenu(),
-      shown: ["mesh.example.com", "Add account…", "Dark", "Follow the desktop"],
+      shown: ["mesh.example.com", "Add account…", "Dark", "Follow the desktop", "About Velmora Clients"],
     },
     {
       name: "two accounts",
       menu: two(),
-      shown: ["Work", second, "All accounts", "Add account…", "Rename…", "Dark", "Follow the desktop"],
+      shown: [
+        "Work",
+        second,
+        "All accounts",
+        "Add account…",
+        "Rename…",
+        "Dark",
+        "Follow the desktop",
+        "About Velmora Clients",
+      ],
     },
     {
       name: "two accounts in the view of all",
       menu: two({ allView: true, accounts: two().accounts.map((account) => ({ ...account, active: false })) }),
-      shown: ["Work", second, "All accounts", "Add account…", "Dark", "Follow the desktop"],
+      shown: ["Work", second, "All accounts", "Add account…", "Dark", "Follow the desktop", "About Velmora Clients"],
       checked: "All accounts",
     },
   ])("lists the accounts and what can be done with $name", ({ menu, shown, checked = shown[0] }) => {
@@ -74,12 +88,12 @@ describe("the account menu from the keyboard", () => {
     expect(title().getAttribute("aria-expanded")).toBe("true");
     expect(focused()).toBe("Work");
     press("ArrowUp");
-    expect(focused()).toBe("Follow the desktop");
+    expect(focused()).toBe("About Velmora Clients");
     press("ArrowDown");
     press("ArrowDown");
     expect(focused()).toBe(second);
     press("End");
-    expect(focused()).toBe("Follow the desktop");
+    expect(focused()).toBe("About Velmora Clients");
     press("Escape");
     expect(screen.queryByRole("menu")).toBeNull();
     expect(document.activeElement).toBe(title());
@@ -89,7 +103,7 @@ describe("the account menu from the keyboard", () => {
     render(<AccountTitle title="Work" menu={two()} />);
     title().focus();
     press("ArrowUp");
-    expect(focused()).toBe("Follow the desktop");
+    expect(focused()).toBe("About Velmora Clients");
   });
 
   it.each([
@@ -105,6 +119,19 @@ describe("the account menu from the keyboard", () => {
     fireEvent.click(chosen, { detail: 0 });
     expect(menu[called]).toHaveBeenCalledWith(...args);
     expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(title());
+  });
+
+  it("About opens its card, which Escape closes with the focus back on the title", async () => {
+    render(<AccountTitle title="Work" menu={two()} />);
+    fireEvent.click(title());
+    fireEvent.click(screen.getByRole("menuitem", { name: "About Velmora Clients" }), { detail: 0 });
+    expect(screen.queryByRole("menu")).toBeNull();
+    const about = screen.getByRole("dialog", { name: "About Velmora Clients" });
+    await act(() => Promise.resolve());
+    expect(about.textContent).toContain("0.1.0");
+    press("Escape");
+    expect(screen.queryByRole("dialog")).toBeNull();
     expect(document.activeElement).toBe(title());
   });
 

@@ -8,6 +8,9 @@ import { timeOfDay } from "../model/timeOfDay";
 import { focusForKeyboard } from "../peerList/listMarkup";
 import { placePopup } from "../peerList/popup";
 import { enabledMenuItems, useMenuDismiss } from "../peerList/useMenuDismiss";
+import { loadAbout } from "../native/about";
+import { PRODUCT_NAME } from "../native/identity";
+import { AboutDialog } from "./AboutDialog";
 import type { Appearance } from "../native/settings";
 
 export interface MenuAccount {
@@ -62,6 +65,7 @@ export function AccountTitle({ title, menu }: AccountTitleProps) {
   const button = useRef<HTMLButtonElement>(null);
   const [open, setOpen] = useState<Open>(null);
   const [renaming, setRenaming] = useState(false);
+  const [about, setAbout] = useState(false);
   const several = menu.accounts.length > 1;
 
   const close = (refocus: boolean) => {
@@ -111,8 +115,10 @@ export function AccountTitle({ title, menu }: AccountTitleProps) {
           onClose={close}
           onChoose={choose}
           onRename={() => setRenaming(true)}
+          onAbout={() => setAbout(true)}
         />
       )}
+      {about && <AboutDialog load={loadAbout} onClose={() => setAbout(false)} />}
       {renaming && button.current && (
         <RenameDialog
           anchor={button.current}
@@ -135,6 +141,7 @@ interface AccountMenuProps {
   onClose(refocus: boolean): void;
   onChoose(action: () => void): void;
   onRename(): void;
+  onAbout(): void;
 }
 
 function anchorBelow(element: HTMLElement) {
@@ -142,7 +149,7 @@ function anchorBelow(element: HTMLElement) {
   return { x: rect.left, below: rect.bottom + 4, above: rect.top - 4 };
 }
 
-function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: AccountMenuProps) {
+function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename, onAbout }: AccountMenuProps) {
   const element = useRef<HTMLDivElement>(null);
   const several = menu.accounts.length > 1;
 
@@ -221,6 +228,10 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename }: Accoun
           </button>
         ))}
       </div>
+      <div class="copy-menu-separator" role="separator" />
+      <button type="button" role="menuitem" onClick={() => onChoose(onAbout)}>
+        About {PRODUCT_NAME}
+      </button>
     </div>
   );
 }

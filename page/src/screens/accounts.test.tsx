@@ -205,7 +205,7 @@ describe("with one account", () => {
       within(openMenu())
         .getAllByRole(/^menuitem/)
         .map((item) => item.textContent),
-    ).toEqual(["mesh.example.com", "Add account…", "Dark", "Follow the desktop"]);
+    ).toEqual(["mesh.example.com", "Add account…", "Dark", "Follow the desktop", "About Velmora Clients"]);
     expect(last(native.of("update_tray"))!.accounts).toBe("[]");
     expect(native.of("window:set_title")).toEqual([{ title: "mesh.example.com" }]);
   });

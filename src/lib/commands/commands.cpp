@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "desktop_notifications/desktop_notifications.hpp"
+#include "framework/settings/settings_store_location.hpp"
 #include "identity/app_identity.hpp"
 #include "kept_list/kept_list.hpp"
 #include "kept_list/kept_list_location.hpp"
@@ -29,6 +30,7 @@ constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
 constexpr std::array<std::string_view, 0> no_arguments{};
+constexpr std::array<std::string_view, 1> settings_file{"settingsFile"};
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -234,6 +236,28 @@ void desktop_color_scheme_body(const CommandServices& services, std::vector<std:
     services.desktop_color_scheme(std::move(reply));
 }
 
+// "About": the build's identity, and where the settings file the page opens
+// as `settingsFile` and the kept lists are for this user.
+void app_about_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
+    auto settings = framework::resolve_store_path(services.environment, identity::identifier, arguments[0]);
+    if (!settings) {
+        reply.reject(settings.error());
+        return;
+    }
+    auto kept_lists = kept_list::kept_list_folder(services.environment, identity::identifier);
+    if (!kept_lists) {
+        reply.reject(kept_lists.error());
+        return;
+    }
+    const nlohmann::json about{{"version", identity::version},
+                               {"license", identity::license},
+                               {"homepage", identity::homepage},
+                               {"settings", settings->string()},
+                               {"keptLists", kept_lists->string()}};
+    // A path need not be UTF-8: what is not is shown replaced.
+    reply.resolve(about.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 constexpr std::array commands{
     // Management: the account's peer list from its API, the server's name
     // from the URL alone, and why a URL cannot be reached.
@@ -269,6 +293,8 @@ constexpr std::array commands{
     Command{"open_in_browser", host_only, open_in_browser_body},
     // Appearance: whether the desktop asks for a light or a dark window.
     Command{"desktop_color_scheme", no_arguments, desktop_color_scheme_body},
+    // About: the version, the licence, the home page and where the files are.
+    Command{"app_about", settings_file, app_about_body},
 };
 
 std::string_view json_type_name(const nlohmann::json& value) {
