@@ -591,7 +591,7 @@ describe("searches with filter terms", () => {
   it("count the newest version among all of the account's peers where handed it", () => {
     const peers = [peer("a", { version: "0.29" }), peer("b", { version: "0.28" })];
     expect(idsBySection(buildSections(peers, [], "is:outdated"))).toEqual([["__ungrouped__", ["b"]]]);
-    expect(idsBySection(buildSections(peers, [], "is:outdated", { newestVersion: [0, 30] }))).toEqual([
+    expect(idsBySection(buildSections(peers, [], "is:outdated", { newestVersion: () => [0, 30] }))).toEqual([
       ["__ungrouped__", ["a", "b"]],
     ]);
   });

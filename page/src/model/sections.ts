@@ -51,8 +51,8 @@ export function comparePeers(a: Peer, b: Peer): number {
  */
 export interface SearchContext {
   watchedIds?: readonly string[];
-  /** The newest version among all of the account's peers, where the peers handed in are fewer. */
-  newestVersion?: number[] | null;
+  /** The newest version among all of the account's peers, where the peers handed in are fewer; asked only for a filter. */
+  newestVersion?(): number[] | null;
   noteOf?(peerId: string): string | undefined;
   isNew?(peerId: string): boolean;
   now?(): number;
@@ -66,7 +66,7 @@ function filterContextOf(
   return {
     favoriteIds: new Set(favoriteIds),
     watchedIds: new Set(context.watchedIds),
-    newestVersion: context.newestVersion !== undefined ? context.newestVersion : newestVersionOf(peers),
+    newestVersion: context.newestVersion ? context.newestVersion() : newestVersionOf(peers),
     noteOf: context.noteOf ?? (() => undefined),
     isNew: context.isNew ?? (() => false),
     now: (context.now ?? Date.now)(),

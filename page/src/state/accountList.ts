@@ -6,6 +6,8 @@ import type { Account } from "../model/accounts";
 import { connectedCount } from "../model/connectedCount";
 import { lastResultOf } from "../model/lastResult";
 import { listAgeFrom } from "../model/refreshHealth";
+import { newestVersionOf } from "../model/searchFilters";
+import type { SearchContext } from "../model/sections";
 import { createStableSectionsMemo } from "../model/stableLists";
 import type { Steps } from "../model/steps";
 import type { Peer } from "../model/types";
@@ -24,24 +26,56 @@ export function createAccountSections() {
   const sectionsFor = createStableSectionsMemo();
   const connectedOf = lastResultOf((peers: readonly Peer[]) => peers.filter((peer) => peer.connected));
   const shownOf = (peers: readonly Peer[], connectedOnly: boolean) => (connectedOnly ? connectedOf(peers) : peers);
+  const newestOf = lastResultOf(newestVersionOf);
+  // The same context while its parts stay the same: the sections memo compares it by identity.
+  let held:
+    { peers: readonly Peer[]; watchedIds: readonly string[]; noteOf: NoteOf; context: SearchContext } | undefined;
+  const contextOf = (peers: readonly Peer[], lists: SearchLists = NO_LISTS): SearchContext => {
+    const noteOf = lists.noteOf ?? NO_NOTES;
+    if (held?.peers !== peers || held.watchedIds !== lists.watchedIds || held.noteOf !== noteOf) {
+      // The newest version among all the account's peers, whatever "Connected only" hides.
+      const context = { watchedIds: lists.watchedIds, noteOf, newestVersion: () => newestOf(peers) };
+      held = { peers, watchedIds: lists.watchedIds, noteOf, context };
+    }
+    return held.context;
+  };
   return {
     /** The peers that the sections hold. */
     shownOf,
-    sections: (peers: readonly Peer[], connectedOnly: boolean, favoriteIds: readonly string[], searchText: string) =>
-      sectionsFor(shownOf(peers, connectedOnly), favoriteIds, searchText),
+    sections: (
+      peers: readonly Peer[],
+      connectedOnly: boolean,
+      favoriteIds: readonly string[],
+      searchText: string,
+      lists?: SearchLists,
+    ) => sectionsFor(shownOf(peers, connectedOnly), favoriteIds, searchText, contextOf(peers, lists)),
     /** The work of `sections` for a new list, as steps, so that it can be done in slices before the list is drawn. */
     prepare: (
       peers: readonly Peer[],
       connectedOnly: boolean,
       favoriteIds: readonly string[],
       searchText: string,
-    ): Steps<void> => sectionsFor.prepare(shownOf(peers, connectedOnly), favoriteIds, searchText),
+      lists?: SearchLists,
+    ): Steps<void> =>
+      sectionsFor.prepare(shownOf(peers, connectedOnly), favoriteIds, searchText, contextOf(peers, lists)),
     /** Makes ready the search of the peers that `shownOf` gave. */
     prepareSearch: sectionsFor.prepareSearch,
   };
 }
 
 export type AccountSections = ReturnType<typeof createAccountSections>;
+
+type NoteOf = (peerId: string) => string | undefined;
+
+/** The account's lists that filter terms read beside its peers. */
+export interface SearchLists {
+  watchedIds: readonly string[];
+  /** The user's note on a peer; one function for as long as the notes stay the same. */
+  noteOf?: NoteOf;
+}
+
+const NO_NOTES: NoteOf = () => undefined;
+const NO_LISTS: SearchLists = { watchedIds: [] };
 
 export interface AccountListInput {
   /** The account shown; null while signed out. */
@@ -54,6 +88,8 @@ export interface AccountListInput {
   collapsed: IdsByAccount;
   connectedOnly: boolean;
   searchText: string;
+  /** The notes of an account's peers, which "note:" finds; left out, there are none. */
+  notesOf?(accountId: string): ((peerId: string) => string | undefined) | undefined;
   /** Shared with the preparation of the account's new lists, so that the work done then is not done again. */
   sections: AccountSections;
   refresh(account: Account): void;
@@ -72,7 +108,12 @@ export function useAccountList(input: AccountListInput): ShownList {
   const collapsedIds = idsOf(input.collapsed.lists, id);
 
   const shownPeers = pipeline.shownOf(feed.peers, input.connectedOnly);
-  const sections = pipeline.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText);
+  const noteOf = id === null ? undefined : input.notesOf?.(id);
+  const sections = pipeline.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText, {
+    watchedIds,
+    noteOf,
+  });
+  const searchedPeers = useMemo(() => [feed.peers], [feed.peers]);
   // A new list's search index is made while the user reads it, not on the first letter typed.
   useIdleWork(shownPeers, pipeline.prepareSearch);
   const connected = useMemo(() => connectedCount(feed.peers), [feed.peers]);
@@ -102,6 +143,7 @@ export function useAccountList(input: AccountListInput): ShownList {
     refreshError: feed.refreshError,
     bannerApiUrl: account?.apiUrl,
     sections,
+    searchedPeers,
     collapsedIds,
     favorites,
     watched,

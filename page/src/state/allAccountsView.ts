@@ -17,7 +17,7 @@ import {
 import { connectedCount } from "../model/connectedCount";
 import { oneLine } from "../model/displayName";
 import { statusLine } from "../model/statusLine";
-import type { Section } from "../model/types";
+import type { Peer, Section } from "../model/types";
 import { type AccountSections, createAccountSections } from "./accountList";
 import { type AccountView, type IdsByAccount, idsOf, NO_ACCOUNT, toggledId } from "./appState";
 import type { ShownList } from "./shownList";
@@ -51,6 +51,8 @@ export interface AllAccountsInput {
   folded: FoldedAccounts;
   connectedOnly: boolean;
   searchText: string;
+  /** The notes of an account's peers, which "note:" finds; left out, there are none. */
+  notesOf?(accountId: string): ((peerId: string) => string | undefined) | undefined;
   refresh(account: Account): void;
 }
 
@@ -73,6 +75,7 @@ export function useAllAccountsView(input: AllAccountsInput): ShownList | null {
   const watchedUnion = useMemo(createScopedIdUnion, []);
   const collapsedUnion = useMemo(createScopedIdUnion, []);
   const sets = useRef<{ favorites: string[]; favoriteSet: Set<string>; watched: string[]; watchedSet: Set<string> }>();
+  const searched = useRef<readonly (readonly Peer[])[]>();
   const folds = useRef<{ accounts: readonly string[]; sections: string[]; ids: string[] }>();
 
   // The row and header callbacks act on the account that the scoped id names.
@@ -115,7 +118,10 @@ export function useAllAccountsView(input: AllAccountsInput): ShownList | null {
       pipelines.set(account.id, pipeline);
     }
     const favoriteIds = idsOf(input.favorites.lists, account.id);
-    const own = pipeline.sections.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText);
+    const own = pipeline.sections.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText, {
+      watchedIds: idsOf(input.watched.lists, account.id),
+      noteOf: input.notesOf?.(account.id),
+    });
     const accountConnected = connectedCount(feed.peers);
     connected += accountConnected;
     total += feed.peers.length;
@@ -156,6 +162,12 @@ export function useAllAccountsView(input: AllAccountsInput): ShownList | null {
   folds.current = { accounts: folded, sections: collapsedSections, ids: collapsedIds };
 
   const sections = assemble(parts);
+  // The same lists while every account's peers stay the same.
+  const peerLists = input.accounts.map((account) => (input.feeds.get(account.id) ?? NO_ACCOUNT).peers);
+  const heldPeers = searched.current;
+  if (!heldPeers || heldPeers.length !== peerLists.length || heldPeers.some((peers, i) => peers !== peerLists[i])) {
+    searched.current = peerLists;
+  }
   const active = input.accounts.findIndex((account) => account.id === input.activeId);
   return {
     serverName: ALL_ACCOUNTS_TITLE,
@@ -165,6 +177,7 @@ export function useAllAccountsView(input: AllAccountsInput): ShownList | null {
     refreshing,
     refreshError: null,
     sections,
+    searchedPeers: searched.current,
     collapsedIds,
     favorites: favoriteSet,
     watched: watchedSet,

@@ -30,13 +30,17 @@ function feeds(refreshing: boolean): ReadonlyMap<string, AccountView> {
   return new Map(Object.entries(peersOf).map(([id, peers]) => [id, feed(peers)]));
 }
 
-function useShownList(allView: boolean, feeds: ReadonlyMap<string, AccountView>) {
+function useShownList(
+  allView: boolean,
+  feeds: ReadonlyMap<string, AccountView>,
+  search: { searchText: string; connectedOnly: boolean; watched?: string[] } = { searchText: "", connectedOnly: false },
+) {
   const favorites = useIdsByAccount(() => Promise.resolve());
   const watched = useIdsByAccount(() => Promise.resolve());
   const collapsed = useIdsByAccount(() => Promise.resolve());
   const folded = useFoldedAccounts();
   const sections = useMemo(createAccountSections, []);
-  const lists = { favorites, watched, collapsed, connectedOnly: false, searchText: "" };
+  const lists = { favorites, watched, collapsed, connectedOnly: search.connectedOnly, searchText: search.searchText };
   const one = useAccountList({
     account: work,
     feed: feeds.get(work.id)!,
@@ -85,5 +89,30 @@ describe("the list shown", () => {
     ] as const) {
       expect(after[input], input).toBe(before[input]);
     }
+  });
+});
+
+describe("filter terms in the search", () => {
+  const linux = { os: "Linux" };
+  const filterFeeds = new Map(
+    Object.entries({
+      "1": [peer("web", { connected: true, ...linux }), peer("db", linux), peer("win", { os: "Windows" })],
+      "2": [peer("nas", linux), peer("pi", { connected: true, ...linux })],
+    }).map(([id, peers]) => [id, { ...NO_ACCOUNT, peers }]),
+  );
+  const peerNames = (shown: { sections: { kind: string; peers: { name: string }[] }[] }) =>
+    shown.sections
+      .filter((section) => section.kind !== "account")
+      .flatMap((section) => section.peers.map((p) => p.name));
+
+  it.each([
+    { allView: false, searchText: "os:linux is:offline", connectedOnly: false, ids: ["db"] },
+    { allView: true, searchText: "os:linux is:offline", connectedOnly: false, ids: ["db", "nas"] },
+    { allView: false, searchText: "os:linux", connectedOnly: true, ids: ["web"] },
+    { allView: true, searchText: "-os:linux", connectedOnly: false, ids: ["win"] },
+    { allView: true, searchText: "os:linux is:offline", connectedOnly: true, ids: [] },
+  ])("$searchText in All accounts: $allView, Connected only: $connectedOnly", ({ allView, ids, ...search }) => {
+    const { result } = renderHook(() => useShownList(allView, filterFeeds, search));
+    expect(peerNames(result.current)).toEqual(ids);
   });
 });

@@ -2,7 +2,7 @@
 // accounts: both views give this one shape, so the screen never asks which
 // one it draws.
 
-import type { Section } from "../model/types";
+import type { Peer, Section } from "../model/types";
 
 export interface ShownList {
   /** The top bar's title: the server's name, from two accounts on the account's, or "All accounts". */
@@ -18,6 +18,8 @@ export interface ShownList {
   /** The URL whose call failed with the banner's text, for the hint under it; absent: no hint. */
   bannerApiUrl?: string;
   sections: Section[];
+  /** Each account's peers that the search runs over, for the values the search field offers; left out, none. */
+  searchedPeers?: readonly (readonly Peer[])[];
   collapsedIds: string[];
   /** The ids as the sections' peers carry them. */
   favorites: Set<string>;
