@@ -141,6 +141,22 @@ std::string errno_text(int error) {
     return std::system_category().message(error);
 }
 
+mode_t mode_under_umask(mode_t requested) {
+    mode_t mask = 022;
+    if (auto status = read_regular_file("/proc/self/status", 64 * 1024)) {
+        // "Umask:\t0022", in octal.
+        std::istringstream lines(*status);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("Umask:")) continue;
+            std::istringstream value(line.substr(6));
+            unsigned octal = 0;
+            if (value >> std::oct >> octal) mask = static_cast<mode_t>(octal & 0777);
+            break;
+        }
+    }
+    return requested & ~mask & 07777;
+}
+
 std::expected<UniqueFd, ReadFailure> open_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
                                                        LinkAtFile links) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -258,6 +274,29 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     temporary.release();
     if (int e = sync_directory(directory)) return std::unexpected("could not sync the directory: " + errno_text(e));
     remove_stale_temporaries(directory, path);
+    return {};
+}
+
+std::expected<void, std::string> append_to_file(const std::filesystem::path& path, std::uint64_t at_size,
+                                                std::string_view bytes) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return std::unexpected("could not open " + path.string() + ": " + errno_text(errno));
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return std::unexpected(errno_text(errno));
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        return std::unexpected(path.string() + " is not a regular file of the user's");
+    }
+    if (static_cast<std::uint64_t>(status.st_size) < at_size) {
+        return std::unexpected(path.string() + " is shorter than written");
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > at_size &&
+        ::ftruncate(fd.get(), static_cast<off_t>(at_size)) != 0) {
+        return std::unexpected(errno_text(errno));
+    }
+    if (::lseek(fd.get(), static_cast<off_t>(at_size), SEEK_SET) < 0) return std::unexpected(errno_text(errno));
+    if (int e = write_all(fd.get(), bytes)) return std::unexpected(errno_text(e));
+    if (::fdatasync(fd.get()) != 0) return std::unexpected(errno_text(errno));
+    if (int e = fd.close()) return std::unexpected(errno_text(e));
     return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -90,6 +91,12 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem:
 /// over is the target itself, never a link.
 std::optional<std::filesystem::path> own_file_behind_link(const std::filesystem::path& path);
 
+/// `requested` less what the process's umask takes away, as a file created
+/// with open(…, requested) would get. Read from /proc/self/status, since
+/// umask() itself can only be read by changing it for every thread; 022 where
+/// the kernel does not say.
+mode_t mode_under_umask(mode_t requested);
+
 /// What a replaced file's folder gets.
 enum class FolderAccess {
     /// Made 0700 when it is not (a file the user's alone lives there).
@@ -114,5 +121,13 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::span<const std::string_view> pieces, mode_t mode,
                                               FolderAccess folder);
+
+/// Writes `bytes` to the existing file at `path` from offset `at_size`, the
+/// end its writer knows, and syncs them: bytes past that end (a write cut
+/// short) are cut off first. Only a regular file of the user's, never
+/// through a link; one shorter than `at_size` is refused as not the file
+/// the caller read.
+std::expected<void, std::string> append_to_file(const std::filesystem::path& path, std::uint64_t at_size,
+                                                std::string_view bytes);
 
 }  // namespace platform
