@@ -1,7 +1,7 @@
 // The measurements of bench/app/run, inside its display, bus and keyring.
 // Each figure of the application is set against the floor (a bare WebKit
 // window showing the same page, bench/app/floor) measured in the same run.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -11,6 +11,7 @@ import { appBinary, buildDir, screenshot, visibleWindows } from "../../tests/e2e
 import { startMockApi } from "../../tests/e2e/lib/mock_api.mjs";
 import { launchAutomation } from "./automation.mjs";
 import { dayFindings, measureDay } from "./day.mjs";
+import { measureHiddenWindow } from "./hidden.mjs";
 import {
   measureChangingRefreshes,
   measureQuietStart,
@@ -32,9 +33,9 @@ import {
 import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
-// --only=start,refresh,keys,idle,shapes,typing,scroll,changing,day runs a part of the measurements.
+// --only=start,refresh,keys,idle,hidden,shapes,typing,scroll,changing,day runs a part of the measurements.
 const only = process.argv.find((arg) => arg.startsWith("--only="));
-const allParts = ["start", "refresh", "keys", "idle", "shapes", "typing", "scroll", "changing", "day"];
+const allParts = ["start", "refresh", "keys", "idle", "hidden", "shapes", "typing", "scroll", "changing", "day"];
 const parts = new Set(only ? only.slice("--only=".length).split(",") : allParts);
 for (const part of parts) if (!allParts.includes(part)) throw new Error(`no part "${part}"; the parts: ${allParts.join(",")}`);
 const shotDir = process.env.VELMORA_BENCH_SHOTS;
@@ -57,6 +58,8 @@ const SCROLL_LIMIT_MS = (quick ? 4 : 15) * 60000;
 const CHANGING_READINGS = quick ? [20, 30, 40, 50, 60] : [20, 30, 40, 180, 190, 200];
 const CHANGING_WINDOWS = quick ? { first: 40, last: 50 } : { first: 40, last: 180 };
 const CHANGING_PERCENT = 5;
+// How long the hidden window, the shown one and the floor hidden are watched.
+const HIDDEN_SECONDS = quick ? 120 : 600;
 // The refreshes of a day at 30 s each, and the shapes a day is run at.
 const DAY_REFRESHES = quick ? 700 : 2880;
 const DAY_SHAPES = [{ account: "1000:10:3" }, { account: LARGE_ACCOUNT, vary: CHANGING_PERCENT }];
@@ -559,6 +562,25 @@ async function main() {
       } finally {
         await driver.stop();
       }
+    }
+
+    if (parts.has("hidden")) {
+      const body = execFileSync(path.join(buildDir, "tools/mock-api/mock-api"), ["--generate", MEMORY_ACCOUNT, "--print"], { maxBuffer: 1 << 26 });
+      const prepare = (dataHome, apiUrl, token) => {
+        const dir = path.join(dataHome, "com.quendal.velmora-clients");
+        mkdirSync(dir, { recursive: true });
+        writeFileSync(path.join(dir, "settings.json"), JSON.stringify({ credentials: { apiUrl, token } }, null, 2));
+      };
+      const hidden = await measureHiddenWindow({ appBinary, floorArgv: subjects.floor.argv(), body, prepare, seconds: HIDDEN_SECONDS });
+      const ms = (who) => (hidden.ns[who] === null ? "no control group" : `${fixed(hidden.ns[who] / 1e6, 1)} ms`);
+      const timedRatio = (a, b) => (hidden.ns[a] === null || hidden.ns[b] === null ? "" : ratio(hidden.ns[a], hidden.ns[b]));
+      rows.push(
+        [`hidden ${hidden.seconds} s at ${describe(MEMORY_ACCOUNT)}: processor time, app hidden / app shown`, ms("hidden"), ms("shown"), timedRatio("hidden", "shown")],
+        ["  app hidden / floor hidden", ms("hidden"), ms("floor"), timedRatio("hidden", "floor")],
+        ["  PSS at the end, app hidden / floor hidden", `${fixed(hidden.pssMb.hidden)} MB`, `${fixed(hidden.pssMb.floor)} MB`, ratio(hidden.pssMb.hidden, hidden.pssMb.floor)],
+        ["  refreshes while hidden: latest start against the 30 s schedule", hidden.latestMs === null ? "none seen" : `${fixed(hidden.latestMs)} ms`, "", `${hidden.refreshes} refreshes`],
+      );
+      details.push(`hidden: PSS at the end, app shown ${fixed(hidden.pssMb.shown)} MB`);
     }
 
     if (parts.has("idle")) {
