@@ -1,26 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { peer } from "../testing/peers";
-import { agentDetail, newestAgent, olderAgentCount, olderAgentsText } from "./outdatedAgents";
+import { agentDetail, olderAgentCount, olderAgentsText } from "./outdatedAgents";
 
 const running = (id: string, version: string | null) => peer(id, { version });
 
-describe("newestAgent", () => {
-  it.each<[string, (string | null)[], string | null]>([
-    ["no peers", [], null],
-    ["no versions", [null, "unknown"], null],
-    ["by parts, not as text", ["0.9.0", "0.10.0", "0.2"], "0.10.0"],
-    ["a leading v, kept as given", ["0.30.1", "v0.30.2"], "v0.30.2"],
-    ["a test build does not count", ["0.30.2", "0.31.0-rc1", "0.99.0+dev"], "0.30.2"],
-    ["equal versions: the first", ["0.30", "0.30.0"], "0.30"],
-  ])("%s", (_, versions, expected) => {
-    expect(newestAgent(versions.map((v, i) => running(`p${i}`, v)))?.text ?? null).toBe(expected);
-  });
-});
-
 describe("agentDetail", () => {
-  const newest = newestAgent([running("n", "0.30.2")]);
+  const newest = [0, 30, 2];
   it.each<[string, string | null, string | null]>([
     ["behind", "0.28.1", "0.28.1 · newest here 0.30.2"],
+    ["behind by a missing part", "v0.30", "v0.30 · newest here 0.30.2"],
     ["the newest", "0.30.2", "0.30.2"],
     ["the same with a missing part", "v0.30.2.0", "v0.30.2.0"],
     ["a pre-release is not said to be behind", "0.28.0-rc1", "0.28.0-rc1"],

@@ -52,6 +52,9 @@ export type Commands = {
   /** `peers` is the JSON text of a "fetch_peers" answer; the native side reads it as a peer list again. */
   save_kept_list: { args: AccountArgs & { peers: string }; result: null };
   delete_kept_list: { args: AccountArgs; result: null };
+  /** `at` is the page clock's time in milliseconds as decimal text, `peers` the JSON text of a "fetch_peers" answer. */
+  record_history: { args: AccountArgs & { at: string; peers: string }; result: unknown };
+  delete_history: { args: AccountArgs; result: null };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */

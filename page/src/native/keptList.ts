@@ -60,7 +60,7 @@ function isPeer(value: unknown): value is Peer {
 }
 
 /** Runs `send` once the page is idle, or soon: WebKit's idle callbacks where there are any. */
-function whenIdle(send: () => void): void {
+export function whenIdle(send: () => void): void {
   if (typeof requestIdleCallback === "function") requestIdleCallback(send, { timeout: 1000 });
   else setTimeout(send, 0);
 }
