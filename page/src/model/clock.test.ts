@@ -159,9 +159,15 @@ describe("manual clock", () => {
 
 describe("automation clock", () => {
   afterEach(() => vi.useRealTimers());
+  /** Fake timers whose performance.now() runs with them: the elapsed time setting the clock leaves alone. */
+  const fakeTimers = () =>
+    vi.useFakeTimers({
+      now: START,
+      toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date", "performance"],
+    });
 
   test("follows the real clock's time and timers while nobody drives it", () => {
-    vi.useFakeTimers({ now: START });
+    fakeTimers();
     const clock = createAutomationClock();
     const log = recorder(clock);
     clock.every(30000, log.note("refresh"));
@@ -171,7 +177,7 @@ describe("automation clock", () => {
   });
 
   test("an advance fires what falls due at once, and the real timers go on from the new time in the same phase", () => {
-    vi.useFakeTimers({ now: START });
+    fakeTimers();
     const clock = createAutomationClock();
     const log = recorder(clock);
     clock.every(30000, log.note("refresh"));
@@ -187,11 +193,12 @@ describe("automation clock", () => {
   });
 
   test("after the process was stopped, a timer fires once, reading the time it woke, and keeps its phase", () => {
-    vi.useFakeTimers({ now: START });
-    const clock = createAutomationClock();
+    fakeTimers();
+    // Its elapsed time follows the computer's clock here, so that a set of
+    // that clock stands for a stopped process: both move 95 s while no timer runs.
+    const clock = createAutomationClock(realClock, () => Date.now());
     const log = recorder(clock);
     clock.every(30000, log.note("refresh"));
-    // A stopped process: the real clock moves 95 s while no timer runs.
     vi.setSystemTime(START + 95000);
     vi.advanceTimersByTime(30000);
     expect(log.fired).toEqual(["refresh@125000"]);
@@ -201,8 +208,25 @@ describe("automation clock", () => {
     expect(log.fired).toEqual(["refresh@125000", "refresh@150000"]);
   });
 
+  test.each([
+    { name: "back an hour", by: -3600000 },
+    { name: "forward a day", by: 86400000 },
+  ])("the computer's clock set $name moves what now reads, and the timers keep their rhythm", ({ by }) => {
+    fakeTimers();
+    const clock = createAutomationClock();
+    const log = recorder(clock);
+    clock.every(30000, log.note("refresh"));
+    vi.advanceTimersByTime(10000);
+    vi.setSystemTime(Date.now() + by);
+    expect(clock.now()).toBe(START + 10000 + by);
+    vi.advanceTimersByTime(20000);
+    expect(log.fired).toEqual([`refresh@${30000 + by}`]);
+    vi.advanceTimersByTime(30000);
+    expect(log.fired).toEqual([`refresh@${30000 + by}`, `refresh@${60000 + by}`]);
+  });
+
   test("a stopped timer leaves no real timer behind", () => {
-    vi.useFakeTimers({ now: START });
+    fakeTimers();
     const clock = createAutomationClock();
     const stop = clock.every(1000, () => {});
     expect(vi.getTimerCount()).toBe(1);

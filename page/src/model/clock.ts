@@ -61,11 +61,22 @@ interface Timer {
   order: number;
 }
 
+/** What a driven clock follows. */
+interface Base {
+  /** The computer's clock, which its user may set. */
+  now(): number;
+  /** A time line of milliseconds that setting the computer's clock does not move; `now` when left out. */
+  elapsed?(): number;
+  /** Wakes the clock at its next due time; a clock without it moves only when driven. */
+  after?(delayMs: number, run: () => void): Stop;
+}
+
 /**
- * A clock whose time line is `base`'s moved on by every `advance`; `base`,
- * when it has timers, wakes the clock at its next due time.
+ * A clock whose time line is `base`'s elapsed time moved on by every
+ * `advance`, and which reads `base`'s own time moved on the same way.
  */
-function drivenClock(base: { now(): number; after?(delayMs: number, run: () => void): Stop }): DrivenClock {
+function drivenClock(base: Base): DrivenClock {
+  const elapsed = base.elapsed ?? base.now;
   const timers = new Set<Timer>();
   let advanced = 0;
   let shift = 0;
@@ -74,7 +85,9 @@ function drivenClock(base: { now(): number; after?(delayMs: number, run: () => v
   let running: number | null = null;
   let wake: Stop = () => {};
 
-  const line = () => running ?? base.now() + advanced;
+  const line = () => running ?? elapsed() + advanced;
+  // The computer's clock on the time line: what a user's setting of it moves.
+  const wall = () => base.now() - elapsed() + line();
   const next = () => {
     let first: Timer | null = null;
     for (const timer of timers) {
@@ -121,7 +134,7 @@ function drivenClock(base: { now(): number; after?(delayMs: number, run: () => v
   };
 
   return {
-    now: () => line() + shift,
+    now: () => wall() + shift,
     every(periodMs, run) {
       const period = Math.max(1, periodMs);
       return add(period, period, run);
@@ -134,7 +147,7 @@ function drivenClock(base: { now(): number; after?(delayMs: number, run: () => v
       arm();
     },
     set(time) {
-      shift = time - line();
+      shift = time - wall();
     },
     pendingTimers: () => timers.size,
   };
@@ -145,9 +158,14 @@ export function createManualClock(start: number): DrivenClock {
   return drivenClock({ now: () => start });
 }
 
-/** A clock that follows `base` and may be moved on or set besides: the one a test drives the page with. */
-export function createAutomationClock(base: Clock = realClock): DrivenClock {
-  return drivenClock(base);
+/**
+ * A clock that follows `base` and may be moved on or set besides: the one a
+ * test drives the page with. Its timers count on `elapsed`, so that a
+ * computer's clock set back or forward moves only what `now` reads, as the
+ * page's own timers do.
+ */
+export function createAutomationClock(base: Clock = realClock, elapsed: () => number = () => performance.now()): DrivenClock {
+  return drivenClock({ now: () => base.now(), elapsed, after: (delayMs, run) => base.after(delayMs, run) });
 }
 
 /** Where a test under WebDriver finds the page's clock. */
