@@ -56,8 +56,19 @@ std::string failure_text(const char* action, std::string message, std::string_vi
     return std::string("Could not ") + action + " the desktop's secret store: " + message;
 }
 
+/// The error's message, or what it means in plain words where D-Bus says it
+/// in its own: no program owns the Secret Service's name on the bus.
+std::string error_message(const glib::GErrorSlot& error) {
+    if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND)) {
+        return "it is not running";
+    }
+    return error.message();
+}
+
 std::string failure(const char* action, const glib::GErrorSlot& error, std::string_view token = {}) {
-    return failure_text(action, error.message(), token);
+    return failure_text(action, error_message(error), token);
 }
 
 // secret_password_free overwrites the secret before freeing it.
@@ -89,7 +100,7 @@ std::expected<void, std::string> create_first_account_item(const std::string& ur
     glib::GErrorSlot error;
     auto service = glib::GObjectPtr<SecretService>::adopt(
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
-    if (!service) return std::unexpected(error.message());
+    if (!service) return std::unexpected(error_message(error));
 
     GVariantBuilder attributes;
     g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
@@ -109,7 +120,7 @@ std::expected<void, std::string> create_first_account_item(const std::string& ur
         service.get(), default_collection.c_str(), properties.get(), value, SECRET_ITEM_CREATE_NONE, nullptr,
         error.out()));
     if (path) return {};
-    if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) return std::unexpected(error.message());
+    if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) return std::unexpected(error_message(error));
 
     // A keyring without a default collection yet: make it, as the store call would.
     glib::GErrorSlot creating;

@@ -216,9 +216,8 @@ TEST_F(TokenStoreWithoutSecretService, EveryOperationFailsWithAClearTextAndWrite
     };
     for (const auto& [start, error] : errors) {
         SCOPED_TRACE(error);
-        EXPECT_EQ(error.rfind(start, 0), 0u);
-        EXPECT_GT(error.size(), std::string_view(start).size()) << "the reason is given";
-        EXPECT_EQ(error.find(token), std::string::npos);
+        // In plain words, not D-Bus's "not provided by any .service files".
+        EXPECT_EQ(error, std::string(start) + "it is not running");
     }
 
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("HOME"))) {
