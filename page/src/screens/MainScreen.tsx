@@ -7,6 +7,7 @@ import type { ShownList } from "../state/shownList";
 import { FailureHint } from "./FailureHint";
 import { KeptListLine } from "./KeptListLine";
 import { useScreenShortcuts } from "./keyboardScreen";
+import { SearchField } from "./SearchField";
 import { TopBar, type TopBarProps } from "./TopBar";
 
 /** The list, one account's or all accounts', and what the screen around it needs. */
@@ -41,13 +42,11 @@ export function MainScreen(props: MainScreenProps) {
     <div class="shell">
       <TopBar {...props} />
       <div class="toolbar">
-        <input
-          ref={searchField}
-          class="search"
-          type="search"
-          placeholder="Search…"
+        <SearchField
+          inputRef={searchField}
           value={props.searchText}
-          onInput={(event) => props.onSearchInput(event.currentTarget.value)}
+          onInput={props.onSearchInput}
+          searchedPeers={props.searchedPeers}
         />
         <div class="fold-actions">
           <button type="button" class="linkish" onClick={props.onExpandAll}>
