@@ -71,6 +71,11 @@ export function watchNotification(changes: readonly WatchChange[]): WatchNotific
   return { summary: `${changes.length} watched peers changed`, body: notificationBody(changes.map(watchChangeText)) };
 }
 
+/** A notification's summary, with " · ACCOUNT" when an account's name is given: from two accounts on. */
+export function accountSummary(summary: string, accountName: string | null): string {
+  return accountName === null ? summary : `${summary} · ${accountName}`;
+}
+
 /** The lines of a notification's body: at most `NOTIFICATION_LINES_MAX`, then "and N more". */
 export function notificationBody(lines: readonly string[]): string {
   const shown = lines.slice(0, NOTIFICATION_LINES_MAX);

@@ -66,4 +66,20 @@ describe("useAccountFeeds", () => {
     await act(async () => clock.advance(1));
     expect(urls()).toHaveLength(6);
   });
+
+  it("records each applied answer's own text at the clock's time, and nothing for a failed refresh", async () => {
+    vi.mocked(getServerName).mockResolvedValue("Mesh");
+    const clock = createManualClock(Date.UTC(2026, 4, 9, 10, 0));
+    const history = { record: vi.fn(() => Promise.resolve(null)), forget: vi.fn() };
+    const onApplied = vi.fn();
+    const { result } = renderHook(() => useAccountFeeds({ keptList, isLive: () => true, onApplied, clock, history }));
+    act(() => result.current.open(account));
+    const text = ' [{"id":"a","name":"a","connected":true,"groups":[]}] ';
+    fetchPeers.mockReset().mockResolvedValueOnce(text).mockRejectedValueOnce(new Error("timed out"));
+    await act(() => result.current.refresh(account));
+    clock.set(Date.UTC(2026, 4, 9, 10, 1));
+    await act(() => result.current.refresh(account));
+    expect(history.record.mock.calls).toEqual([[account, Date.UTC(2026, 4, 9, 10, 0), text]]);
+    expect(onApplied.mock.calls.map((call) => call[3])).toEqual([Date.UTC(2026, 4, 9, 10, 0)]);
+  });
 });

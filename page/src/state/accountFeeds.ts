@@ -12,6 +12,7 @@ import type { Peer } from "../model/types";
 import { refreshProblemOf } from "../model/refreshHealth";
 import { errorText, failureKindOf, invokeForText } from "../native/bridge";
 import { getServerName } from "../native/commands";
+import type { HistoryStore } from "../native/history";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
 import type { useKeptList } from "./keptList";
 import { runInSlices } from "./slices";
@@ -28,8 +29,10 @@ export interface AccountFeedsOptions {
   keptList: KeptListHook;
   /** Whether the account (that very sign-in) is still signed in. */
   isLive(account: Account): boolean;
-  /** An answer was applied to the account's feed. */
-  onApplied(account: Account, peers: readonly Peer[], serverName: string): void;
+  /** An answer was applied to the account's feed; `at` is when, on the clock. */
+  onApplied(account: Account, peers: readonly Peer[], serverName: string, at: number): void;
+  /** Where each applied answer is recorded; none by default. */
+  history?: HistoryStore;
   /** What to make ready for the account's new list before it is shown, run in slices. */
   prepare?(account: Account, peers: readonly Peer[]): Steps<void>;
   /** What dates the answers and runs the timers; the real clock by default. */
@@ -101,8 +104,9 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           problem: null,
           failedInRow: 0,
         }));
-        latest.current.onApplied(account, peers, name);
+        latest.current.onApplied(account, peers, name, lastRefreshedAt.getTime());
         keptList.applied(account, text);
+        void latest.current.history?.record(account, lastRefreshedAt.getTime(), text);
       }
     } catch (failure) {
       if (applies()) {
