@@ -3,7 +3,7 @@
 // threads it had, and the page with the timers it had.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, mkdtempSync } from "node:fs";
+import { readdirSync, readFileSync, readlinkSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { Driver } from "./lib/webdriver.mjs";
@@ -12,7 +12,27 @@ import { signIn } from "./lib/page.mjs";
 import { startMockApi } from "./lib/mock_api.mjs";
 
 const TOKEN = "vmp_day";
-const fds = (pid) => readdirSync(`/proc/${pid}/fd`).length;
+/**
+ * Descriptors open for good: the fewest of a few readings, past a save or a
+ * request just under way. The files of /proc and /sys that WebKit's memory
+ * monitor opens once, when it first looks, are not counted.
+ */
+async function fds(pid) {
+  const counted = () =>
+    readdirSync(`/proc/${pid}/fd`).filter((fd) => {
+      try {
+        return !/^\/(proc|sys)\//.test(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    }).length;
+  const counts = [];
+  for (let i = 0; i < 5; i++) {
+    counts.push(counted());
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  return Math.min(...counts);
+}
 const threads = (pid) => Number(/^Threads:\s+(\d+)$/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
 
 /** Runs `count` refreshes, each by the clock moved on 30 s and ended when its answer is applied. */
@@ -56,9 +76,9 @@ describe("a day in the tray, in short", () => {
         };`);
       const nativePid = windowPid(await waitForWindow("^127\\.0\\.0\\.1$"));
       await refreshes(app, 100);
-      const early = { fds: fds(nativePid), threads: threads(nativePid), timers: await app.execute("return window.__velmoraClock.pendingTimers()") };
+      const early = { fds: await fds(nativePid), threads: threads(nativePid), timers: await app.execute("return window.__velmoraClock.pendingTimers()") };
       for (let done = 100; done < 400; done += 50) await refreshes(app, 50);
-      const late = { fds: fds(nativePid), threads: threads(nativePid), timers: await app.execute("return window.__velmoraClock.pendingTimers()") };
+      const late = { fds: await fds(nativePid), threads: threads(nativePid), timers: await app.execute("return window.__velmoraClock.pendingTimers()") };
       assert.ok(late.fds <= early.fds + 2, `descriptors ${early.fds} → ${late.fds}`);
       assert.ok(late.threads <= early.threads + 1, `threads ${early.threads} → ${late.threads}`);
       assert.equal(late.timers, early.timers, "the page's timers");
