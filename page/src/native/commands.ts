@@ -55,6 +55,10 @@ export type Commands = {
   /** `at` is the page clock's time in milliseconds as decimal text, `peers` the JSON text of a "fetch_peers" answer. */
   record_history: { args: AccountArgs & { at: string; peers: string }; result: unknown };
   delete_history: { args: AccountArgs; result: null };
+  /** `peer` is the peer's id, `from` and `to` milliseconds as decimal text (see historyQueries.ts). */
+  peer_history: { args: AccountArgs & { peer: string; from: string; to: string }; result: unknown };
+  /** `before` is milliseconds as decimal text or "" for now, `limit` decimal text, `name` a part of a name or "". */
+  history_events: { args: AccountArgs & { before: string; limit: string; name: string }; result: unknown };
   show_notification: { args: { summary: string; body: string }; result: null };
   "store:load": { args: { path: string }; result: number };
   /** The value (null when absent) and whether the key is present. */
