@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include "glib/glib_handle.hpp"
@@ -69,11 +71,42 @@ std::expected<std::optional<std::vector<std::string>>, std::string> terminal_com
     return command;
 }
 
+std::optional<std::string> ssh_user_problem(std::string_view user) {
+    if (user.empty()) return "The SSH user is empty";
+    if (user.size() > 32) return "The SSH user is longer than 32 characters";
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!lower(user.front()) && user.front() != '_')
+        return "The SSH user must start with a lower-case letter or '_'";
+    for (char c : user) {
+        if (!lower(c) && !digit(c) && c != '_' && c != '.' && c != '-')
+            return "The SSH user may hold only lower-case letters, digits, '_', '.' and '-'";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ssh_port_problem(std::string_view port) {
+    const bool digits = !port.empty() && std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+    // Five digits at most, and no leading zero: ssh would read "022" as 22, the user meant something else.
+    if (!digits || port.size() > 5 || port.front() == '0') return "The SSH port must be a number from 1 to 65535";
+    if (std::stoi(std::string(port)) > 65535) return "The SSH port must be a number from 1 to 65535";
+    return std::nullopt;
+}
+
 std::expected<std::vector<std::string>, std::string> ssh_in_terminal(std::vector<std::string> terminal,
-                                                                     std::string_view host) {
+                                                                     std::string_view host, std::string_view user,
+                                                                     std::string_view port) {
     if (auto problem = host_problem(host)) return std::unexpected(*problem);
+    if (!user.empty())
+        if (auto problem = ssh_user_problem(user)) return std::unexpected(*problem);
+    if (!port.empty())
+        if (auto problem = ssh_port_problem(port)) return std::unexpected(*problem);
     terminal.emplace_back("ssh");
-    terminal.emplace_back(host);
+    if (!port.empty()) {
+        terminal.emplace_back("-p");
+        terminal.emplace_back(port);
+    }
+    terminal.emplace_back(user.empty() ? std::string(host) : std::string(user) + "@" + std::string(host));
     return terminal;
 }
 

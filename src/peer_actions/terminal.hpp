@@ -29,9 +29,21 @@ ProgramLookup path_lookup(platform::EnvironmentLookup environment);
 std::expected<std::optional<std::vector<std::string>>, std::string> terminal_command(
     const platform::EnvironmentLookup& environment, const ProgramLookup& find_program);
 
-/// `terminal` followed by "ssh" and `host`, once `host` passes host_problem.
+/// Why `user` may not go to ssh as the login name: it must match
+/// `[a-z_][a-z0-9_.-]*` and be at most 32 characters. Nullopt when it may.
+std::optional<std::string> ssh_user_problem(std::string_view user);
+
+/// Why `port` may not go to ssh as the port: it must be a decimal number
+/// from 1 to 65535, without a sign or leading zeros. Nullopt when it may.
+std::optional<std::string> ssh_port_problem(std::string_view port);
+
+/// `terminal` followed by "ssh", then "-p" and `port` where it is not empty,
+/// then `user`@`host`, or `host` alone where `user` is empty; once `host`
+/// passes host_problem and the user and port their checks.
 std::expected<std::vector<std::string>, std::string> ssh_in_terminal(std::vector<std::string> terminal,
-                                                                     std::string_view host);
+                                                                     std::string_view host,
+                                                                     std::string_view user = {},
+                                                                     std::string_view port = {});
 
 /// Starts `argv` as a process of its own (no shell), detached; the error says
 /// why it could not start.

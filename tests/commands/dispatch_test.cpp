@@ -418,6 +418,22 @@ TEST_F(Dispatch, PeerActionsRefuseAHostileHostWhateverThePageChecked) {
     }
 }
 
+TEST_F(Dispatch, TheSshCommandChecksTheUserAndPortAgainBeforeLookingForATerminal) {
+    const std::pair<nlohmann::json, std::string> cases[] = {
+        {{{"host", "web-1"}, {"user", "-oProxyCommand=x"}, {"port", ""}},
+         "The SSH user must start with a lower-case letter or '_'"},
+        {{{"host", "web-1"}, {"user", "admin"}, {"port", "-p1"}}, "The SSH port must be a number from 1 to 65535"},
+        {{{"host", "web-1"}, {"port", "70000"}}, "The SSH port must be a number from 1 to 65535"},
+        {{{"host", "web-1"}, {"user", 22}}, "command open_ssh_in_terminal: argument `user` must be a string, not a number"},
+    };
+    for (const auto& [args, rejection] : cases) {
+        SCOPED_TRACE(args.dump());
+        auto answer = call(shell::command_table(), "open_ssh_in_terminal", args);
+        ASSERT_TRUE(answer && !answer->has_value());
+        EXPECT_EQ(answer->error(), rejection);
+    }
+}
+
 // find_terminal answers null for no terminal, and rejects for a refused
 // $TERMINAL, so that the page leaves the action open and opening it says why.
 TEST_F(Dispatch, TheTerminalCommandsTellNoTerminalFromARefusedTerminalVariable) {

@@ -58,6 +58,50 @@ TEST(PeerHost, OnlyPlainNamesAndIpv4AddressesPass) {
     }
 }
 
+TEST(Terminal, TheSshArgumentsCarryTheNotesUserAndPortEachAsOneArgument) {
+    using Argv = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::string user;
+        std::string port;
+        Argv argv;  // empty: refused with `error`
+        std::string error;
+    } cases[] = {
+        {"neither", "", "", {"term", "-e", "ssh", "web-1"}, ""},
+        {"both", "admin", "2222", {"term", "-e", "ssh", "-p", "2222", "admin@web-1"}, ""},
+        {"the user alone", "_deploy.bot-2", "", {"term", "-e", "ssh", "_deploy.bot-2@web-1"}, ""},
+        {"the port alone", "", "65535", {"term", "-e", "ssh", "-p", "65535", "web-1"}, ""},
+        {"port 1", "", "1", {"term", "-e", "ssh", "-p", "1", "web-1"}, ""},
+        {"32 characters", std::string(32, 'a'), "", {"term", "-e", "ssh", std::string(32, 'a') + "@web-1"}, ""},
+        {"33 characters", std::string(33, 'a'), "", {}, "The SSH user is longer than 32 characters"},
+        {"an option for a user", "-oProxyCommand=x", "", {}, "The SSH user must start with a lower-case letter or '_'"},
+        {"a digit first", "1admin", "", {}, "The SSH user must start with a lower-case letter or '_'"},
+        {"upper case", "Admin", "", {}, "The SSH user must start with a lower-case letter or '_'"},
+        {"a space", "ad min", "", {}, "The SSH user may hold only lower-case letters, digits, '_', '.' and '-'"},
+        {"a second '@'", "a@evil", "", {}, "The SSH user may hold only lower-case letters, digits, '_', '.' and '-'"},
+        {"a line break", "ad\nmin", "", {}, "The SSH user may hold only lower-case letters, digits, '_', '.' and '-'"},
+        {"port 0", "", "0", {}, "The SSH port must be a number from 1 to 65535"},
+        {"port 65536", "", "65536", {}, "The SSH port must be a number from 1 to 65535"},
+        {"a leading zero", "", "022", {}, "The SSH port must be a number from 1 to 65535"},
+        {"a sign", "", "+22", {}, "The SSH port must be a number from 1 to 65535"},
+        {"an option for a port", "", "-oProxyCommand=x", {}, "The SSH port must be a number from 1 to 65535"},
+        {"many digits", "", "00000000022", {}, "The SSH port must be a number from 1 to 65535"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto argv = peer_actions::ssh_in_terminal({"term", "-e"}, "web-1", row.user, row.port);
+        if (row.argv.empty()) {
+            ASSERT_FALSE(argv.has_value());
+            EXPECT_EQ(argv.error(), row.error);
+        } else {
+            ASSERT_TRUE(argv.has_value()) << argv.error();
+            EXPECT_EQ(*argv, row.argv);
+        }
+    }
+    // The host is checked first, whatever the user and port.
+    EXPECT_EQ(peer_actions::ssh_in_terminal({"term"}, "-x", "admin", "22").error(), "The peer's DNS name starts with '-'");
+}
+
 /// A folder on PATH with stand-in programs that write their arguments, one a
 /// line, to "<name>.argv" beside them.
 class StandInPrograms {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "desktop_notifications/desktop_notifications.hpp"
+#include "file_export/export_file.hpp"
 #include "framework/settings/settings_store_location.hpp"
 #include "identity/app_identity.hpp"
 #include "kept_list/kept_list.hpp"
@@ -29,6 +30,8 @@ constexpr std::array<std::string_view, 5> tray_summary{"connected", "total", "fa
 constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
+constexpr std::array<std::string_view, 3> host_user_port{"host", "user?", "port?"};
+constexpr std::array<std::string_view, 2> name_and_text{"suggestedName", "text"};
 constexpr std::array<std::string_view, 0> no_arguments{};
 constexpr std::array<std::string_view, 1> settings_file{"settingsFile"};
 
@@ -200,8 +203,16 @@ void find_terminal_body(const CommandServices& services, std::vector<std::string
 
 void open_ssh_in_terminal_body(const CommandServices& services, std::vector<std::string> arguments,
                                framework::Reply& reply) {
-    // The host first: a hostile one is refused whether or not a terminal is there.
+    // The host, user and port first: a hostile one is refused whether or not a terminal is there.
     if (auto problem = peer_actions::host_problem(arguments[0])) {
+        reply.reject(*problem);
+        return;
+    }
+    if (auto problem = arguments[1].empty() ? std::nullopt : peer_actions::ssh_user_problem(arguments[1])) {
+        reply.reject(*problem);
+        return;
+    }
+    if (auto problem = arguments[2].empty() ? std::nullopt : peer_actions::ssh_port_problem(arguments[2])) {
         reply.reject(*problem);
         return;
     }
@@ -215,7 +226,7 @@ void open_ssh_in_terminal_body(const CommandServices& services, std::vector<std:
         reply.reject("No terminal found");
         return;
     }
-    auto argv = peer_actions::ssh_in_terminal(std::move(**terminal), arguments[0]);
+    auto argv = peer_actions::ssh_in_terminal(std::move(**terminal), arguments[0], arguments[1], arguments[2]);
     if (!argv) {
         reply.reject(argv.error());
         return;
@@ -258,6 +269,29 @@ void app_about_body(const CommandServices& services, std::vector<std::string> ar
     reply.resolve(about.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// An export of the shown peers: the page has written the text; here the user
+// chooses the file, in a dialog that the page's call waits on, and it is
+// written once chosen. Answers the path written, or null when cancelled.
+void export_to_file_body(const CommandServices& services, std::vector<std::string> arguments, framework::Reply& reply) {
+    auto offer = file_export::save_offer(arguments[0], services.environment);
+    if (!offer) {
+        reply.reject(offer.error());
+        return;
+    }
+    services.choose_save_path(std::move(*offer), [reply = std::move(reply), text = std::move(arguments[1]),
+                                                  environment = services.environment](auto chosen) mutable {
+        if (!chosen) {
+            reply.reject(chosen.error());
+        } else if (!*chosen) {
+            reply.resolve("null");
+        } else if (auto written = file_export::write_export(**chosen, text, environment); !written) {
+            reply.reject(written.error());
+        } else {
+            reply.resolve(json_string((*chosen)->string()));
+        }
+    });
+}
+
 constexpr std::array commands{
     // Management: the account's peer list from its API, the server's name
     // from the URL alone, and why a URL cannot be reached.
@@ -289,10 +323,12 @@ constexpr std::array commands{
     Command{"show_notification", summary_and_body, show_notification_body, Lane::notifications},
     // Peer actions: ssh to a peer in a terminal, or open its address in the browser.
     Command{"find_terminal", no_arguments, find_terminal_body},
-    Command{"open_ssh_in_terminal", host_only, open_ssh_in_terminal_body},
+    Command{"open_ssh_in_terminal", host_user_port, open_ssh_in_terminal_body},
     Command{"open_in_browser", host_only, open_in_browser_body},
     // Appearance: whether the desktop asks for a light or a dark window.
     Command{"desktop_color_scheme", no_arguments, desktop_color_scheme_body},
+    // Export: the shown peers' text to a file the user chooses.
+    Command{"export_to_file", name_and_text, export_to_file_body},
     // About: the version, the licence, the home page and where the files are.
     Command{"app_about", settings_file, app_about_body},
 };
@@ -329,8 +365,15 @@ std::expected<std::vector<std::string>, std::string> take_arguments(const Comman
     std::vector<std::string> texts;
     texts.reserve(command.arguments.size());
     for (std::string_view name : command.arguments) {
+        // A name ending in '?' is an optional argument: missing, it is "".
+        const bool optional = name.ends_with('?');
+        if (optional) name.remove_suffix(1);
         const std::string prefix = "command " + std::string(command.name) + ": argument `" + std::string(name) + "` ";
         auto value = args.is_object() ? args.find(name) : args.end();
+        if (value == args.end() && optional) {
+            texts.emplace_back();
+            continue;
+        }
         if (value == args.end()) return std::unexpected(prefix + "is missing");
         if (!value->is_string())
             return std::unexpected(prefix + "must be a string, not " + std::string(json_type_name(*value)));

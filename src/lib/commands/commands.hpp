@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_export/export_file.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/runtime.hpp"
 #include "lib/quick_menu/tray_health.hpp"
@@ -51,6 +52,16 @@ struct CommandServices {
     std::function<void(framework::Reply reply)> desktop_color_scheme = [](framework::Reply reply) {
         reply.reject("The desktop's colour scheme is not available");
     };
+    /// Asks the user where to save an export, starting from `offer`, and
+    /// returns at once; `chosen` runs once with the file, none when the user
+    /// cancelled, or why nothing could be asked. Off the main thread: it
+    /// writes the file.
+    std::function<void(
+        file_export::SaveOffer offer,
+        std::move_only_function<void(std::expected<std::optional<std::filesystem::path>, std::string>)> chosen)>
+        choose_save_path = [](file_export::SaveOffer, auto chosen) {
+            chosen(std::unexpected(std::string("Saving files is not available")));
+        };
     /// The environment the terminal and the kept lists' folder are looked up in.
     platform::EnvironmentLookup environment = platform::process_environment;
 };
@@ -75,6 +86,7 @@ enum class Lane {
 
 struct Command {
     std::string_view name;
+    /// The arguments' names, in order; a name ending in '?' may be left out.
     std::span<const std::string_view> arguments;
     CommandBody body;
     Lane lane = Lane::shared;
@@ -84,8 +96,8 @@ struct Command {
 std::span<const Command> command_table();
 
 /// The texts of `command`'s arguments, in order, moved out of `args`, or the
-/// rejection text that names the argument, the command and the reason. Other
-/// keys are ignored.
+/// rejection text that names the argument, the command and the reason. An
+/// optional argument left out is "". Other keys are ignored.
 std::expected<std::vector<std::string>, std::string> take_arguments(const Command& command, nlohmann::json args);
 
 /// Compares the name byte for byte with the table. On a match, moves the
