@@ -11,6 +11,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./accessibility.test.mjs",
   "./chaos.test.mjs",
   "./connected_only.test.mjs",
+  "./search_filters.test.mjs",
   "./watch.test.mjs",
   "./kept_list.test.mjs",
   "./accounts.test.mjs",
@@ -24,6 +25,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./failure_hint.test.mjs",
   "./hidden.test.mjs",
   "./day.test.mjs",
+  "./desktop_services.test.mjs",
   "./sleep.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
