@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { accountMenu } from "../testing/accountMenu";
 import { press } from "../testing/interaction";
-import { type AccountMenuModel, AccountTitle, unreachableText } from "./AccountMenu";
+import { type AccountMenuModel, AccountTitle, type MenuNotices, unreachableText } from "./AccountMenu";
 
 vi.mock("../native/about", () => ({
   loadAbout: () =>
@@ -200,4 +200,51 @@ it("tells since when an account is unreachable as a time of day", () => {
   const since = new Date(2024, 4, 6, 10, 42, 31);
   const clock = since.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
   expect(unreachableText(since)).toBe(`unreachable since ${clock}`);
+});
+
+describe("the account's notifications", () => {
+  const notices = (overrides: Partial<MenuNotices> = {}): MenuNotices => ({
+    joinLeave: false,
+    notifyAfter: 0,
+    onJoinLeave: vi.fn(),
+    onNotifyAfter: vi.fn(),
+    ...overrides,
+  });
+  const open = (menu: AccountMenuModel) => {
+    render(<AccountTitle title="mesh.example.com" menu={menu} />);
+    fireEvent.click(screen.getByRole("button"));
+  };
+
+  it("are offered only where the menu is given them", () => {
+    open(accountMenu());
+    expect(screen.queryByRole("menuitemcheckbox")).toBeNull();
+    expect(screen.queryByRole("group", { name: "Notify after" })).toBeNull();
+  });
+
+  it.each([
+    { joinLeave: false, notifyAfter: 0, checked: "At once" },
+    { joinLeave: true, notifyAfter: 15, checked: "15 minutes" },
+  ] as const)("show join or leave $joinLeave and $checked checked", ({ joinLeave, notifyAfter, checked }) => {
+    open(accountMenu({ notices: notices({ joinLeave, notifyAfter }) }));
+    const item = screen.getByRole("menuitemcheckbox", { name: "Notify when peers join or leave" });
+    expect(item.getAttribute("aria-checked")).toBe(String(joinLeave));
+    const group = screen.getByRole("group", { name: "Notify after" });
+    const radios = [...group.querySelectorAll("[role=menuitemradio]")];
+    expect(radios.map((radio) => [radio.textContent, radio.getAttribute("aria-checked")])).toEqual(
+      ["At once", "2 minutes", "5 minutes", "15 minutes"].map((label) => [label, String(label === checked)]),
+    );
+  });
+
+  it.each([
+    { item: "Notify when peers join or leave", given: { joinLeave: true }, called: "onJoinLeave", args: [false] },
+    { item: "Notify when peers join or leave", given: {}, called: "onJoinLeave", args: [true] },
+    { item: "5 minutes", given: {}, called: "onNotifyAfter", args: [5] },
+  ] as const)("choosing $item calls $called with $args and closes", ({ item, given, called, args }) => {
+    const chosen = notices(given);
+    open(accountMenu({ notices: chosen }));
+    const target = screen.getAllByRole(/^menuitem/).find((candidate) => candidate.textContent === item)!;
+    fireEvent.click(target, { detail: 0 });
+    expect(chosen[called]).toHaveBeenCalledWith(...args);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
 });

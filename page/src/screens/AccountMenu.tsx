@@ -1,6 +1,6 @@
 // The top bar's title as the button of the account menu: the accounts, "Add
-// account…", from two accounts on "All accounts" and "Rename…", and the
-// appearance.
+// account…", from two accounts on "All accounts" and "Rename…", the shown
+// account's notifications, and the appearance.
 
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
@@ -12,6 +12,7 @@ import { loadAbout } from "../native/about";
 import { PRODUCT_NAME } from "../native/identity";
 import { AboutDialog } from "./AboutDialog";
 import type { Appearance } from "../native/settings";
+import type { NotifyAfter } from "../model/watch";
 
 export interface MenuAccount {
   id: string;
@@ -35,7 +36,26 @@ export interface AccountMenuModel {
   currentName: string | null;
   appearance: Appearance;
   onAppearance(appearance: Appearance): void;
+  /** What the account shown asks to be notified of; absent where no one account is shown. */
+  notices?: MenuNotices;
 }
+
+export interface MenuNotices {
+  joinLeave: boolean;
+  notifyAfter: NotifyAfter;
+  onJoinLeave(on: boolean): void;
+  onNotifyAfter(minutes: NotifyAfter): void;
+}
+
+export const JOIN_LEAVE_LABEL = "Notify when peers join or leave";
+
+/** The "Notify after" menu's items, in order. */
+export const NOTIFY_AFTER_ITEMS: readonly { minutes: NotifyAfter; label: string }[] = [
+  { minutes: 0, label: "At once" },
+  { minutes: 2, label: "2 minutes" },
+  { minutes: 5, label: "5 minutes" },
+  { minutes: 15, label: "15 minutes" },
+];
 
 /** The appearance menu's items, in order. */
 export const APPEARANCES: readonly { appearance: Appearance; label: string }[] = [
@@ -210,6 +230,7 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename, onAbout 
           Rename…
         </button>
       )}
+      {menu.notices && <NoticeItems notices={menu.notices} onChoose={onChoose} />}
       <div class="copy-menu-separator" role="separator" />
       <div role="group" aria-labelledby="appearance-heading">
         <div id="appearance-heading" class="menu-heading">
@@ -233,6 +254,41 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename, onAbout 
         About {PRODUCT_NAME}
       </button>
     </div>
+  );
+}
+
+/** The account's own notifications: peers joining or leaving, and how long a watched peer's disconnect lasts first. */
+function NoticeItems({ notices, onChoose }: { notices: MenuNotices; onChoose(action: () => void): void }) {
+  return (
+    <>
+      <div class="copy-menu-separator" role="separator" />
+      <button
+        type="button"
+        role="menuitemcheckbox"
+        aria-checked={notices.joinLeave}
+        data-join-leave=""
+        onClick={() => onChoose(() => notices.onJoinLeave(!notices.joinLeave))}
+      >
+        {JOIN_LEAVE_LABEL}
+      </button>
+      <div role="group" aria-labelledby="notify-after-heading">
+        <div id="notify-after-heading" class="menu-heading">
+          Notify after
+        </div>
+        {NOTIFY_AFTER_ITEMS.map(({ minutes, label }) => (
+          <button
+            key={minutes}
+            type="button"
+            role="menuitemradio"
+            aria-checked={notices.notifyAfter === minutes}
+            data-notify-after={minutes}
+            onClick={() => onChoose(() => notices.onNotifyAfter(minutes))}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+    </>
   );
 }
 
