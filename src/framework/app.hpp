@@ -14,6 +14,7 @@
 #include "framework/core/facility.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/runtime.hpp"
+#include "framework/save_dialog.hpp"
 #include "manifest/app_manifest.hpp"
 
 namespace framework {
@@ -136,6 +137,10 @@ public:
     /// its detail on the page's window. False, sending nothing, when
     /// `json_detail` is no JSON: it is written into a script.
     virtual bool post_to_page(std::string_view json_detail) = 0;
+    /// Asks the user for a file to save to, in the desktop's save dialog over
+    /// this window; returns at once, and `answer` runs once, on the main
+    /// thread, when the dialog is answered.
+    virtual void choose_save_path(SaveDialogRequest request, SaveDialogAnswer answer) = 0;
 };
 
 }  // namespace framework

@@ -237,6 +237,10 @@ bool WebWindow::post_to_page(std::string_view json_detail) {
     return true;
 }
 
+void WebWindow::choose_save_path(SaveDialogRequest request, SaveDialogAnswer answer) {
+    show_save_dialog(GTK_WINDOW(m_window), std::move(request), std::move(answer));
+}
+
 bool WebWindow::run_event_hooks(WindowEventKind kind) {
     return m_on_event(*this, kind);
 }

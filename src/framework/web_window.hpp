@@ -14,6 +14,13 @@
 
 namespace framework {
 
+/// Main thread: shows the desktop's save dialog (GtkFileChooserNative, which
+/// goes through the file chooser portal where GTK uses it), modal and
+/// transient for `parent`, and returns at once: no nested main loop.
+/// `answer` runs once, on the main thread, from the dialog's response; the
+/// dialog asks before a file is written over.
+void show_save_dialog(GtkWindow* parent, SaveDialogRequest request, SaveDialogAnswer answer);
+
 class WebWindow final : public Window {
 public:
     struct Setup {
@@ -39,6 +46,7 @@ public:
     bool focus() override;
     bool set_title(std::string_view title) override;
     bool post_to_page(std::string_view json_detail) override;
+    void choose_save_path(SaveDialogRequest request, SaveDialogAnswer answer) override;
 
     WebKitWebView* view() const { return m_view; }
 

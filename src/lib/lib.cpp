@@ -23,6 +23,7 @@
 #include "identity/app_identity.hpp"
 #include "lib/commands/commands.hpp"
 #include "lib/desktop_appearance.hpp"
+#include "lib/save_dialogs.hpp"
 #include "lib/tray_menu_controller.hpp"
 #include "lib/wake_notice.hpp"
 #include "manifest/app_manifest.hpp"
@@ -106,7 +107,7 @@ bool take_started_at_login() {
     return at_login;
 }
 
-[[noreturn]] void start(framework::BuildOptions options) {
+[[noreturn]] void start(framework::BuildOptions options, std::optional<std::filesystem::path> save_dialog_answer) {
     // Before the threads start.
     const bool started_at_login = take_started_at_login();
     mallopt(M_ARENA_MAX, arena_count);
@@ -132,6 +133,7 @@ bool take_started_at_login() {
     // The facility lives as long as the application, which lives until the process ends.
     TrayMenuController tray_menu(*clipboard, notifications, notification_worker, std::move(autostart_file));
     DesktopAppearance appearance;
+    SaveDialogs save_dialogs(std::move(save_dialog_answer));
     WakeNotice wake_notice;
 
     framework::AppBuilder builder;
@@ -140,8 +142,9 @@ bool take_started_at_login() {
         .command_handler([&services](framework::Invocation& invocation, framework::Runtime& runtime) {
             return dispatch_command(command_table(), *services, runtime, invocation);
         })
-        .setup([&tray_menu, &appearance, &wake_notice](framework::AppHandle& app) {
+        .setup([&tray_menu, &appearance, &wake_notice, &save_dialogs](framework::AppHandle& app) {
             appearance.attach(app);
+            save_dialogs.attach(app);
             wake_notice.attach(app);
             return setup_tray(app, tray_menu);
         })
@@ -173,7 +176,10 @@ bool take_started_at_login() {
         .show_tray_health = [&tray_menu](quick_menu::TrayHealth health) { tray_menu.post_health(std::move(health)); },
         .notifications = &notifications,
         .open_uri = open_uri_on_main_thread,
-        .desktop_color_scheme = [&appearance](framework::Reply reply) { appearance.answer(std::move(reply)); }});
+        .desktop_color_scheme = [&appearance](framework::Reply reply) { appearance.answer(std::move(reply)); },
+        .choose_save_path = [&save_dialogs](file_export::SaveOffer offer, SaveChosen chosen) {
+            save_dialogs.choose(std::move(offer), std::move(chosen));
+        }});
     // run() never returns, so everything above lives until the process ends.
     (*app)->run();
 }
@@ -181,11 +187,11 @@ bool take_started_at_login() {
 }  // namespace
 
 void run() {
-    start({});
+    start({}, std::nullopt);
 }
 
-void run_for_automation() {
-    start({.automation_allowed = true});
+void run_for_automation(std::optional<std::filesystem::path> save_dialog_answer) {
+    start({.automation_allowed = true}, std::move(save_dialog_answer));
 }
 
 }  // namespace shell

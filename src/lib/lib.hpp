@@ -1,6 +1,8 @@
 #pragma once
 // The desktop shell: starts the application and keeps its tray and window rules.
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "framework/app.hpp"
@@ -15,7 +17,9 @@ inline constexpr std::string_view main_window_label = "main";
 [[noreturn]] void run();
 
 /// The same application, with WebKit automation allowed (test builds only).
-[[noreturn]] void run_for_automation();
+/// `save_dialog_answer`, where given, answers every save dialog without
+/// showing one, so that the tests can drive an export.
+[[noreturn]] void run_for_automation(std::optional<std::filesystem::path> save_dialog_answer);
 
 class TrayMenuController;
 

@@ -354,6 +354,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
                          "show_notification",                                                         // notifications
                          "find_terminal", "open_ssh_in_terminal", "open_in_browser",                  // peer actions
                          "desktop_color_scheme",                                                      // appearance
+                         "export_to_file",                                                            // export
                          "app_about",                                                                 // about
                      }));
 }

@@ -2,6 +2,7 @@
 // The command table behind the bridge and the dispatch into it.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -24,6 +25,10 @@ class DesktopNotifications;
 }
 
 namespace shell {
+
+/// The file chosen to save to, none when the user cancelled, or why nothing could be asked.
+using SaveChoice = std::expected<std::optional<std::filesystem::path>, std::string>;
+using SaveChosen = std::move_only_function<void(SaveChoice choice)>;
 
 /// What command bodies reach beyond their arguments; lives as long as the process.
 struct CommandServices {
@@ -56,10 +61,8 @@ struct CommandServices {
     /// returns at once; `chosen` runs once with the file, none when the user
     /// cancelled, or why nothing could be asked. Off the main thread: it
     /// writes the file.
-    std::function<void(
-        file_export::SaveOffer offer,
-        std::move_only_function<void(std::expected<std::optional<std::filesystem::path>, std::string>)> chosen)>
-        choose_save_path = [](file_export::SaveOffer, auto chosen) {
+    std::function<void(file_export::SaveOffer offer, SaveChosen chosen)> choose_save_path =
+        [](file_export::SaveOffer, SaveChosen chosen) {
             chosen(std::unexpected(std::string("Saving files is not available")));
         };
     /// The environment the terminal and the kept lists' folder are looked up in.
