@@ -1,13 +1,16 @@
 import type { JSX } from "preact";
 import { useContext, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { type Clock, realClock } from "../model/clock";
+import { agentDetail } from "../model/outdatedAgents";
 import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
+import { NewestAgentContext } from "../state/newestAgent";
 import { TerminalFoundContext } from "../state/terminal";
 import { WatchedIdsContext } from "../state/watchContext";
 import { PEER_ACTION_KEYS } from "./listKeys";
 import { ROW_CLASS, ROW_TEXT_CLASS, rowOf } from "./listMarkup";
 import { peerActions } from "./peerActions";
+import { PeerHistoryPart, usePeerHistory } from "./PeerHistory";
 import { placePopup, type PopupAnchor, rowTextAnchor } from "./popup";
 
 /** How long the pointer rests on a row before its details appear. */
@@ -22,14 +25,20 @@ export interface DetailLine {
  * The labelled lines of a peer's details, leaving out fields that hold
  * nothing. `now` (milliseconds since the epoch) dates the last-seen time,
  * which is shown for `place` (by default the user's locale and time zone).
+ * An agent behind `newest`, its account's newest, says so.
  */
-export function detailLines(peer: Peer, now: number, place?: TimePlace): DetailLine[] {
+export function detailLines(
+  peer: Peer,
+  now: number,
+  place?: TimePlace,
+  newest: readonly number[] | null = null,
+): DetailLine[] {
   const fields: [string, string | null][] = [
     ["Host name", peer.hostname],
     ["DNS name", peer.dns_label],
     ["IPv4", peer.ip],
     ["IPv6", peer.ipv6],
-    ["Agent", peer.version],
+    ["Agent", agentDetail(peer, newest)],
     ["Last seen", peer.last_seen && readableTime(peer.last_seen, now, place)],
     ["City", peer.city_name],
     ["Country", peer.country_code],
@@ -47,8 +56,8 @@ export interface PeerDetailsProps {
 export const WATCHED_NOTE = "Watched · notified when it connects, disconnects or is gone";
 
 /**
- * The details card: the peer's full name, whether it is watched, one labelled
- * line per known field, then the peer actions with their keys (a closed one
+ * The details card: the peer's full name, whether it is watched, its history
+ * once it has been read, one labelled line per known field, then the peer actions with their keys (a closed one
  * with its reason). The card is a tooltip the pointer cannot enter, so the
  * actions are taken with the keys or from the copy menu.
  */
@@ -56,13 +65,16 @@ export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
   const card = useRef<HTMLDivElement>(null);
   const watched = useContext(WatchedIdsContext).has(peer.id);
   const terminal = useContext(TerminalFoundContext);
-  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched, terminal]);
+  const newest = useContext(NewestAgentContext)(peer);
+  const history = usePeerHistory(peer.id);
+  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched, terminal, history]);
   return (
     <div ref={card} class="peer-details" role="tooltip">
       <div class="peer-details-name">{peer.name}</div>
       {watched && <div class="peer-details-watched">{WATCHED_NOTE}</div>}
+      {history && <PeerHistoryPart history={history} />}
       <dl>
-        {detailLines(peer, now).map((line) => (
+        {detailLines(peer, now, undefined, newest).map((line) => (
           <div key={line.label}>
             <dt>{line.label}</dt>
             <dd>{line.value}</dd>
