@@ -25,6 +25,7 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./failure_hint.test.mjs",
   "./hidden.test.mjs",
   "./day.test.mjs",
+  "./desktop_services.test.mjs",
   "./sleep.test.mjs",
 ];
 for (const file of files) await import(file.startsWith(".") || file.startsWith("/") ? file : `./${file}`);
