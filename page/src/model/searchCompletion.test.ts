@@ -1,17 +1,18 @@
 import { describe, expect, it } from "vitest";
 import { group, peer } from "../testing/peers";
-import { applyCompletion, completionAt, knownValuesOf } from "./searchCompletion";
+import { applyCompletion, completionAt, knownValuesOf, type ValuesOf } from "./searchCompletion";
 
 const ci = group("g1", "CI Runners");
 const ops = group("g2", "Ops");
-const known = knownValuesOf([
+const peerLists = [
   [
     peer("a", { os: "Linux", country_code: "DE", groups: [ci, ci] }),
     peer("b", { os: "Linux", country_code: "DE", groups: [ops, ci] }),
     peer("c", { os: "Windows", city_name: "Berlin", groups: [group("g3", 'say "hi"')] }),
   ],
   [peer("d", { os: "linux", country_code: "US" })],
-]);
+];
+const known: ValuesOf = (key) => knownValuesOf(peerLists, key);
 
 /** The choices' labels (with counts) at the end of `text`, or at the "|" in it. */
 function offered(text: string): string[] | null {
@@ -54,7 +55,8 @@ describe("completionAt", () => {
   });
 
   it("offers at most eight values", () => {
-    const many = knownValuesOf([Array.from({ length: 20 }, (_, i) => peer(`p${i}`, { os: `os${i}` }))]);
+    const many: ValuesOf = (key) =>
+      knownValuesOf([Array.from({ length: 20 }, (_, i) => peer(`p${i}`, { os: `os${i}` }))], key);
     expect(completionAt("os:", 3, many)?.choices).toHaveLength(8);
   });
 });

@@ -1,7 +1,7 @@
 // What the search field offers while a filter's key or value is typed: the
 // keys, and for a key the values the account's peers carry, with counts.
 
-import { FILTER_KEYS, type FilterKey, IS_VALUES, termSpans } from "./searchFilters";
+import { FILTER_KEYS, IS_VALUES, termSpans } from "./searchFilters";
 import type { Peer } from "./types";
 
 export interface CompletionChoice {
@@ -26,29 +26,36 @@ const KEY_LETTERS_FIRST = 2;
 /** Choices shown at most: the popup is a hint, not a list to scroll. */
 export const CHOICES_AT_MOST = 8;
 
-/** Known values of the keys that have them, each with how many peers carry it. */
-export type KnownValues = Partial<Record<FilterKey, ReadonlyMap<string, number>>>;
+/** The keys whose values are offered, from what the peers carry. */
+export type ValueKey = "group" | "os" | "country" | "city";
 
-/** The groups, OS names, countries and cities of `peerLists`, each counted once per peer. */
-export function knownValuesOf(peerLists: readonly (readonly Peer[])[]): KnownValues {
-  const group = new Map<string, number>();
-  const os = new Map<string, number>();
-  const country = new Map<string, number>();
-  const city = new Map<string, number>();
-  const add = (values: Map<string, number>, value: string | null) => {
+/** How many peers carry each value of `key`: a group a peer lists twice counts once. */
+export function knownValuesOf(peerLists: readonly (readonly Peer[])[], key: ValueKey): Map<string, number> {
+  const values = new Map<string, number>();
+  const add = (value: string | null) => {
     if (value) values.set(value, (values.get(value) ?? 0) + 1);
   };
   for (const peers of peerLists) {
     for (const peer of peers) {
-      add(os, peer.os);
-      add(country, peer.country_code);
-      add(city, peer.city_name);
-      // A group the peer lists twice counts once.
-      for (const name of new Set(peer.groups.map((g) => g.name))) add(group, name);
+      if (key === "os") add(peer.os);
+      else if (key === "country") add(peer.country_code);
+      else if (key === "city") add(peer.city_name);
+      else {
+        const { groups } = peer;
+        for (let k = 0; k < groups.length; k++) {
+          const name = groups[k].name;
+          let earlier = false;
+          for (let e = 0; e < k && !earlier; e++) earlier = groups[e].name === name;
+          if (!earlier) add(name);
+        }
+      }
     }
   }
-  return { group, os, country, city };
+  return values;
 }
+
+/** The known values of a key; asked only for the key being typed. */
+export type ValuesOf = (key: ValueKey) => ReadonlyMap<string, number>;
 
 /** A value as a filter term writes it: quoted where it holds a space. */
 function written(value: string): string {
@@ -62,7 +69,7 @@ function written(value: string): string {
  * typed after it, most common first. Values with a quote in them cannot be
  * written as a term and are not offered.
  */
-export function completionAt(text: string, caret: number, known: KnownValues): Completion | null {
+export function completionAt(text: string, caret: number, valuesOf: ValuesOf): Completion | null {
   const span = termSpans(text).find((term) => term.start <= caret && caret <= term.end);
   if (!span) return null;
   const sign = text[span.start] === "-" ? "-" : "";
@@ -84,14 +91,14 @@ export function completionAt(text: string, caret: number, known: KnownValues): C
       label: value,
       text: term(value),
     }));
-  } else {
-    const values = known[span.key];
-    if (!values) return null;
-    choices = [...values]
+  } else if (span.key === "group" || span.key === "os" || span.key === "country" || span.key === "city") {
+    choices = [...valuesOf(span.key)]
       .filter(([value]) => !value.includes('"') && value.toLowerCase().includes(typed))
       .sort(([a, countA], [b, countB]) => countB - countA || (a < b ? -1 : a > b ? 1 : 0))
       .slice(0, CHOICES_AT_MOST)
       .map(([value, count]) => ({ label: value, count, text: term(value) }));
+  } else {
+    return null;
   }
   return choices.length > 0 ? { start: span.start, end: span.end, choices } : null;
 }

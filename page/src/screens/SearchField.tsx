@@ -1,7 +1,6 @@
 import type { RefObject } from "preact";
-import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
-import { lastResultOf } from "../model/lastResult";
-import { applyCompletion, completionAt, type KnownValues, knownValuesOf } from "../model/searchCompletion";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { applyCompletion, completionAt, knownValuesOf, type ValueKey } from "../model/searchCompletion";
 import type { Peer } from "../model/types";
 
 export interface SearchFieldProps {
@@ -14,7 +13,6 @@ export interface SearchFieldProps {
 
 const LISTBOX_ID = "search-completion";
 const optionId = (index: number) => `${LISTBOX_ID}-${index}`;
-const NO_VALUES: KnownValues = {};
 
 /**
  * The search field, with a popup of filter keys and values under it while
@@ -29,11 +27,20 @@ export function SearchField(props: SearchFieldProps) {
   const [closedFor, setClosedFor] = useState<string | null>(null);
   const [active, setActive] = useState({ at: "", index: 0 });
   const pendingCaret = useRef<number | null>(null);
-  const knownOf = useMemo(() => lastResultOf(knownValuesOf), []);
-
-  // Values are counted only once a key's ":" is typed.
-  const known = caret !== null && value.includes(":") ? knownOf(props.searchedPeers ?? []) : NO_VALUES;
-  const completion = caret === null || closedFor === value ? null : completionAt(value, caret, known);
+  // Counted when a key's values are first asked for, and kept while the peers stay the same.
+  const counted = useRef<{
+    peers: SearchFieldProps["searchedPeers"];
+    byKey: Map<ValueKey, ReadonlyMap<string, number>>;
+  }>();
+  const valuesOf = (key: ValueKey) => {
+    const peers = props.searchedPeers;
+    if (counted.current?.peers !== peers) counted.current = { peers, byKey: new Map() };
+    const byKey = counted.current!.byKey;
+    let values = byKey.get(key);
+    if (!values) byKey.set(key, (values = knownValuesOf(peers ?? [], key)));
+    return values;
+  };
+  const completion = caret === null || closedFor === value ? null : completionAt(value, caret, valuesOf);
   const at = `${caret} ${value}`;
   const index = completion && active.at === at ? Math.min(active.index, completion.choices.length - 1) : 0;
 
