@@ -46,7 +46,8 @@ const MEMORY_ACCOUNT = "1000:10:3";
 // The same peers in one group each: a third of the rows, to show what rows cost.
 const SMALL_LIST_ACCOUNT = "1000:10:1";
 const KEYSTROKE_ACCOUNT = "5000:50:3";
-const TYPED_WORD = "server-4";
+// VELMORA_BENCH_TYPED="os:linux is:offline" times a search with filter terms instead.
+const TYPED_WORD = process.env.VELMORA_BENCH_TYPED || "server-4";
 // Large accounts: peers:groups:groups each. Each is started to quiet against the floor.
 const LARGE_SHAPES = ["1000:10:3", "20000:100:2", "50000:100:1"];
 const LARGE_STARTS = quick ? 1 : 3;
