@@ -36,7 +36,13 @@ describe("peerHost", () => {
     expect(peerHost(peer)).toEqual(expected);
   });
 
-  it("copies ssh and the host as the command", () => {
-    expect(sshCommand("web-1.velmora.test")).toBe("ssh web-1.velmora.test");
+  it.each([
+    ["no note", {}, "ssh web-1.velmora.test"],
+    ["a note without a login", { user: null, port: null }, "ssh web-1.velmora.test"],
+    ["the user and port", { user: "admin", port: 2222 }, "ssh -p 2222 admin@web-1.velmora.test"],
+    ["the user alone", { user: "deploy" }, "ssh deploy@web-1.velmora.test"],
+    ["the port alone", { port: 22 }, "ssh -p 22 web-1.velmora.test"],
+  ])("copies ssh, the note's port and user, and the host as the command: %s", (_, login, expected) => {
+    expect(sshCommand("web-1.velmora.test", login)).toBe(expected);
   });
 });

@@ -35,7 +35,12 @@ export function peerHost(peer: Pick<Peer, "dns_label" | "ip">): PeerHost {
   return problem === null ? { host } : { problem };
 }
 
-/** The text "Copy SSH command" copies: the user's ~/.ssh/config decides the user and the port. */
-export function sshCommand(host: string): string {
-  return `ssh ${host}`;
+/**
+ * The text "Copy SSH command" copies: with the note's port and user where it
+ * sets them (checked as the note was kept), else the user's ~/.ssh/config
+ * decides them. Nothing is quoted: no part can hold a space or a quote.
+ */
+export function sshCommand(host: string, login: { user?: string | null; port?: number | null } = {}): string {
+  const port = login.port ? `-p ${login.port} ` : "";
+  return `ssh ${port}${login.user ? `${login.user}@` : ""}${host}`;
 }

@@ -618,3 +618,35 @@ describe("searches with filter terms", () => {
     }
   });
 });
+
+describe("plain words and the notes", () => {
+  const peers = [peer("a", { name: "web-1" }), peer("b", { name: "db-1", os: "Linux" }), peer("c", { name: "cache" })];
+  const notes = new Map([["b", "Backups Nightly"]]);
+  const noteOf = (id: string) => notes.get(id);
+  const ids = (sections: Section[]) => sections.flatMap((section) => section.peers.map((p) => p.id));
+
+  it.each([
+    ["a word of the note", "nightly", ["b"]],
+    ["across the search text into the note", "linux backups", ["b"]],
+    ["a word of a name still", "web", ["a"]],
+    ["a word in no note", "weekly", []],
+  ])("match %s, built at once and through the memo", (_, text, expected) => {
+    expect(ids(buildSections(peers, [], text, { noteOf }))).toEqual(expected);
+    expect(ids(createSectionsMemo()(peers, [], text, { noteOf }))).toEqual(expected);
+  });
+
+  it("match as without notes where no peer has one", () => {
+    const none = () => undefined;
+    for (const text of ["", "web", "e", "-1", "zzz"]) {
+      expect(ids(createSectionsMemo()(peers, [], text, { noteOf: none }))).toEqual(ids(buildSections(peers, [], text)));
+    }
+  });
+
+  it("follow new notes through the memo, for the same peers", () => {
+    const sectionsFor = createSectionsMemo();
+    expect(ids(sectionsFor(peers, [], "nightly", { noteOf }))).toEqual(["b"]);
+    const moved = (id: string) => (id === "c" ? "Nightly" : undefined);
+    expect(ids(sectionsFor(peers, [], "nightly", { noteOf: moved }))).toEqual(["c"]);
+    expect(ids(sectionsFor(peers, [], "nightly", {}))).toEqual([]);
+  });
+});

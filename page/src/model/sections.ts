@@ -38,6 +38,31 @@ export function matchesSearch(peer: Peer, searchText: string): boolean {
   return searchText === "" || searchTextOf(peer).includes(searchText.toLowerCase());
 }
 
+type NoteOf = (peerId: string) => string | undefined;
+
+/**
+ * The search texts of the peers with a note, by index: the peer's search text
+ * and its note's. Only these peers' texts differ from the plain ones, so a
+ * list without notes is searched as it would be without them.
+ */
+function notedTextsOf(peers: readonly Peer[], noteOf: NoteOf): Map<number, string> {
+  const texts = new Map<number, string>();
+  for (let i = 0; i < peers.length; i++) {
+    const note = noteOf(peers[i].id);
+    if (note) texts.set(i, `${searchTextOf(peers[i])} ${note.toLowerCase()}`);
+  }
+  return texts;
+}
+
+/** `matching` (ascending indices) with the peers whose noted texts hold `query`. */
+function withNotedMatches(matching: number[], noted: ReadonlyMap<number, string>, query: string): number[] {
+  if (noted.size === 0) return matching;
+  const known = new Set(matching);
+  const added: number[] = [];
+  for (const [i, text] of noted) if (!known.has(i) && text.includes(query)) added.push(i);
+  return added.length === 0 ? matching : [...matching, ...added].sort((a, b) => a - b);
+}
+
 /** Display order: connected peers first, then by name in the user's locale. */
 export function comparePeers(a: Peer, b: Peer): number {
   if (a.connected !== b.connected) return a.connected ? -1 : 1;
@@ -105,6 +130,8 @@ export function buildSections(
   for (let i = 0; i < peers.length; i++) {
     if (plain === "" || searchTextOf(peers[i]).includes(query)) matching.push(i);
   }
+  if (plain !== "" && context?.noteOf)
+    matching = withNotedMatches(matching, notedTextsOf(peers, context.noteOf), query);
   if (filters.length > 0) {
     matching = runAtOnce(meetingSteps(peers, matching, filters, filterContextOf(peers, favoriteIds, context)));
   }
@@ -222,6 +249,8 @@ class PeerIndex {
   private earlier: EarlierIndex | undefined;
   /** The earlier list's search texts and where this list differs, until this list's texts are made. */
   private textsFrom: { texts: SearchTexts; changed: ChangedPlaces } | undefined;
+  /** The noted peers' search texts, for the notes they were made from: new notes make them again. */
+  private noted: { noteOf: NoteOf; texts: Map<number, string> } | undefined;
 
   constructor(
     readonly peers: readonly Peer[],
@@ -298,6 +327,11 @@ class PeerIndex {
       } else {
         const texts = yield* this.listSearchTexts();
         inputOrder = yield* texts.matchingSteps(query);
+        const noteOf = context?.noteOf;
+        if (noteOf) {
+          if (this.noted?.noteOf !== noteOf) this.noted = { noteOf, texts: notedTextsOf(peers, noteOf) };
+          inputOrder = withNotedMatches(inputOrder, this.noted.texts, query);
+        }
       }
       if (filters.length > 0) {
         inputOrder = yield* meetingSteps(peers, inputOrder, filters, filterContextOf(peers, favoriteIds, context));
