@@ -1,7 +1,7 @@
 // A day in the tray compressed: the refreshes of a day run back to back on
 // the automation build, its page's clock moved on 30 s for each, with the
 // memory, file descriptors, threads and the page's timers read as they go.
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 import { withQuietSession } from "./large_accounts.mjs";
 import { memoryKb, processTable, processTree } from "./processes.mjs";
 
@@ -18,9 +18,16 @@ function threadsOf(pid) {
   }
 }
 
+/** Descriptors, less the files of /proc and /sys that WebKit's memory monitor opens once, when it first looks. */
 function fdsOf(pid) {
   try {
-    return readdirSync(`/proc/${pid}/fd`).length;
+    return readdirSync(`/proc/${pid}/fd`).filter((fd) => {
+      try {
+        return !/^\/(proc|sys)\//.test(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    }).length;
   } catch {
     return 0;
   }
