@@ -11,7 +11,7 @@ debian_packages=(
   libglib2.0-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver
   openbox xclip xdotool wmctrl x11-utils imagemagick python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core procps
-  desktop-file-utils appstream
+  desktop-file-utils appstream faketime
 )
 
 install_missing_packages() {

@@ -4,7 +4,8 @@
 // through each; the account server's log of requests shows when they came.
 import { describe, test, before, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -135,5 +136,56 @@ describe("a sleeping laptop and a moving clock", () => {
     const summaries = notifications.received.map((notice) => notice.summary);
     assert.equal(summaries.length, 2, JSON.stringify(summaries));
     assert.notEqual(summaries[0], summaries[1]);
+  });
+});
+
+// The computer's clock moved under the whole process tree (libfaketime):
+// the monotonic clock, which the timers count on, stays as it is, as it
+// does when a user sets the clock.
+describe("the computer's clock set back an hour, then forward a day", () => {
+  const offsetFile = path.join(mkdtempSync(path.join(tmpdir(), "velmora-faketime-")), "offset");
+  let server;
+  let driver;
+  let app;
+
+  before(async () => {
+    writeFileSync(offsetFile, "+0\n");
+    server = await startAccountServer(TOKEN, [web(true)]);
+    driver = await Driver.start({
+      XDG_DATA_HOME: mkdtempSync(path.join(tmpdir(), "velmora-sleep-")),
+      LD_PRELOAD: `/usr/lib/${execFileSync("gcc", ["-print-multiarch"], { encoding: "utf8" }).trim()}/faketime/libfaketime.so.1`,
+      FAKETIME_TIMESTAMP_FILE: offsetFile,
+      FAKETIME_CACHE_DURATION: "1",
+      FAKETIME_DONT_FAKE_MONOTONIC: "1",
+    });
+    app = await driver.launch(automationBinary);
+    await signIn(app, server.url, TOKEN);
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 1", { timeout: 15000 });
+  });
+
+  after(async () => {
+    try {
+      await app?.close();
+    } finally {
+      await driver?.stop();
+      server?.stop();
+    }
+  });
+
+  test("the refreshes keep their 30 s rhythm", async () => {
+    const count = server.requests.length;
+    await until(() => server.requests.length > count, "a periodic refresh", PERIOD_MS + 5000);
+    const tick = server.requests.at(-1);
+    const since = () => server.requests.filter((at) => at > tick).map((at) => at - tick);
+    writeFileSync(offsetFile, "-3600\n");
+    await until(() => since().length === 1, "the refresh after the clock went back", PERIOD_MS + 5000);
+    const back = await app.execute("return Date.now()");
+    assert.ok(Math.abs(back + 3600000 - Date.now()) < 5000, "the page's clock went back an hour");
+    writeFileSync(offsetFile, "+86400\n");
+    await until(() => since().length === 2, "the refresh after the clock went forward", PERIOD_MS + 5000);
+    const ahead = await app.execute("return Date.now()");
+    assert.ok(Math.abs(ahead - 86400000 - Date.now()) < 5000, "the page's clock went forward a day");
+    assert.ok(Math.abs(since()[0] - PERIOD_MS) < SLACK_MS, JSON.stringify(since()));
+    assert.ok(Math.abs(since()[1] - 2 * PERIOD_MS) < SLACK_MS, JSON.stringify(since()));
   });
 });
