@@ -71,8 +71,6 @@ std::string failure(const char* action, const glib::GErrorSlot& error, std::stri
     return failure_text(action, error_message(error), token);
 }
 
-// secret_password_free overwrites the secret before freeing it.
-using PasswordPtr = glib::GHandle<gchar, secret_password_free>;
 using AttributesPtr = glib::GHandle<GHashTable, g_hash_table_unref>;
 using SecretValuePtr = glib::GHandle<SecretValue, secret_value_unref>;
 
@@ -163,6 +161,26 @@ std::expected<std::vector<glib::GObjectPtr<SecretItem>>, std::string> first_acco
     return items;
 }
 
+/// The secret of the first of `items` that gives one, nullopt when none is
+/// there. Items the search's unlock left locked (the user refused the
+/// desktop's prompt) give no secret, which must not read as no token.
+std::expected<std::optional<std::string>, std::string> first_secret(
+    const std::vector<glib::GObjectPtr<SecretItem>>& items) {
+    bool locked = false;
+    for (const auto& item : items) {
+        SecretValuePtr value(secret_item_get_secret(item.get()));
+        if (!value) {
+            locked = locked || secret_item_get_locked(item.get());
+            continue;
+        }
+        gsize length = 0;
+        const gchar* secret = secret_value_get(value.get(), &length);
+        return std::optional<std::string>(std::string(secret, length));
+    }
+    if (locked) return std::unexpected(failure_text("read the access token from", "the keyring stayed locked"));
+    return std::optional<std::string>();
+}
+
 /// The URL as the NUL-terminated attribute libsecret takes. A NUL inside it
 /// would cut the attribute short and name another URL's item.
 std::expected<std::string, std::string> url_attribute(std::string_view api_url) {
@@ -210,14 +228,7 @@ std::expected<std::optional<std::string>, std::string> load_token(std::string_vi
     if (!url) return std::unexpected(url.error());
     auto items = first_account_items(*url, SECRET_SEARCH_LOAD_SECRETS, "read the access token from");
     if (!items) return std::unexpected(items.error());
-    for (const auto& item : *items) {
-        SecretValuePtr value(secret_item_get_secret(item.get()));
-        if (!value) continue;
-        gsize length = 0;
-        const gchar* secret = secret_value_get(value.get(), &length);
-        return std::optional<std::string>(std::string(secret, length));
-    }
-    return std::optional<std::string>();
+    return first_secret(*items);
 }
 
 std::expected<void, std::string> delete_token(std::string_view api_url) {
@@ -260,13 +271,23 @@ std::expected<std::optional<std::string>, std::string> load_account_token(std::s
     if (!url) return std::unexpected(url.error());
     if (auto checked = check_account_id(account); !checked) return std::unexpected(checked.error());
     const std::string account_id(account);
+    AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("application"),
+                        const_cast<char*>(application_identifier.c_str()));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("api_url"), const_cast<char*>(url->c_str()));
+    g_hash_table_insert(attributes.get(), const_cast<char*>("account"), const_cast<char*>(account_id.c_str()));
     glib::GErrorSlot error;
-    PasswordPtr password(secret_password_lookup_sync(&token_schema, nullptr, error.out(), "application",
-                                                     application_identifier.c_str(), "api_url", url->c_str(),
-                                                     "account", account_id.c_str(), nullptr));
+    // As secret_password_lookup_sync searches, but telling a locked item from none.
+    ItemList found(secret_service_search_sync(
+        nullptr, &token_schema, attributes.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
+        error.out()));
     if (error) return std::unexpected(failure("read the access token from", error));
-    if (!password) return std::optional<std::string>();
-    return std::optional<std::string>(password.get());
+    std::vector<glib::GObjectPtr<SecretItem>> items;
+    for (GList* entry = found.get(); entry; entry = entry->next) {
+        items.push_back(glib::GObjectPtr<SecretItem>::ref(SECRET_ITEM(entry->data)));
+    }
+    return first_secret(items);
 }
 
 std::expected<void, std::string> delete_account_token(std::string_view api_url, std::string_view account) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -223,6 +224,80 @@ TEST_F(TokenStoreWithoutSecretService, EveryOperationFailsWithAClearTextAndWrite
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("HOME"))) {
         EXPECT_FALSE(entry.is_regular_file()) << "written: " << entry.path();
     }
+}
+
+/// tests/support/locked_secret_service.py on the bus, holding a locked item
+/// for the first account at `url` and one for the account "work".
+class TokenStoreWithLockedKeyring : public ::testing::Test {
+protected:
+    static constexpr const char* url = "https://api.example.com";
+
+    void SetUp() override {
+        if (!environment_is("VELMORA_TEST_SESSION_BUS", "1") || environment_is("VELMORA_TEST_KEYRING", "1")) {
+            GTEST_SKIP() << "run through tests/support/desktop-session";
+        }
+        const std::string first = std::string("application=") + application + ",api_url=" + url;
+        const std::string work = first + ",account=work";
+        GError* error = nullptr;
+        m_service = g_subprocess_new(
+            static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE), &error,
+            "/usr/bin/python3", VELMORA_LOCKED_SECRET_SERVICE, first.c_str(), work.c_str(), nullptr);
+        ASSERT_NE(m_service, nullptr) << error->message;
+        m_output = g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_service));
+        ASSERT_EQ(line(), "ready");
+    }
+
+    void TearDown() override {
+        if (m_output) g_object_unref(m_output);
+        if (m_service) {
+            g_subprocess_force_exit(m_service);
+            g_subprocess_wait(m_service, nullptr, nullptr);
+            g_object_unref(m_service);
+        }
+    }
+
+    std::string line() {
+        gsize length = 0;
+        char* text = g_data_input_stream_read_line(m_output, &length, nullptr, nullptr);
+        std::string result = text ? std::string(text, length) : std::string("(end of output)");
+        g_free(text);
+        return result;
+    }
+
+    /// How many unlock prompts the service has shown, "prompt" lines read past.
+    int prompts() {
+        constexpr std::string_view ask = "prompts\n";
+        g_output_stream_write_all(g_subprocess_get_stdin_pipe(m_service), ask.data(), ask.size(), nullptr, nullptr,
+                                  nullptr);
+        for (std::string answer = line();; answer = line()) {
+            if (answer.starts_with("prompts ")) return std::stoi(answer.substr(8));
+            if (answer != "prompt") {
+                ADD_FAILURE() << answer;
+                return -1;
+            }
+        }
+    }
+
+    GSubprocess* m_service = nullptr;
+    GDataInputStream* m_output = nullptr;
+};
+
+TEST_F(TokenStoreWithLockedKeyring, AnUnlockRefusedFailsTheReadAndIsNeverReadAsNoToken) {
+    const auto first = token_store::load_token(url);
+    const auto further = token_store::load_account_token(url, "work");
+    // Nothing matches: there is nothing to unlock, and no one is asked.
+    const auto none = token_store::load_account_token(url, "home");
+
+    const std::pair<const char*, const decltype(first)*> refusals[] = {{"the first account", &first},
+                                                                        {"a further account", &further}};
+    for (const auto& [name, read] : refusals) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(read->has_value()) << "a locked item read as a token or as none";
+        EXPECT_EQ(read->error(), "Could not read the access token from the desktop's secret store: the keyring stayed locked");
+    }
+    ASSERT_TRUE(none.has_value()) << none.error();
+    EXPECT_EQ(*none, std::nullopt);
+    EXPECT_EQ(prompts(), 2) << "one prompt for each read of a locked item";
 }
 
 }  // namespace
