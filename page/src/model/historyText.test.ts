@@ -98,17 +98,22 @@ describe("barPieces", () => {
       ],
     ],
     [
-      "a slot takes the state that covers most of it",
-      [s(0, 14, "connected"), s(14, 100, "offline")],
+      "a slot with any offline time is offline, so a short disconnect shows",
+      [s(0, 52, "connected"), s(52, 53, "offline"), s(53, 100, "connected")],
       [
-        [0, 1, "connected"],
-        [1, 9, "offline"],
+        [0, 5, "connected"],
+        [5, 1, "offline"],
+        [6, 4, "connected"],
       ],
     ],
     [
-      "a flap shorter than a slot does not cut the bar",
-      [s(0, 52, "connected"), s(52, 53, "offline"), s(53, 100, "connected")],
-      [[0, 10, "connected"]],
+      "a slot with any connected time and no offline time is connected",
+      [s(0, 10, "unobserved"), s(19, 20, "connected")],
+      [
+        [0, 1, "unobserved"],
+        [1, 1, "connected"],
+        [2, 8, "unobserved"],
+      ],
     ],
     ["stretches beyond the range are clipped", [s(-50, 200, "offline")], [[0, 10, "offline"]]],
     [

@@ -118,35 +118,28 @@ export const BAR_SLOTS = 192;
 
 /**
  * The stretches over [from, to] as at most BAR_SLOTS pieces: the range is
- * cut into equal slots, each takes the state that covers most of it, and
- * neighbours of one state join. A time no stretch covers counts as not
- * observed. Stretches are read in order of their start; overlaps count once
- * for each.
+ * cut into equal slots and neighbours of one state join. A slot with any
+ * offline time is offline, so that a disconnect shorter than a slot still
+ * shows; else one with any connected time is connected; else it was not
+ * observed, as is a time no stretch covers.
  */
 export function barPieces(stretches: readonly Stretch[], from: number, to: number, slots = BAR_SLOTS): BarPiece[] {
   if (!(to > from) || slots < 1) return [];
   const slotLength = (to - from) / slots;
-  const covered = { connected: new Float64Array(slots), offline: new Float64Array(slots) };
+  const seen = { connected: new Uint8Array(slots), offline: new Uint8Array(slots) };
   for (const stretch of stretches) {
     if (stretch.state === "unobserved") continue;
     const start = Math.max(from, stretch.from);
     const end = Math.min(to, stretch.to);
     if (!(end > start)) continue;
-    const share = covered[stretch.state];
+    // The slot holding the stretch's last moment: one ending on a slot's bound leaves the next alone.
     const first = Math.min(slots - 1, Math.floor((start - from) / slotLength));
-    const last = Math.min(slots - 1, Math.floor((end - from) / slotLength));
-    for (let slot = first; slot <= last; slot++) {
-      const slotStart = from + slot * slotLength;
-      share[slot] += Math.max(0, Math.min(end, slotStart + slotLength) - Math.max(start, slotStart));
-    }
+    const last = Math.min(slots - 1, Math.ceil((end - from) / slotLength) - 1);
+    seen[stretch.state].fill(1, first, Math.max(first, last) + 1);
   }
   const pieces: BarPiece[] = [];
   for (let slot = 0; slot < slots; slot++) {
-    const connected = covered.connected[slot];
-    const offline = covered.offline[slot];
-    const unobserved = slotLength - connected - offline;
-    const state: StretchState =
-      connected >= offline && connected >= unobserved ? "connected" : offline >= unobserved ? "offline" : "unobserved";
+    const state: StretchState = seen.offline[slot] ? "offline" : seen.connected[slot] ? "connected" : "unobserved";
     const last = pieces[pieces.length - 1];
     if (last && last.state === state) last.width++;
     else pieces.push({ start: slot, width: 1, state });
