@@ -12,7 +12,8 @@
 // "credentials" names the active account's URL, so that a reader that knows
 // only "credentials" signs in to that account. The first account of the list
 // keeps its lists in "favorites" and "watched"; every further one in its
-// entry.
+// entry. So do "notifyJoinLeave" (true) and "notifyAfter" (minutes), each
+// present only when it differs from its default: off and at once.
 // An account is "keyed" when another account at the same URL holds that
 // URL's plain keyring item and kept list: its own carry its id. A later entry
 // at a URL that the file does not mark "keyed": true (a hand-edited copy) is
@@ -20,8 +21,9 @@
 
 import { plainLine } from "./displayName";
 import { isNonEmptyText, isObject, textsIn } from "./json";
+import { isNotifyAfter, type NotifyAfter } from "./watch";
 
-export interface AccountEntry {
+export interface AccountEntry extends AccountNotices {
   id: string;
   apiUrl: string;
   /** The name the user gave it; null: it goes by its server's name. */
@@ -43,19 +45,19 @@ export interface AccountMembers {
   credentials?: unknown;
   favorites?: unknown;
   watched?: unknown;
+  notifyJoinLeave?: unknown;
+  notifyAfter?: unknown;
   accounts?: unknown;
 }
 
-export interface AccountsRead {
+/** The top-level lists and choices: the first account's, or, signed out, those the next sign-in takes. */
+export interface AccountsRead extends AccountLists {
   /** In menu order; the first one owns the top-level lists. */
   entries: AccountEntry[];
   /** The account to show; null when there is none. */
   activeId: string | null;
   /** Whether the "All accounts" view was chosen. */
   allView: boolean;
-  /** The top-level lists: the first account's, or, signed out, those the next sign-in takes. */
-  favorites: string[];
-  watched: string[];
 }
 
 /** What the native side accepts as an account id. */
@@ -103,6 +105,7 @@ function listedEntries(member: unknown): { entries: AccountEntry[]; active: unkn
       keyedByOrder,
       favorites: Array.isArray(item.favorites) ? (item.favorites as string[]) : [],
       watched: textsIn(item.watched),
+      ...noticesIn(item),
     });
   }
   return entries.length > 0 ? { entries, active: member.active, view: member.view } : null;
@@ -121,7 +124,7 @@ export function readAccounts(members: AccountMembers): AccountsRead {
   const credentials = members.credentials;
   const activeUrl = isObject(credentials) && isNonEmptyText(credentials.apiUrl) ? credentials.apiUrl : null;
   const listed = listedEntries(members.accounts);
-  const lists = { favorites, watched };
+  const lists: AccountLists = { favorites, watched, ...noticesIn(members) };
 
   if (!listed) {
     if (activeUrl === null) return { entries: [], activeId: null, allView: false, ...lists };
@@ -137,7 +140,8 @@ export function readAccounts(members: AccountMembers): AccountsRead {
   }
 
   const entries = listed.entries;
-  entries[0] = { ...entries[0], ...lists };
+  const { notifyJoinLeave: _, notifyAfter: __, ...first } = entries[0];
+  entries[0] = { ...first, ...lists };
   const named = entries.find((entry) => entry.id === listed.active);
   let activeId: string;
   if (activeUrl === null) {
@@ -189,6 +193,7 @@ export function accountsMember(
     if (i > 0) {
       item.favorites = entry.favorites;
       item.watched = entry.watched;
+      Object.assign(item, noticesIn(entry));
     }
     return item;
   });
@@ -266,8 +271,27 @@ export function accountKey({ apiUrl, id, keyed }: Pick<Account, "apiUrl" | "id" 
   return { apiUrl, account: keyed ? id : "" };
 }
 
-/** The ids an account keeps in the settings. */
-export interface AccountLists {
+/**
+ * What an account asks to be notified of besides its watched peers; a choice
+ * is absent while it is the default (off; at once).
+ */
+export interface AccountNotices {
+  /** "Notify when peers join or leave". */
+  notifyJoinLeave?: true;
+  /** "Notify after": minutes a watched peer's disconnect lasts before it is told. */
+  notifyAfter?: Exclude<NotifyAfter, 0>;
+}
+
+/** The choices of `from` that differ from their defaults; anything else is left out. */
+export function noticesIn(from: { notifyJoinLeave?: unknown; notifyAfter?: unknown }): AccountNotices {
+  const notices: AccountNotices = {};
+  if (from.notifyJoinLeave === true) notices.notifyJoinLeave = true;
+  if (isNotifyAfter(from.notifyAfter) && from.notifyAfter !== 0) notices.notifyAfter = from.notifyAfter;
+  return notices;
+}
+
+/** The ids and the notices an account keeps in the settings. */
+export interface AccountLists extends AccountNotices {
   favorites: string[];
   watched: string[];
 }
