@@ -100,7 +100,7 @@ describe("the notes member", () => {
     const text = "€".repeat(500);
     for (let i = 0; notesSize(notes) <= NOTES_MAX_BYTES; i++) notes.set(`peer-${i}`, note(text));
     expect(notesSizeProblem(notes)).toMatch(/pass 1 MiB/);
-    notes.delete([...notes.keys()].at(-1)!);
+    notes.delete([...notes.keys()].pop()!);
     expect(notesSizeProblem(notes)).toBeNull();
   });
 
