@@ -34,4 +34,8 @@ std::expected<std::filesystem::path, std::string> config_home(const EnvironmentL
     return base_folder(environment, "XDG_CONFIG_HOME", ".config");
 }
 
+std::expected<std::filesystem::path, std::string> state_home(const EnvironmentLookup& environment) {
+    return base_folder(environment, "XDG_STATE_HOME", ".local/state");
+}
+
 }  // namespace platform
