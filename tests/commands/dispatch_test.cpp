@@ -1,5 +1,6 @@
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -350,6 +351,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
                          "store_token", "load_token", "delete_token",                                 // tokens
                          "store_account_token", "load_account_token", "delete_account_token",         // account tokens
                          "load_kept_list", "save_kept_list", "delete_kept_list",                      // kept list
+                         "record_history", "peer_history", "history_events", "delete_history",        // history
                          "update_tray", "update_tray_health", "clear_tray",                           // tray
                          "show_notification",                                                         // notifications
                          "find_terminal", "open_ssh_in_terminal", "open_in_browser",                  // peer actions
@@ -400,6 +402,61 @@ TEST_F(Dispatch, TheTextFetchPeersAnsweredIsKeptAsItIs) {
     auto loaded = call(shell::command_table(), "load_kept_list", {{"apiUrl", api.base_url()}, {"account", ""}});
     ASSERT_TRUE(loaded && loaded->has_value());
     EXPECT_TRUE((*loaded)->starts_with("{\"peers\":" + **fetched + ",\"savedAt\":")) << **loaded;
+}
+
+// The history commands as the page calls them, in the state folder.
+TEST_F(Dispatch, TheHistoryCommandsRecordAnswerAndDelete) {
+    const test_support::TemporaryDirectory state;
+    services.environment = [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_STATE_HOME") return state.path().string();
+        return std::nullopt;
+    };
+    const auto table = shell::command_table();
+    const nlohmann::json account{{"apiUrl", "https://x.example"}, {"account", ""}};
+    auto with = [&](nlohmann::json extra) {
+        auto args = account;
+        args.update(extra);
+        return args;
+    };
+    const auto first =
+        call(table, "record_history",
+             with({{"at", "1717000000000"}, {"peers", R"([{"id":"p1","name":"db-7","connected":true}])"}}));
+    ASSERT_TRUE(first && first->has_value()) << (first && !first->has_value() ? first->error() : "");
+    EXPECT_EQ(nlohmann::json::parse(**first),
+              nlohmann::json::parse(R"({"events":[{"kind":"joined","id":"p1","name":"db-7","at":1717000000000}],"more":0})"));
+    const auto down =
+        call(table, "record_history",
+             with({{"at", "1717000030000"}, {"peers", R"([{"id":"p1","name":"db-7","connected":false}])"}}));
+    ASSERT_TRUE(down && down->has_value());
+
+    const auto history =
+        call(table, "peer_history", with({{"peer", "p1"}, {"from", "1717000000000"}, {"to", "1717000060000"}}));
+    ASSERT_TRUE(history && history->has_value()) << (history && !history->has_value() ? history->error() : "");
+    EXPECT_EQ(nlohmann::json::parse(**history), nlohmann::json::parse(R"({
+        "state": "offline", "since": 1717000030000, "sinceBefore": false,
+        "stretches": [{"from": 1717000000000, "to": 1717000030000, "state": "connected"},
+                      {"from": 1717000030000, "to": 1717000060000, "state": "unobserved"}],
+        "connectedShare": 1.0, "disconnects": 1, "historySince": null})"));
+
+    const auto events = call(table, "history_events", with({{"before", ""}, {"limit", "1"}, {"name", "DB"}}));
+    ASSERT_TRUE(events && events->has_value());
+    EXPECT_EQ(nlohmann::json::parse(**events), nlohmann::json::parse(R"({
+        "events": [{"kind": "disconnected", "id": "p1", "name": "db-7", "at": 1717000030000}], "historySince": null})"));
+
+    const std::pair<const char*, nlohmann::json> refused[] = {
+        {"record_history", with({{"at", "soon"}, {"peers", "[]"}})},
+        {"record_history", with({{"at", "1"}, {"peers", "{"}})},
+        {"peer_history", with({{"peer", "p1"}, {"from", "1.5"}, {"to", "2"}})},
+        {"history_events", with({{"before", ""}, {"limit", "1001"}, {"name", ""}})},
+    };
+    for (const auto& [name, args] : refused) {
+        auto answer = call(table, name, args);
+        ASSERT_TRUE(answer && !answer->has_value()) << name << " " << args.dump();
+    }
+
+    const auto deleted = call(table, "delete_history", account);
+    ASSERT_TRUE(deleted && deleted->has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(state.path() / std::string(identity::identifier)));
 }
 
 TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {

@@ -1,12 +1,14 @@
 #include "lib/commands/commands.hpp"
 
 #include <array>
+#include <charconv>
 #include <exception>
 #include <filesystem>
 
 #include "desktop_notifications/desktop_notifications.hpp"
 #include "file_export/export_file.hpp"
 #include "framework/settings/settings_store_location.hpp"
+#include "history/history_location.hpp"
 #include "identity/app_identity.hpp"
 #include "kept_list/kept_list.hpp"
 #include "kept_list/kept_list_location.hpp"
@@ -29,6 +31,9 @@ constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "accou
 constexpr std::array<std::string_view, 5> tray_summary{"connected", "total", "favorites", "accounts", "asOf"};
 constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
+constexpr std::array<std::string_view, 4> history_answer{"apiUrl", "account", "at", "peers"};
+constexpr std::array<std::string_view, 5> history_of_peer{"apiUrl", "account", "peer", "from", "to"};
+constexpr std::array<std::string_view, 5> history_event_page{"apiUrl", "account", "before", "limit", "name"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
 constexpr std::array<std::string_view, 3> host_user_port{"host", "user?", "port?"};
 constexpr std::array<std::string_view, 2> name_and_text{"suggestedName", "text"};
@@ -147,6 +152,86 @@ void delete_kept_list_body(const CommandServices& services, std::vector<std::str
     const auto file = kept_list_file_of(services, arguments, reply);
     if (!file) return;
     answer_null_or_reject(kept_list::delete_kept_list(*file), reply);
+}
+
+// The history: file work on the worker the body runs on, one call at a
+// time per account's file (the store's lock), so that a record and a
+// deletion never interleave.
+std::optional<std::filesystem::path> history_file_of(const CommandServices& services,
+                                                     const std::vector<std::string>& arguments,
+                                                     framework::Reply& reply) {
+    auto file = history::history_file(services.environment, identity::identifier, arguments[0], arguments[1]);
+    if (file) return std::move(*file);
+    reply.reject(file.error());
+    return std::nullopt;
+}
+
+/// Decimal text as a whole number, or none.
+std::optional<std::int64_t> whole_number(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+/// The argument `name` of `command` as ms since the epoch, or none once `reply` is rejected.
+std::optional<std::int64_t> time_argument(std::string_view command, std::string_view name, std::string_view text,
+                                          framework::Reply& reply) {
+    if (auto value = whole_number(text)) return value;
+    reply.reject("command " + std::string(command) + ": argument `" + std::string(name) +
+                 "` must be a time in ms since the epoch, not " + json_string(text));
+    return std::nullopt;
+}
+
+void record_history_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = history_file_of(services, arguments, reply);
+    if (!file) return;
+    const auto at = time_argument("record_history", "at", arguments[2], reply);
+    if (!at) return;
+    auto recorded = services.history->record(*file, *at, arguments[3]);
+    if (recorded) reply.resolve(history::recorded_json(*recorded));
+    else reply.reject(recorded.error());
+}
+
+void peer_history_body(const CommandServices& services, std::vector<std::string> arguments,
+                       framework::Reply& reply) {
+    const auto file = history_file_of(services, arguments, reply);
+    if (!file) return;
+    const auto from = time_argument("peer_history", "from", arguments[3], reply);
+    if (!from) return;
+    const auto to = time_argument("peer_history", "to", arguments[4], reply);
+    if (!to) return;
+    auto history = services.history->peer_history(*file, arguments[2], *from, *to);
+    if (history) reply.resolve(history::peer_history_json(*history));
+    else reply.reject(history.error());
+}
+
+void history_events_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = history_file_of(services, arguments, reply);
+    if (!file) return;
+    std::optional<std::int64_t> before;
+    if (!arguments[2].empty()) {
+        before = time_argument("history_events", "before", arguments[2], reply);
+        if (!before) return;
+    }
+    const auto limit = whole_number(arguments[3]);
+    if (!limit || *limit < 0 || *limit > static_cast<std::int64_t>(history::max_event_page)) {
+        reply.reject("command history_events: argument `limit` must be a whole number from 0 to " +
+                     std::to_string(history::max_event_page) + ", not " + json_string(arguments[3]));
+        return;
+    }
+    auto page = services.history->events(*file, before, static_cast<std::size_t>(*limit), arguments[4]);
+    if (page) reply.resolve(history::event_page_json(*page));
+    else reply.reject(page.error());
+}
+
+void delete_history_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto file = history_file_of(services, arguments, reply);
+    if (!file) return;
+    answer_null_or_reject(services.history->remove(*file), reply);
 }
 
 // The page waits for each answer before it sends the next summary, so
@@ -313,6 +398,12 @@ constexpr std::array commands{
     Command{"load_kept_list", url_and_account, load_kept_list_body},
     Command{"save_kept_list", url_account_and_peers, save_kept_list_body},
     Command{"delete_kept_list", url_and_account, delete_kept_list_body},
+    // History: each account's changes of its peers and when answers arrived,
+    // in the state folder.
+    Command{"record_history", history_answer, record_history_body},
+    Command{"peer_history", history_of_peer, peer_history_body},
+    Command{"history_events", history_event_page, history_events_body},
+    Command{"delete_history", url_and_account, delete_history_body},
     // Tray: the quick menu follows the page's account; its title and
     // attention state follow how that account fares.
     Command{"update_tray", tray_summary, update_tray_body},

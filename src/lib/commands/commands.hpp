@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include "file_export/export_file.hpp"
 #include "framework/core/invocation.hpp"
 #include "framework/core/runtime.hpp"
+#include "history/history.hpp"
 #include "lib/quick_menu/tray_health.hpp"
 #include "lib/quick_menu/tray_summary.hpp"
 #include "platform/environment.hpp"
@@ -67,6 +69,9 @@ struct CommandServices {
         };
     /// The environment the terminal and the kept lists' folder are looked up in.
     platform::EnvironmentLookup environment = platform::process_environment;
+    /// The accounts' histories: what each account's next answer is compared
+    /// with, and one writer at a time per file.
+    std::shared_ptr<history::HistoryStore> history = std::make_shared<history::HistoryStore>();
 };
 
 /// Runs on a runtime worker with the argument texts in table order. Answers
