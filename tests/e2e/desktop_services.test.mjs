@@ -1,6 +1,6 @@
 // The desktop's services going away under the app, as the desktop sees it:
-// the tray's watcher and the notification
-// service restarting, the X server ending.
+// no Secret Service on the bus, a locked keyring whose unlock is refused, the
+// tray's watcher and the notification service restarting, the X server ending.
 import { describe, test, after } from "./lib/bounded.mjs";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -26,6 +26,28 @@ function freshDir(prefix) {
   return dir;
 }
 
+/** A data folder whose settings file lists two accounts at `apiUrl`; answers the folder and the file. */
+function twoAccountsAt(apiUrl) {
+  const dataHome = freshDir("velmora-services-");
+  mkdirSync(path.join(dataHome, APPLICATION), { mode: 0o700 });
+  const file = path.join(dataHome, APPLICATION, "settings.json");
+  writeFileSync(
+    file,
+    JSON.stringify({
+      credentials: { apiUrl },
+      favorites: ["p-web"],
+      accounts: {
+        active: "1",
+        list: [
+          { id: "1", apiUrl },
+          { id: "2", apiUrl, name: "Work", keyed: true, favorites: [], watched: ["p-api"] },
+        ],
+      },
+    }),
+  );
+  return { dataHome, file };
+}
+
 /** The first line `child` prints. */
 async function firstLine(child, what) {
   const [line] = await Promise.race([
@@ -35,6 +57,33 @@ async function firstLine(child, what) {
     }),
   ]);
   return line.trim();
+}
+
+/** A session bus that starts no services: nothing owns org.freedesktop.secrets on it. */
+async function bareSessionBus() {
+  const dir = freshDir("velmora-bus-");
+  const config = path.join(dir, "session.conf");
+  writeFileSync(
+    config,
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+  );
+  const bus = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const address = await firstLine(bus, "the session bus");
+  return { address, stop: () => bus.kill() };
 }
 
 /** A display of its own, which the test can end under the app. */
@@ -77,6 +126,90 @@ async function trayItem(watcher, item) {
 describe("desktop services that go away", () => {
   after(() => {
     for (const dir of dirs) rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("no Secret Service: the sign-in form says why, and the settings file keeps both accounts", async () => {
+    const { dataHome, file } = twoAccountsAt("http://127.0.0.1:9");
+    const bytes = readFileSync(file);
+    const bus = await bareSessionBus();
+    let session;
+    try {
+      // The accessibility bus is reached through the session bus, which starts nothing.
+      session = await launchApp(dataHome, { DBUS_SESSION_BUS_ADDRESS: bus.address, NO_AT_BRIDGE: "1" });
+      const line = await session.app.waitFor("return document.querySelector('form.auth-form .error')?.textContent", {
+        timeout: 15000,
+      });
+      assert.equal(
+        line,
+        "Could not read the access token from the desktop's secret store: it is not running. " +
+          "The settings file keeps your 2 accounts; sign in, or start the app again to read the secret store once more.",
+      );
+      assert.equal(
+        await session.app.execute("return document.querySelector('form.auth-form input[type=text]')?.value"),
+        "http://127.0.0.1:9",
+      );
+      // A sign-in that cannot store its token writes nothing either.
+      const server = await startAccountServer("vmp_e2e_services_no_store", []);
+      try {
+        await signIn(session.app, server.url, "vmp_e2e_services_no_store");
+        await session.app.waitFor(
+          "return document.querySelector('form.auth-form .error')?.textContent" +
+            " === \"Could not store the access token in the desktop's secret store: it is not running\"",
+          { timeout: 15000 },
+        );
+      } finally {
+        server.stop();
+      }
+      assert.deepEqual(readFileSync(file), bytes);
+    } finally {
+      await session?.quit();
+      bus.stop();
+    }
+    assert.deepEqual(readFileSync(file), bytes);
+  });
+
+  test("a locked keyring: the app waits for the prompt, asks once for both accounts, and a refusal keeps them", async () => {
+    const apiUrl = "http://127.0.0.1:9";
+    const { dataHome, file } = twoAccountsAt(apiUrl);
+    const bytes = readFileSync(file);
+    const bus = await bareSessionBus();
+    const item = `application=${APPLICATION},api_url=${apiUrl}`;
+    // The user takes two seconds to refuse.
+    const keyring = spawn(
+      "/usr/bin/python3",
+      [new URL("../support/locked_secret_service.py", import.meta.url).pathname, "--answer-after=2000", item, `${item},account=2`],
+      { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: ["pipe", "pipe", "inherit"] },
+    );
+    const lines = createInterface({ input: keyring.stdout });
+    let session;
+    try {
+      assert.equal(await firstLine(keyring, "the locked keyring"), "ready");
+      const prompts = [];
+      lines.on("line", (line) => line === "prompt" && prompts.push(Date.now()));
+      session = await launchApp(dataHome, { DBUS_SESSION_BUS_ADDRESS: bus.address, NO_AT_BRIDGE: "1" });
+      const { app } = session;
+      await until(() => prompts.length === 1, "the unlock prompt");
+      // Until the answer, no sign-in form: the app waits for it.
+      await sleep(1000);
+      assert.equal(await app.execute("return !!document.querySelector('form.auth-form')"), false);
+      const line = await app.waitFor("return document.querySelector('form.auth-form .error')?.textContent", {
+        timeout: 15000,
+      });
+      assert.ok(Date.now() - prompts[0] >= 2000, "the form came before the answer");
+      assert.equal(
+        line,
+        "Could not read the access token from the desktop's secret store: the keyring stayed locked. " +
+          "The settings file keeps your 2 accounts; sign in, or start the app again to read the secret store once more.",
+      );
+      await sleep(1000);
+      assert.equal(prompts.length, 1, "asked once for both accounts");
+      assert.deepEqual(readFileSync(file), bytes);
+    } finally {
+      await session?.quit();
+      keyring.kill();
+      bus.stop();
+    }
+    assert.deepEqual(readFileSync(file), bytes);
   });
 
   test("the tray's watcher restarts: the icon registers again within 5 s, its menu, title and attention as they were", async () => {

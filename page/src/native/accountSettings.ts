@@ -14,6 +14,7 @@ import {
 } from "../model/accounts";
 import { isNonEmptyText, isObject } from "../model/json";
 import type { Credentials } from "../model/types";
+import { errorText } from "./bridge";
 import type { Call } from "./commands";
 import type { SettingsStore, StoreOperations } from "./settingsStore";
 
@@ -37,6 +38,17 @@ export interface LoadedAccounts {
   allView: boolean;
   /** Signed out: the lists that the next sign-in takes. */
   spare: AccountLists;
+  /** The accounts left out because the secret store could not be asked; absent when there were none. */
+  unread?: UnreadTokens;
+}
+
+export interface UnreadTokens {
+  /** How many accounts; the file keeps each of them. */
+  count: number;
+  /** The first one's API URL. */
+  apiUrl: string;
+  /** The secret store's error text for the first one. */
+  reason: string;
 }
 
 export interface AccountSettings {
@@ -89,7 +101,13 @@ interface Mirror {
   present: { favorites: boolean; watched: boolean; accounts: boolean };
 }
 
-type TokenAnswer = { token: string } | "missing" | "unreachable";
+/** The sign-in form's line for accounts whose tokens the secret store did not give. */
+export function unreadTokensText({ count, reason }: UnreadTokens): string {
+  const kept = count === 1 ? "your account" : `your ${count} accounts`;
+  return `${reason}. The settings file keeps ${kept}; sign in, or start the app again to read the secret store once more.`;
+}
+
+type TokenAnswer = { token: string } | "missing" | { unreachable: string };
 
 export function createAccountSettings(store: SettingsStore, invoke: Call): AccountSettings {
   let mirror: Mirror | undefined;
@@ -124,9 +142,9 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
     try {
       const token = await loadToken(accountKey(entry));
       return isNonEmptyText(token) ? { token } : "missing";
-    } catch {
+    } catch (failure) {
       // Without a reachable secret store the user signs in again; the account stays in the file.
-      return "unreachable";
+      return { unreachable: errorText(failure) };
     }
   }
 
@@ -188,14 +206,22 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         if (notice !== null) throw new Error(notice);
         const credentials = await ops.get(CREDENTIALS_KEY);
         const fileToken = isObject(credentials) && isNonEmptyText(credentials.token) ? credentials.token : null;
-        const answers = await Promise.all(
-          stored.entries.map(async (entry): Promise<TokenAnswer> => {
-            if (fileToken !== null && !stored.present.accounts && entry.id === stored.activeId) {
-              return moveTokenOutOfFile(ops, entry, fileToken);
-            }
-            return lookUp(entry);
-          }),
-        );
+        const answer = (entry: AccountEntry): Promise<TokenAnswer> =>
+          fileToken !== null && !stored.present.accounts && entry.id === stored.activeId
+            ? moveTokenOutOfFile(ops, entry, fileToken)
+            : lookUp(entry);
+        // The first account alone, then the others together: a locked keyring
+        // prompts once, and an absent or refused store answers for all of them.
+        const answers: TokenAnswer[] = [];
+        if (stored.entries.length > 0) {
+          const [first, ...others] = stored.entries;
+          const firstAnswer = await answer(first);
+          const unreachable = typeof firstAnswer === "object" && "unreachable" in firstAnswer;
+          answers.push(
+            firstAnswer,
+            ...(unreachable ? others.map(() => firstAnswer) : await Promise.all(others.map(answer))),
+          );
+        }
 
         // An account whose token is gone (not merely out of reach) can no
         // longer sign in: it leaves the list. A file without an "accounts"
@@ -213,8 +239,8 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const accounts: LoadedAccount[] = [];
         stored.entries.forEach((entry, i) => {
           const answer = answers[i];
-          if (typeof answer !== "object" && !tokenless(entry, i)) return;
-          const token = typeof answer === "object" ? answer.token : null;
+          if (!(typeof answer === "object" && "token" in answer) && !tokenless(entry, i)) return;
+          const token = typeof answer === "object" && "token" in answer ? answer.token : null;
           const { id, apiUrl, name, keyed, favorites, watched } = entry;
           accounts.push({ account: { id, apiUrl, token, keyed }, name, favorites, watched });
         });
@@ -222,7 +248,16 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const activeId = accounts.some(({ account }) => account.id === now.activeId)
           ? now.activeId
           : (accounts[0]?.account.id ?? null);
-        return { accounts, activeId, allView: now.allView, spare: now.spare };
+        const unreachable = stored.entries.flatMap((entry, i) => {
+          const answer = answers[i];
+          return typeof answer === "object" && "unreachable" in answer ? [{ entry, reason: answer.unreachable }] : [];
+        });
+        const result: LoadedAccounts = { accounts, activeId, allView: now.allView, spare: now.spare };
+        if (unreachable.length) {
+          const [{ entry, reason }] = unreachable;
+          result.unread = { count: unreachable.length, apiUrl: entry.apiUrl, reason };
+        }
+        return result;
       }),
 
     addAccount: (credentials) =>

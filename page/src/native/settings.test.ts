@@ -174,7 +174,50 @@ describe("loadAccounts", () => {
     expect(result.accounts).toEqual(expected);
     expect(native.calls.find((c) => c.command === "load_token")?.args).toEqual({ apiUrl: "https://m" });
     expect(native.file).toEqual(file);
+    expect(result.unread).toEqual(
+      fail ? { count: 1, apiUrl: "https://m", reason: "secret service unavailable" } : undefined,
+    );
   });
+
+  it.each([
+    // The first refusal answers for the second: a locked keyring is not asked twice.
+    {
+      name: "both",
+      fails: ["load_token", "load_account_token"],
+      accounts: [],
+      unread: { count: 2, reason: "plain gone" },
+      asked: 1,
+    },
+    {
+      name: "the second's",
+      fails: ["load_account_token"],
+      accounts: ["1 https://m vmp_home"],
+      unread: { count: 1, reason: "keyed gone" },
+      asked: 2,
+    },
+    {
+      name: "neither",
+      fails: [],
+      accounts: ["1 https://m vmp_home", "2 https://m vmp_work keyed"],
+      unread: undefined,
+      asked: 2,
+    },
+  ] as const)(
+    "an account whose token the secret store did not give is counted as unread, and kept: $name",
+    async (row) => {
+      const file = twoAccountsFile();
+      const native = new FakeNative(file);
+      native.secrets.set("https://m", "vmp_home");
+      native.secrets.set("https://m #2", "vmp_work");
+      const reasons = { load_token: "plain gone", load_account_token: "keyed gone" } as const;
+      for (const command of row.fails) native.failures[command] = reasons[command];
+      const result = await loaded(native);
+      expect(result.accounts).toEqual(row.accounts);
+      expect(result.unread).toEqual(row.unread && { ...row.unread, apiUrl: "https://m" });
+      expect(native.count("load_token") + native.count("load_account_token")).toBe(row.asked);
+      expect(native.file).toEqual(file);
+    },
+  );
 
   it("gives the one account its lists, the favourites as stored and the texts among the watched ids", async () => {
     const native = new FakeNative({

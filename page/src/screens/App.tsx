@@ -7,6 +7,7 @@ import { noSteps } from "../model/steps";
 import { trayAccounts } from "../model/trayAccounts";
 import { oneLine } from "../model/displayName";
 import type { Peer } from "../model/types";
+import { unreadTokensText } from "../native/accountSettings";
 import { errorText } from "../native/bridge";
 import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
@@ -108,6 +109,7 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
         accounts.load(list, loaded.activeId, names, loaded.allView);
         const active = list.find((account) => account.id === loaded.activeId);
         if (active) signIn.fill({ apiUrl: active.apiUrl, token: active.token ?? "" });
+        else if (loaded.unread) signIn.fill({ apiUrl: loaded.unread.apiUrl, error: unreadTokensText(loaded.unread) });
         setReady(true);
       },
       (failure) => {
