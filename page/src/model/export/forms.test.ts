@@ -138,6 +138,13 @@ describe("sshConfig", () => {
     expect(result.written).toBe(1);
   });
 
+  it("parts the blocks by a blank line", () => {
+    const db = peer("p2", { name: "db", ip: "100.64.0.12" });
+    expect(sshConfig([entry(web), entry(db)], noNotes).text).toBe(
+      "# web-1\nHost web-1.velmora.test\n  HostName web-1.velmora.test\n\n# db\nHost 100.64.0.12\n  HostName 100.64.0.12\n",
+    );
+  });
+
   it.each([
     ["the address without a label", { dns_label: null }, "100.64.0.11"],
     ["the address where the label fails the host check", { dns_label: "-oProxyCommand=x" }, "100.64.0.11"],

@@ -136,10 +136,14 @@ function accountComment(account: ExportAccount): string {
   return commentSafe(account.name) ? `# account: ${account.name}` : `# account ${account.id}`;
 }
 
-/** Each account's comment line before its first peer, for the forms without columns. */
+/**
+ * Each peer's lines, with each account's comment line before its first peer,
+ * for the forms without columns; `blockGap`: a blank line between peers.
+ */
 function withAccountLines(
   peers: readonly ExportPeer[],
   line: (entry: ExportPeer) => string[] | null,
+  blockGap = false,
 ): { lines: string[]; written: number; skipped: ExportPeer[] } {
   const lines: string[] = [];
   const skipped: ExportPeer[] = [];
@@ -155,6 +159,8 @@ function withAccountLines(
       lastAccount = entry.account.id;
       if (lines.length > 0) lines.push("");
       lines.push(accountComment(entry.account));
+    } else if (blockGap && lines.length > 0) {
+      lines.push("");
     }
     lines.push(...own);
     written++;
@@ -210,13 +216,17 @@ function noteLines(note: PeerNote | undefined): string[] {
  * where it is safe there.
  */
 export function sshConfig(peers: readonly ExportPeer[], noteOf: NoteLookup): ExportResult {
-  const { lines, written, skipped } = withAccountLines(peers, ({ peer, shownId }) => {
-    const host = labelOf(peer) ?? ipv4Of(peer);
-    if (host === null) return null;
-    const block = commentSafe(peer.name) ? [`# ${peer.name}`] : [];
-    block.push(`Host ${host}`, `  HostName ${host}`, ...noteLines(noteOf(shownId)));
-    return block;
-  });
+  const { lines, written, skipped } = withAccountLines(
+    peers,
+    ({ peer, shownId }) => {
+      const host = labelOf(peer) ?? ipv4Of(peer);
+      if (host === null) return null;
+      const block = commentSafe(peer.name) ? [`# ${peer.name}`] : [];
+      block.push(`Host ${host}`, `  HostName ${host}`, ...noteLines(noteOf(shownId)));
+      return block;
+    },
+    true,
+  );
   const text = lines.map((line) => `${line}\n`).join("");
   return {
     text,
