@@ -29,10 +29,12 @@ export function createAccountSections() {
   const newestOf = lastResultOf(newestVersionOf);
   // The same context while its parts stay the same: the sections memo compares it by identity.
   let held:
-    { peers: readonly Peer[]; watchedIds: readonly string[]; noteOf: NoteOf; context: SearchContext } | undefined;
+    | { peers: readonly Peer[]; watchedIds: readonly string[]; noteOf: NoteOf | undefined; context: SearchContext }
+    | undefined;
   const contextOf = (peers: readonly Peer[], lists: SearchLists = NO_LISTS): SearchContext => {
-    const noteOf = lists.noteOf ?? NO_NOTES;
-    if (held?.peers !== peers || held.watchedIds !== lists.watchedIds || held.noteOf !== noteOf) {
+    // Left out rather than a lookup that finds nothing: without notes the plain search reads none.
+    const noteOf = lists.noteOf;
+    if (!held || held.peers !== peers || held.watchedIds !== lists.watchedIds || held.noteOf !== noteOf) {
       // The newest version among all the account's peers, whatever "Connected only" hides.
       const context = { watchedIds: lists.watchedIds, noteOf, newestVersion: () => newestOf(peers) };
       held = { peers, watchedIds: lists.watchedIds, noteOf, context };
@@ -74,7 +76,6 @@ export interface SearchLists {
   noteOf?: NoteOf;
 }
 
-const NO_NOTES: NoteOf = () => undefined;
 const NO_LISTS: SearchLists = { watchedIds: [] };
 
 export interface AccountListInput {
