@@ -31,6 +31,8 @@ inline constexpr std::size_t max_event_page = 1000;
 
 enum class Kind { joined, removed, connected, disconnected };
 std::string_view kind_name(Kind kind);
+/// A recorded kind as the page names it: both joins are "joined".
+Kind kind_of(EventKind kind);
 
 struct Event {
     Kind kind;
@@ -84,8 +86,7 @@ std::expected<std::string, std::string> compact_history(std::string_view bytes, 
 
 /// The queries over a file's bytes; `pending` is observation not yet written.
 std::expected<PeerHistory, std::string> query_peer_history(std::string_view bytes, const std::vector<Span>& pending,
-                                                           std::string_view peer, std::int64_t from,
-                                                           std::int64_t to);
+                                                           std::string_view peer, std::int64_t from, std::int64_t to);
 std::expected<EventPage, std::string> query_events(std::string_view bytes, std::optional<std::int64_t> before,
                                                    std::size_t limit, std::string_view name);
 
@@ -104,9 +105,8 @@ public:
                                                 std::string_view peers_json);
     std::expected<PeerHistory, std::string> peer_history(const std::filesystem::path& file, std::string_view peer,
                                                          std::int64_t from, std::int64_t to);
-    std::expected<EventPage, std::string> events(const std::filesystem::path& file,
-                                                 std::optional<std::int64_t> before, std::size_t limit,
-                                                 std::string_view name);
+    std::expected<EventPage, std::string> events(const std::filesystem::path& file, std::optional<std::int64_t> before,
+                                                 std::size_t limit, std::string_view name);
     /// Removes the file; no file is no failure.
     std::expected<void, std::string> remove(const std::filesystem::path& file);
 

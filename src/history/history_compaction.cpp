@@ -129,8 +129,8 @@ std::int64_t observed_within(const std::vector<Span>& spans, std::int64_t from, 
 /// Pass two: replays everything, writes from `keep_from` on.
 class Rewrite : public Replay {
 public:
-    Rewrite(const std::vector<FrameInfo>& frames, const std::vector<std::int64_t>& last_mention,
-            std::int64_t keep_from, std::int64_t fold_before, std::int64_t history_since)
+    Rewrite(const std::vector<FrameInfo>& frames, const std::vector<std::int64_t>& last_mention, std::int64_t keep_from,
+            std::int64_t fold_before, std::int64_t history_since)
         : m_frames(frames), m_last_mention(last_mention), m_keep_from(keep_from), m_fold_before(fold_before) {
         out = header(history_since);
     }
@@ -156,13 +156,12 @@ public:
             auto& hour = m_hours[hour_start];
             auto [found, inserted] = hour.peers.try_emplace(mapped);
             if (inserted) found->second.start = before;
-            found->second.changes.emplace_back(std::clamp(at, hour_start, hour_start + hour_ms - 1),
-                                               state_after(kind));
+            found->second.changes.emplace_back(std::clamp(at, hour_start, hour_start + hour_ms - 1), state_after(kind));
             if (kind == EventKind::disconnected) ++found->second.disconnects;
             if (kind == EventKind::connected || kind == EventKind::disconnected) return;
         }
         const std::pair<std::uint32_t, EventKind> one{mapped, kind};
-        writer().events(at, std::span(&one, 1));
+        add_event(at, one);
     }
     void observed(std::int64_t from, std::int64_t to) override {
         Replay::observed(from, to);
@@ -191,6 +190,7 @@ public:
     void frame_end(std::size_t) override {
         if (m_started && !folding()) {
             flush_hours(std::numeric_limits<std::int64_t>::max());
+            flush_events();
             if (!m_raw.empty()) out += m_raw.take_frame();
         } else if (m_started) {
             flush_hours(hour_of(m_frames[m_frame].time));
@@ -238,12 +238,34 @@ private:
         if (!head.empty()) out += head.take_frame();
     }
 
-    FrameWriter& writer() {
+    FrameWriter& target() {
         if (!folding()) return m_raw;
         return m_hours[hour_of(frame_time())].kept;
     }
 
+    /// Where the next record goes, after the events before it.
+    FrameWriter& writer() {
+        flush_events();
+        return target();
+    }
+
+    /// Events of one time into one record, as they were written.
+    void add_event(std::int64_t at, std::pair<std::uint32_t, EventKind> event) {
+        FrameWriter& into = target();
+        if (m_events_into != &into || m_events_at != at) flush_events();
+        m_events_into = &into;
+        m_events_at = at;
+        m_events.push_back(event);
+    }
+
+    void flush_events() {
+        if (m_events.empty()) return;
+        m_events_into->events(m_events_at, m_events);
+        m_events.clear();
+    }
+
     void flush_hours(std::int64_t before_hour) {
+        flush_events();
         while (!m_hours.empty() && m_hours.begin()->first < before_hour) {
             const auto hour = m_hours.begin()->first;
             auto fold = std::move(m_hours.begin()->second);
@@ -262,8 +284,10 @@ private:
                 auto from = hour;
                 const auto add = [&](std::int64_t to) {
                     const auto seen = observed_within(inside, from, to);
-                    if (state == PeerState::connected) connected += seen;
-                    else if (state == PeerState::offline) offline += seen;
+                    if (state == PeerState::connected)
+                        connected += seen;
+                    else if (state == PeerState::offline)
+                        offline += seen;
                 };
                 for (const auto& [at, next] : peer_hour.changes) {
                     add(at);
@@ -273,8 +297,10 @@ private:
                 add(hour + hour_ms);
                 SummaryEntry entry;
                 entry.peer = peer;
-                entry.observed_s = static_cast<std::uint16_t>(std::min<std::int64_t>((connected + offline) / 1000, 3600));
-                entry.connected_s = static_cast<std::uint16_t>(std::min<std::int64_t>(connected / 1000, entry.observed_s));
+                entry.observed_s =
+                    static_cast<std::uint16_t>(std::min<std::int64_t>((connected + offline) / 1000, 3600));
+                entry.connected_s =
+                    static_cast<std::uint16_t>(std::min<std::int64_t>(connected / 1000, entry.observed_s));
                 entry.last_change_s = static_cast<std::uint16_t>(
                     std::clamp<std::int64_t>((peer_hour.changes.back().first - hour) / 1000, 0, 3599));
                 entry.disconnects = static_cast<std::uint8_t>(std::min(peer_hour.disconnects, 255u));
@@ -299,6 +325,9 @@ private:
     std::map<std::int64_t, HourFold> m_hours;
     std::vector<Span> m_spans;
     FrameWriter m_raw;
+    std::vector<std::pair<std::uint32_t, EventKind>> m_events;
+    FrameWriter* m_events_into = nullptr;
+    std::int64_t m_events_at = no_time;
 };
 
 }  // namespace

@@ -19,8 +19,8 @@ std::expected<std::filesystem::path, std::string> history_file(const platform::E
     std::string hashed(api_url);
     // A URL holds no line break, so no URL of a first account can hash the same.
     if (!account.empty()) (hashed += '\n') += account;
-    glib::GCharPtr digest(g_compute_checksum_for_data(
-        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(hashed.data()), hashed.size()));
+    glib::GCharPtr digest(
+        g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(hashed.data()), hashed.size()));
     return *home / std::filesystem::path(application_identifier) / ("history-" + std::string(digest.get()) + ".bin");
 }
 

@@ -12,17 +12,6 @@
 namespace history {
 namespace {
 
-Kind kind_of(EventKind kind) {
-    switch (kind) {
-    case EventKind::joined_connected:
-    case EventKind::joined_offline: return Kind::joined;
-    case EventKind::removed: return Kind::removed;
-    case EventKind::connected: return Kind::connected;
-    case EventKind::disconnected: break;
-    }
-    return Kind::disconnected;
-}
-
 /// A peer's state from `at` on: a plain state, or a folded hour.
 struct Segment {
     std::int64_t at;
@@ -120,17 +109,24 @@ public:
 
 /// A folded hour as stretches: its observed time split by its shares, the
 /// state it ended in last.
-void add_summary(Stretches& out, const std::vector<Span>& spans, std::int64_t from, std::int64_t to,
-                 std::int64_t hour, const SummaryEntry& entry) {
+void add_summary(Stretches& out, const std::vector<Span>& spans, std::int64_t from, std::int64_t to, std::int64_t hour,
+                 const SummaryEntry& entry) {
     std::int64_t observed = 0;
-    for (const auto& span : spans) observed += std::max<std::int64_t>(0, std::min(span.to, hour + hour_ms) - std::max(span.from, hour));
+    for (const auto& span : spans)
+        observed += std::max<std::int64_t>(0, std::min(span.to, hour + hour_ms) - std::max(span.from, hour));
     const std::int64_t connected = std::int64_t{entry.connected_s} * 1000;
     const std::int64_t offline = std::int64_t{entry.observed_s - entry.connected_s} * 1000;
     const std::int64_t absent = std::max<std::int64_t>(0, observed - connected - offline);
     std::vector<std::pair<std::int64_t, StretchState>> parts;
-    if (entry.end_state == PeerState::absent) parts = {{connected, StretchState::connected}, {offline, StretchState::offline}, {absent, StretchState::unobserved}};
-    else if (entry.end_state == PeerState::connected) parts = {{absent, StretchState::unobserved}, {offline, StretchState::offline}, {connected, StretchState::connected}};
-    else parts = {{absent, StretchState::unobserved}, {connected, StretchState::connected}, {offline, StretchState::offline}};
+    if (entry.end_state == PeerState::absent)
+        parts = {
+            {connected, StretchState::connected}, {offline, StretchState::offline}, {absent, StretchState::unobserved}};
+    else if (entry.end_state == PeerState::connected)
+        parts = {
+            {absent, StretchState::unobserved}, {offline, StretchState::offline}, {connected, StretchState::connected}};
+    else
+        parts = {
+            {absent, StretchState::unobserved}, {connected, StretchState::connected}, {offline, StretchState::offline}};
     auto part = parts.begin();
     std::int64_t left = part->first;
     auto cursor = hour;
@@ -197,6 +193,17 @@ std::optional<std::int64_t> since_of(std::int64_t history_since) {
 
 }  // namespace
 
+Kind kind_of(EventKind kind) {
+    switch (kind) {
+    case EventKind::joined_connected:
+    case EventKind::joined_offline: return Kind::joined;
+    case EventKind::removed: return Kind::removed;
+    case EventKind::connected: return Kind::connected;
+    case EventKind::disconnected: break;
+    }
+    return Kind::disconnected;
+}
+
 std::string_view kind_name(Kind kind) {
     switch (kind) {
     case Kind::joined: return "joined";
@@ -208,8 +215,7 @@ std::string_view kind_name(Kind kind) {
 }
 
 std::expected<PeerHistory, std::string> query_peer_history(std::string_view bytes, const std::vector<Span>& pending,
-                                                           std::string_view peer, std::int64_t from,
-                                                           std::int64_t to) {
+                                                           std::string_view peer, std::int64_t from, std::int64_t to) {
     if (to < from) return std::unexpected("The history's range ends before it starts");
     PeerQuery query(peer, from, to);
     const auto reading = read_history(bytes, query);
@@ -243,8 +249,10 @@ std::expected<PeerHistory, std::string> query_peer_history(std::string_view byte
         const auto end = i + 1 < segments.size() ? std::min(segments[i + 1].at, to) : to;
         const auto start = std::max(segment.at, from);
         if (end <= start) continue;
-        if (segment.summary) add_summary(stretches, query.spans, start, end, segment.at, *segment.summary);
-        else stretches.add_observed(query.spans, start, end, shown(segment.state));
+        if (segment.summary)
+            add_summary(stretches, query.spans, start, end, segment.at, *segment.summary);
+        else
+            stretches.add_observed(query.spans, start, end, shown(segment.state));
         cursor = end;
     }
     stretches.add(cursor, to, StretchState::unobserved);

@@ -5,8 +5,8 @@
 namespace history {
 
 void add_span(std::vector<Span>& spans, Span span) {
-    auto at = std::lower_bound(spans.begin(), spans.end(), span,
-                               [](const Span& a, const Span& b) { return a.to < b.from; });
+    auto at =
+        std::lower_bound(spans.begin(), spans.end(), span, [](const Span& a, const Span& b) { return a.to < b.from; });
     auto end = at;
     while (end != spans.end() && end->from <= span.to) {
         span.from = std::min(span.from, end->from);
@@ -29,8 +29,10 @@ PeerState state_after(EventKind kind) {
 }
 
 void Replay::peer(std::uint32_t index, std::string_view id, std::string_view name) {
-    if (index == peers.size()) peers.push_back(ReplayPeer{id, name});
-    else peers[index].name = name;
+    if (index == peers.size())
+        peers.push_back(ReplayPeer{id, name});
+    else
+        peers[index].name = name;
 }
 
 void Replay::event(std::int64_t at, std::uint32_t peer, EventKind kind) {
@@ -44,8 +46,10 @@ void Replay::event(std::int64_t at, std::uint32_t peer, EventKind kind) {
 }
 
 void Replay::observed(std::int64_t from, std::int64_t to) {
-    if (last_span && from <= last_span->to && from >= last_span->from) last_span->to = std::max(last_span->to, to);
-    else last_span = Span{from, to};
+    if (last_span && from <= last_span->to && from >= last_span->from)
+        last_span->to = std::max(last_span->to, to);
+    else
+        last_span = Span{from, to};
 }
 
 void Replay::last_seen(std::uint32_t peer, std::int64_t since) {

@@ -73,25 +73,28 @@ namespace {
 
 using Account = HistoryStore::Account;
 
-/// Moves an odd file out of the way: a regular one is kept beside as
-/// ".corrupt" for a look, anything else (a link, a FIFO, a device) is only
+/// What a compaction leaves at most: room for some hours of answers before
+/// the bound asks for the next.
+constexpr std::size_t compacted_bytes = max_file_bytes - (std::size_t{2} << 20);
+
+/// Moves an odd file out of the way: a regular one (or a folder) is kept
+/// beside as ".corrupt" for a look, anything else (a link, a FIFO, a device) is only
 /// unlinked, what it leads to left alone.
 std::expected<void, std::string> set_aside(const std::filesystem::path& file) {
     struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) return errno == ENOENT ? std::expected<void, std::string>{} : std::unexpected(platform::errno_text(errno));
-    if (S_ISREG(status.st_mode)) {
-        auto kept = file;
-        kept += ".corrupt";
-        if (::rename(file.c_str(), kept.c_str()) == 0) return {};
-    } else if (S_ISDIR(status.st_mode)) {
+    if (::lstat(file.c_str(), &status) != 0) {
+        if (errno == ENOENT) return {};
+        return std::unexpected("Could not look at the history " + file.string() + ": " + platform::errno_text(errno));
+    }
+    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
         auto kept = file;
         kept += ".corrupt";
         if (::rename(file.c_str(), kept.c_str()) == 0) return {};
     } else if (::unlink(file.c_str()) == 0) {
         return {};
     }
-    return std::unexpected("Could not set the unreadable history " + file.string() + " aside: " +
-                           platform::errno_text(errno));
+    return std::unexpected("Could not set the unreadable history " + file.string() +
+                           " aside: " + platform::errno_text(errno));
 }
 
 /// The file's bytes as far as they read, or none once an odd file was set aside.
@@ -148,21 +151,11 @@ struct Change {
     EventKind kind;
 };
 
-Kind listed_kind(EventKind kind) {
-    switch (kind) {
-    case EventKind::joined_connected:
-    case EventKind::joined_offline: return Kind::joined;
-    case EventKind::removed: return Kind::removed;
-    case EventKind::connected: return Kind::connected;
-    case EventKind::disconnected: break;
-    }
-    return Kind::disconnected;
-}
-
 /// The most a frame for `peers` can take: every peer new, with an event and a last contact.
 std::size_t frame_bound(const std::vector<velmora::ApiPeer>& peers, const Account& account) {
     std::size_t bound = 256 + account.unwritten.size() * 17;
-    for (const auto& p : peers) bound += 9 + std::min(p.id.size(), max_id_bytes) + std::min(p.name.size(), max_name_bytes) + 4 + 13;
+    for (const auto& p : peers)
+        bound += 9 + std::min(p.id.size(), max_id_bytes) + std::min(p.name.size(), max_name_bytes) + 4 + 13;
     return bound + account.peers.size() * 4;
 }
 
@@ -192,8 +185,8 @@ std::optional<std::int64_t> last_seen_time(std::string_view text, std::int64_t a
     int year, month, day, hour, minute, second;
     if (text.size() < 20 || !parse_digits(text, 0, 4, year) || text[4] != '-' || !parse_digits(text, 5, 2, month) ||
         text[7] != '-' || !parse_digits(text, 8, 2, day) || (text[10] != 'T' && text[10] != 't') ||
-        !parse_digits(text, 11, 2, hour) || text[13] != ':' || !parse_digits(text, 14, 2, minute) ||
-        text[16] != ':' || !parse_digits(text, 17, 2, second))
+        !parse_digits(text, 11, 2, hour) || text[13] != ':' || !parse_digits(text, 14, 2, minute) || text[16] != ':' ||
+        !parse_digits(text, 17, 2, second))
         return std::nullopt;
     std::size_t rest = 19;
     std::int64_t fraction_ms = 0;
@@ -241,7 +234,7 @@ std::shared_ptr<HistoryStore::Account> HistoryStore::account(const std::filesyst
 }
 
 std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem::path& file, std::int64_t at,
-                                                         std::string_view peers_json) {
+                                                          std::string_view peers_json) {
     const auto reading = velmora::read_peer_list(peers_json);
     if (reading.error) return std::unexpected("The peer list to record is not one: " + *reading.error);
 
@@ -259,9 +252,10 @@ std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem:
         auto bytes = read_or_set_aside(file);
         if (!bytes) return std::unexpected(bytes.error());
         std::expected<std::string, std::string> compacted = std::unexpected(std::string("no file"));
-        if (*bytes) compacted = compact_history(**bytes, at, max_file_bytes * 3 / 4);
+        if (*bytes) compacted = compact_history(**bytes, at, compacted_bytes);
         if (compacted) {
-            if (auto replaced = platform::replace_file(file, *compacted, 0600, platform::FolderAccess::owner_only); !replaced)
+            if (auto replaced = platform::replace_file(file, *compacted, 0600, platform::FolderAccess::owner_only);
+                !replaced)
                 return std::unexpected("Could not rewrite the history " + file.string() + ": " + replaced.error());
             Replay replay;
             const auto again = read_history(*compacted, replay);
@@ -296,7 +290,8 @@ std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem:
     for (const auto& p : reading.peers) {
         if (p.id.empty() || p.id.size() > max_id_bytes) continue;
         const auto state = p.connected ? PeerState::connected : PeerState::offline;
-        auto [found, inserted] = account->by_id.try_emplace(std::string(p.id), static_cast<std::uint32_t>(account->peers.size()));
+        auto [found, inserted] =
+            account->by_id.try_emplace(std::string(p.id), static_cast<std::uint32_t>(account->peers.size()));
         const auto index = found->second;
         if (inserted) {
             if (account->peers.size() >= max_peers) {
@@ -371,8 +366,9 @@ std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem:
     }
     if (!changes.empty()) {
         account->last_time = t;
-        if (account->first_raw_change == no_time &&
-            std::ranges::any_of(changes, [](const Change& c) { return c.kind == EventKind::connected || c.kind == EventKind::disconnected; }))
+        if (account->first_raw_change == no_time && std::ranges::any_of(changes, [](const Change& c) {
+                return c.kind == EventKind::connected || c.kind == EventKind::disconnected;
+            }))
             account->first_raw_change = t;
     }
 
@@ -383,7 +379,7 @@ std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem:
             continue;
         }
         const auto& peer = account->peers[change.peer];
-        recorded.events.push_back(Event{listed_kind(change.kind), peer.id, peer.name, t});
+        recorded.events.push_back(Event{kind_of(change.kind), peer.id, peer.name, t});
     }
     return recorded;
 }

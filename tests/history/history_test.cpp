@@ -73,8 +73,8 @@ public:
     }
     void summary(std::int64_t hour, const SummaryEntry& e) override {
         add("S " + std::to_string(hour) + " " + std::to_string(e.peer) + " " + std::to_string(e.connected_s) + " " +
-            std::to_string(e.observed_s) + " " + std::to_string(e.last_change_s) + " " +
-            std::to_string(e.disconnects) + " " + std::to_string(int(e.end_state)));
+            std::to_string(e.observed_s) + " " + std::to_string(e.last_change_s) + " " + std::to_string(e.disconnects) +
+            " " + std::to_string(int(e.end_state)));
     }
     void snapshot(std::int64_t at, const SnapshotEntry& e) override {
         add("C " + std::to_string(at) + " " + std::to_string(e.peer) + " " + std::to_string(int(e.state)) + " " +
@@ -103,12 +103,26 @@ TEST(HistoryFormat, WhatIsWrittenReadsBackTheSame) {
              w.peer(0, "a", "ålpha");
          },
          {"P 0 a alpha", "P 1 b ", "P 0 a ålpha", "|"}},
-        {"events at one time", [&](FrameWriter& w) { w.peer(0, "a", "x"); w.peer(1, "b", "y"); w.events(t0, events); },
+        {"events at one time",
+         [&](FrameWriter& w) {
+             w.peer(0, "a", "x");
+             w.peer(1, "b", "y");
+             w.events(t0, events);
+         },
          {"P 0 a x", "P 1 b y", "E 1717000000000 0 1", "E 1717000000000 1 4", "|"}},
         {"observed, last seen, negative times",
-         [](FrameWriter& w) { w.peer(0, "a", "x"); w.observed(-10, 5); w.last_seen(0, 946684800000); },
+         [](FrameWriter& w) {
+             w.peer(0, "a", "x");
+             w.observed(-10, 5);
+             w.last_seen(0, 946684800000);
+         },
          {"P 0 a x", "O -10 5", "L 0 946684800000", "|"}},
-        {"summaries at their limits", [&](FrameWriter& w) { w.peer(0, "a", "x"); w.peer(1, "b", "y"); w.summaries(t0, std::span(&summary, 1)); },
+        {"summaries at their limits",
+         [&](FrameWriter& w) {
+             w.peer(0, "a", "x");
+             w.peer(1, "b", "y");
+             w.summaries(t0, std::span(&summary, 1));
+         },
          {"P 0 a x", "P 1 b y", "S 1717000000000 1 1200 3600 3599 255 2", "|"}},
         {"a snapshot, also an empty one",
          [&](FrameWriter& w) {
@@ -151,9 +165,24 @@ TEST(HistoryFormat, ATornTailIsDroppedAndDamageElsewhereIsNot) {
         const char* name;
         std::string bytes;
     } damaged[] = {
-        {"a flipped payload bit", [&] { auto b = bytes; b[first.size() - 1] ^= 1; return b; }()},
-        {"a flipped header bit", [&] { auto b = bytes; b[9] ^= 1; return b; }()},
-        {"another version", [&] { auto b = bytes; b[6] = 9; return b; }()},
+        {"a flipped payload bit",
+         [&] {
+             auto b = bytes;
+             b[first.size() - 1] ^= 1;
+             return b;
+         }()},
+        {"a flipped header bit",
+         [&] {
+             auto b = bytes;
+             b[9] ^= 1;
+             return b;
+         }()},
+        {"another version",
+         [&] {
+             auto b = bytes;
+             b[6] = 9;
+             return b;
+         }()},
         {"not a history", "{\"peers\": []}" + std::string(40, ' ')},
         {"an event of no peer",
          [] {
@@ -215,8 +244,7 @@ TEST(HistoryComparison, TellsWhatChangedBetweenTwoAnswers) {
          {{t0, {{"1", "a"}}, "a joined"}, {t0 + 3'600'000, {{"1", "a", false}}, "a disconnected"}}},
         {"a clock earlier than the last event takes that event's time",
          {{t0, {{"1", "a"}}, "a joined"}, {t0 - 600'000, {{"1", "a", false}}, "a disconnected", t0}}},
-        {"peers without an id are left out",
-         {{t0, {{"", "nameless"}, {"1", "a"}}, "a joined"}}},
+        {"peers without an id are left out", {{t0, {{"", "nameless"}, {"1", "a"}}, "a joined"}}},
     };
     for (const auto& c : cases) {
         Fixture fixture;
@@ -340,9 +368,8 @@ TEST(HistoryStore, EventsComeNewestFirstNarrowedByName) {
         ASSERT_TRUE(page);
         // Events of one time come in reverse of their recording; compare as sets per time.
         auto events = page->events;
-        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-            return a.at != b.at ? a.at > b.at : a.name < b.name;
-        });
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& a, const Event& b) { return a.at != b.at ? a.at > b.at : a.name < b.name; });
         EXPECT_EQ(listed(events), c.events) << c.name << " " << c.limit;
         EXPECT_FALSE(page->history_since);
     }
@@ -417,7 +444,8 @@ TEST(HistoryStore, OddFilesAreSetAsideAndTheHistoryStartsAnew) {
         bool kept_aside;  // a regular file is kept as .corrupt; anything else only goes
     } cases[] = {
         {"bytes that are no records",
-         [](const auto& file) { write_bytes(file, "\xff\xfe not a history \x01\x02\x03 at all, nor UTF-8 \xc3"); }, true},
+         [](const auto& file) { write_bytes(file, "\xff\xfe not a history \x01\x02\x03 at all, nor UTF-8 \xc3"); },
+         true},
         {"deeply nested JSON",
          [](const auto& file) { write_bytes(file, std::string(100'000, '[') + std::string(100'000, ']')); }, true},
         {"a history header over garbage",
@@ -576,7 +604,8 @@ TEST(HistoryCompaction, AtTheSizeBoundTheOldestGoFirst) {
     EXPECT_EQ(states_before, states_after);
 }
 
-// The full shape: 20,000 peers, 5 % flipping every 30 s for a day. Run with
+// The full shape: 20,000 peers, 5 % flipping every 30 s for a day and an
+// hour, so that the first hours are folded. Run with
 // --gtest_also_run_disabled_tests --gtest_filter='*FullDay*'.
 TEST(HistoryCompaction, DISABLED_FullDay) {
     Fixture fixture;
@@ -584,19 +613,24 @@ TEST(HistoryCompaction, DISABLED_FullDay) {
     const auto last = run_days(fixture, 20'000, 1000, 25 * hour_ms);
     const auto took = std::chrono::steady_clock::now() - started;
     std::vector<P> list;
-    for (int i = 0; i < 20'000; ++i) list.push_back({"a5f1c2d4-" + std::to_string(100000 + i), "host-" + std::to_string(i)});
+    for (int i = 0; i < 20'000; ++i)
+        list.push_back({"a5f1c2d4-" + std::to_string(100000 + i), "host-" + std::to_string(i)});
     const auto text = answer(list);
     const auto one = std::chrono::steady_clock::now();
     ASSERT_TRUE(fixture.store.record(fixture.file, last + step, text));
     const auto one_took = std::chrono::steady_clock::now() - one;
     std::printf("answers: %lld, file: %zu bytes, all: %lld ms, one record at 20,000 peers: %lld ms\n",
-                static_cast<long long>((last - t0) / step + 1), static_cast<std::size_t>(std::filesystem::file_size(fixture.file)),
+                static_cast<long long>((last - t0) / step + 1),
+                static_cast<std::size_t>(std::filesystem::file_size(fixture.file)),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(one_took).count()));
     EXPECT_LE(std::filesystem::file_size(fixture.file), max_file_bytes);
     const auto history = fixture.store.peer_history(fixture.file, "a5f1c2d4-100001", last - day_ms, last);
     ASSERT_TRUE(history);
-    EXPECT_FALSE(history->history_since);
+    // The last day is whole; older hours go at the bound at this rate.
+    if (history->history_since) {
+        EXPECT_LE(*history->history_since, last - day_ms);
+    }
 }
 
 TEST(HistoryLocation, LivesInTheStateHomeNamedByAHash) {
@@ -607,11 +641,13 @@ TEST(HistoryLocation, LivesInTheStateHomeNamedByAHash) {
             return found->second;
         };
     };
-    const auto first = history_file(environment({{"XDG_STATE_HOME", "/x/state"}, {"HOME", "/home/u"}}), "app", "https://m.example", "");
+    const auto first = history_file(environment({{"XDG_STATE_HOME", "/x/state"}, {"HOME", "/home/u"}}), "app",
+                                    "https://m.example", "");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->parent_path(), "/x/state/app");
     EXPECT_EQ(first->filename().string().find("m.example"), std::string::npos);
-    const auto home = history_file(environment({{"XDG_STATE_HOME", "state"}, {"HOME", "/home/u"}}), "app", "https://m.example", "");
+    const auto home =
+        history_file(environment({{"XDG_STATE_HOME", "state"}, {"HOME", "/home/u"}}), "app", "https://m.example", "");
     ASSERT_TRUE(home);
     EXPECT_EQ(home->parent_path(), "/home/u/.local/state/app");
     EXPECT_EQ(home->filename(), first->filename());
