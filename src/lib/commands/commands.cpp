@@ -190,8 +190,10 @@ void record_history_body(const CommandServices& services, std::vector<std::strin
     const auto at = time_argument("record_history", "at", arguments[2], reply);
     if (!at) return;
     auto recorded = services.history->record(*file, *at, arguments[3]);
-    if (recorded) reply.resolve(history::recorded_json(*recorded));
-    else reply.reject(recorded.error());
+    if (recorded)
+        reply.resolve(history::recorded_json(*recorded));
+    else
+        reply.reject(recorded.error());
 }
 
 void peer_history_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -203,8 +205,10 @@ void peer_history_body(const CommandServices& services, std::vector<std::string>
     const auto to = time_argument("peer_history", "to", arguments[4], reply);
     if (!to) return;
     auto history = services.history->peer_history(*file, arguments[2], *from, *to);
-    if (history) reply.resolve(history::peer_history_json(*history));
-    else reply.reject(history.error());
+    if (history)
+        reply.resolve(history::peer_history_json(*history));
+    else
+        reply.reject(history.error());
 }
 
 void history_events_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -223,8 +227,10 @@ void history_events_body(const CommandServices& services, std::vector<std::strin
         return;
     }
     auto page = services.history->events(*file, before, static_cast<std::size_t>(*limit), arguments[4]);
-    if (page) reply.resolve(history::event_page_json(*page));
-    else reply.reject(page.error());
+    if (page)
+        reply.resolve(history::event_page_json(*page));
+    else
+        reply.reject(page.error());
 }
 
 void delete_history_body(const CommandServices& services, std::vector<std::string> arguments,
