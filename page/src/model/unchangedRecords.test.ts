@@ -216,6 +216,23 @@ describe("peersOfAnswerSteps", () => {
     }
   });
 
+  it("keeps the text of the newest list only, and reads an answer over an older list in whole", () => {
+    const firstText = JSON.stringify([peer("a"), peer("b")]);
+    const first = runAtOnce(peersOfAnswerSteps([], firstText));
+    const secondText = JSON.stringify([peer("a"), peer("b", { connected: true })]);
+    const second = runAtOnce(peersOfAnswerSteps(first, secondText));
+    expect(answerTextOf(first)).toBeUndefined();
+    expect(answerTextOf(second)).toBe(secondText);
+    // A refresh that began over the first list: no text to compare by, the same list as read by text.
+    const third = runAtOnce(peersOfAnswerSteps(first, firstText));
+    expect(third).toEqual(JSON.parse(firstText));
+    expect(third[0]).toBe(first[0]);
+    // An answer that reads as the list shown keeps that list, now with the answer's text.
+    const spaced = JSON.stringify([peer("a"), peer("b", { connected: true })], null, 1);
+    expect(runAtOnce(peersOfAnswerSteps(second, spaced))).toBe(second);
+    expect(answerTextOf(second)).toBe(spaced);
+  });
+
   it("refuses an answer that is no list", () => {
     expect(() => runAtOnce(peersOfAnswerSteps([], "{}"))).toThrow("The peer list could not be read");
   });

@@ -372,7 +372,7 @@ function* recordsByTextSteps(
  * or compared); else, where the list shown was read from an answer too, only
  * the records whose texts changed are read; else the whole text is read. The
  * records read are then matched with the list shown. The text is remembered
- * with the list, for the next answer.
+ * with the list, for the next answer, and the list shown forgets its own.
  */
 export function* peersOfAnswerSteps(shown: readonly Peer[], text: string): Steps<Peer[]> {
   const before = answerTexts.get(shown);
@@ -390,6 +390,9 @@ export function* peersOfAnswerSteps(shown: readonly Peer[], text: string): Steps
     yield;
   }
   const peers = yield* reuseUnchangedPeersSteps(shown, fetched);
+  // The next answer is read over the list made here. The list shown may be
+  // held a while longer (by a render, a closure), and its text of some MB with it.
+  if (peers !== shown) answerTexts.delete(shown);
   answerTexts.set(peers, { text, bounds: bounds && bounds.length - 1 === peers.length ? bounds : null });
   return peers;
 }
