@@ -1,5 +1,6 @@
 import { useContext, useId, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Peer } from "../model/types";
+import { NotesContext } from "../state/notes";
 import { TerminalFoundContext } from "../state/terminal";
 import { ToggleWatchContext, WatchedIdsContext } from "../state/watchContext";
 import { PEER_ACTION_KEYS } from "./listKeys";
@@ -33,6 +34,8 @@ export interface CopyMenuProps {
   onCopy(text: string, byKeyboard: boolean): void;
   /** A peer action was chosen; the menu is done. */
   onAction(action: PeerAction, byKeyboard: boolean): void;
+  /** "Note…" was chosen; the menu is done. */
+  onNote(): void;
   /**
    * The menu is dismissed without a choice, or "Watch" was chosen; `refocus`
    * when focus should go back to the row, with its ring unless `byKeyboard` is false.
@@ -47,13 +50,14 @@ export interface CopyMenuProps {
  * when it opens and closes on Escape, Tab, a choice, a click elsewhere, a
  * scroll or a resize of the window.
  */
-export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }: CopyMenuProps) {
+export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onNote, onClose }: CopyMenuProps) {
   const menu = useRef<HTMLDivElement>(null);
   const [items] = useState(() => copyMenuItems(peer));
   const actions = peerActions(peer, useContext(TerminalFoundContext));
   const reasonId = useId();
   const toggleWatch = useContext(ToggleWatchContext);
   const watched = useContext(WatchedIdsContext).has(peer.id);
+  const notes = useContext(NotesContext);
 
   useLayoutEffect(() => {
     const element = menu.current!;
@@ -110,9 +114,14 @@ export function CopyMenu({ peer, anchor, byKeyboard, onCopy, onAction, onClose }
           )}
         </button>
       ))}
+      {(toggleWatch || notes) && <div class="copy-menu-separator" role="separator" />}
+      {notes && (
+        <button type="button" role="menuitem" aria-keyshortcuts="n" onClick={onNote}>
+          Note…
+        </button>
+      )}
       {toggleWatch && (
         <>
-          <div class="copy-menu-separator" role="separator" />
           <button
             type="button"
             role="menuitem"
@@ -141,12 +150,12 @@ interface Open {
 
 type Setter = (open: Open | null) => void;
 
-interface MenuLayerProps extends Pick<CopyMenuProps, "onCopy" | "onAction" | "onClose"> {
+interface MenuLayerProps extends Pick<CopyMenuProps, "onCopy" | "onAction" | "onNote" | "onClose"> {
   bind: { current: Setter };
 }
 
 /** Draws the menu; its state lives here so that opening it does not draw the list again. */
-function MenuLayer({ bind, onCopy, onAction, onClose }: MenuLayerProps) {
+function MenuLayer({ bind, onCopy, onAction, onNote, onClose }: MenuLayerProps) {
   const [open, setOpen] = useState<Open | null>(null);
   bind.current = setOpen;
   // A new key per opening: a menu opened on another row starts afresh.
@@ -159,6 +168,7 @@ function MenuLayer({ bind, onCopy, onAction, onClose }: MenuLayerProps) {
         byKeyboard={open.byKeyboard}
         onCopy={onCopy}
         onAction={onAction}
+        onNote={onNote}
         onClose={onClose}
       />
     )
@@ -171,6 +181,8 @@ export interface MenuControllerOptions {
   copyInRow(row: HTMLElement, text: string): void;
   /** Takes a peer action for the row's peer, with the row's feedback. */
   actInRow(row: HTMLElement, action: PeerAction): void;
+  /** Opens the note editor on the row's peer. */
+  noteInRow(row: HTMLElement): void;
   /** Called as the menu opens. */
   onOpen(): void;
 }
@@ -179,7 +191,7 @@ export interface MenuControllerOptions {
  * The copy menu of the whole list: at most one, opened on a row by a right
  * click or from the keyboard.
  */
-export function createMenuController({ peerOfRow, copyInRow, actInRow, onOpen }: MenuControllerOptions) {
+export function createMenuController({ peerOfRow, copyInRow, actInRow, noteInRow, onOpen }: MenuControllerOptions) {
   let open: Open | null = null;
   let serial = 0;
   const layer: { current: Setter } = { current: () => {} };
@@ -219,6 +231,13 @@ export function createMenuController({ peerOfRow, copyInRow, actInRow, onOpen }:
     if (row) actInRow(row, action);
   };
 
+  const onNote = () => {
+    const row = open?.row;
+    // The editor takes the focus; on closing it gives it back to the row.
+    set(null);
+    if (row) noteInRow(row);
+  };
+
   return {
     openFor,
     close,
@@ -231,6 +250,7 @@ export function createMenuController({ peerOfRow, copyInRow, actInRow, onOpen }:
         bind={layer}
         onCopy={onCopy}
         onAction={onAction}
+        onNote={onNote}
         onClose={(refocus, byKeyboard) => close(refocus, byKeyboard)}
       />
     ),

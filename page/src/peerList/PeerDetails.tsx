@@ -4,7 +4,9 @@ import { type Clock, realClock } from "../model/clock";
 import { agentDetail } from "../model/outdatedAgents";
 import { readableTime, type TimePlace } from "../model/relativeTime";
 import type { Peer } from "../model/types";
+import type { Note } from "../model/notes";
 import { NewestAgentContext } from "../state/newestAgent";
+import { NotesContext } from "../state/notes";
 import { TerminalFoundContext } from "../state/terminal";
 import { WatchedIdsContext } from "../state/watchContext";
 import { PEER_ACTION_KEYS } from "./listKeys";
@@ -46,6 +48,14 @@ export function detailLines(
   return fields.flatMap(([label, value]) => (value ? [{ label, value }] : []));
 }
 
+/** The lines of the note's SSH user and port, where it sets them. */
+export function noteLines(note: Note | undefined): DetailLine[] {
+  const lines: DetailLine[] = [];
+  if (note?.user) lines.push({ label: "SSH user", value: note.user });
+  if (note?.port) lines.push({ label: "SSH port", value: String(note.port) });
+  return lines;
+}
+
 export interface PeerDetailsProps {
   peer: Peer;
   anchor: PopupAnchor;
@@ -67,14 +77,16 @@ export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
   const terminal = useContext(TerminalFoundContext);
   const newest = useContext(NewestAgentContext)(peer);
   const history = usePeerHistory(peer.id);
-  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched, terminal, history]);
+  const note = useContext(NotesContext)?.noteOf(peer.id);
+  useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched, terminal, history, note]);
   return (
     <div ref={card} class="peer-details" role="tooltip">
       <div class="peer-details-name">{peer.name}</div>
       {watched && <div class="peer-details-watched">{WATCHED_NOTE}</div>}
       {history && <PeerHistoryPart history={history} />}
+      {note?.text && <div class="peer-details-note">{note.text}</div>}
       <dl>
-        {detailLines(peer, now, undefined, newest).map((line) => (
+        {[...detailLines(peer, now, undefined, newest), ...noteLines(note)].map((line) => (
           <div key={line.label}>
             <dt>{line.label}</dt>
             <dd>{line.value}</dd>

@@ -6,6 +6,7 @@ import { useContext, useEffect, useLayoutEffect, useMemo, useRef } from "preact/
 import type { Clock } from "../model/clock";
 import type { Peer } from "../model/types";
 import { ClockContext } from "../state/clockContext";
+import { NotesContext, type ShownNotes } from "../state/notes";
 import { TerminalFoundContext, type TerminalFound } from "../state/terminal";
 import { ToggleWatchContext } from "../state/watchContext";
 import { createActionNotice, NoticeSlotContext, type NoticeSlotRef } from "./ActionNotice";
@@ -13,6 +14,7 @@ import { createMenuController } from "./CopyMenu";
 import { listKeyAction } from "./listKeys";
 import { type ListLayout, targetItem } from "./listLayout";
 import { focusForKeyboard, focusItems, headerSectionId, listItemOf, rowButtonOf, rowOf } from "./listMarkup";
+import { createNoteEditorController } from "./NoteEditor";
 import { createDetailsController } from "./PeerDetails";
 import { type PeerAction, peerActions, takePeerAction } from "./peerActions";
 
@@ -38,6 +40,7 @@ type Latest = { current: PeerListInteractionsOptions };
 type LatestToggleWatch = { current: ((peerId: string) => void) | null };
 type LatestTerminal = { current: TerminalFound };
 type LatestNoticeSlot = { current: NoticeSlotRef | null };
+type LatestNotes = { current: ShownNotes | null };
 
 function createInteractions(
   latest: Latest,
@@ -45,16 +48,26 @@ function createInteractions(
   terminal: LatestTerminal,
   noticeSlot: LatestNoticeSlot,
   clock: Clock,
+  notes: LatestNotes,
 ) {
   const peerOfRow = (row: HTMLElement): Peer | null => latest.current.peerOfRow(row);
   const copyInRow = (row: HTMLElement, text: string) => latest.current.copyInRow(row, text);
   const notice = createActionNotice(noticeSlot);
   const actInRow = (row: HTMLElement, action: PeerAction) => {
     notice.clear();
-    takePeerAction(action, { copy: (text) => copyInRow(row, text), fail: notice.show });
+    const peer = peerOfRow(row);
+    const note = peer ? notes.current?.noteOf(peer.id) : undefined;
+    takePeerAction(action, { copy: (text) => copyInRow(row, text), fail: notice.show }, note);
   };
   const details = createDetailsController(peerOfRow, clock);
-  const menu = createMenuController({ peerOfRow, copyInRow, actInRow, onOpen: details.hide });
+  const editor = createNoteEditorController(notes);
+  const noteInRow = (row: HTMLElement) => {
+    const peer = peerOfRow(row);
+    if (!peer) return;
+    details.hide();
+    editor.openFor(row, peer);
+  };
+  const menu = createMenuController({ peerOfRow, copyInRow, actInRow, noteInRow, onOpen: details.hide });
 
   // Unstarring a row of Favorites takes the row, and with it the focus, away:
   // the focus then goes to the item that followed it.
@@ -110,6 +123,9 @@ function createInteractions(
         if (peer) toggleWatch.current?.(peer.id);
         break;
       }
+      case "note":
+        noteInRow(at.item);
+        break;
       case "copy-ssh":
       case "open-ssh":
       case "open-browser": {
@@ -153,6 +169,7 @@ function createInteractions(
     overlays: () => (
       <>
         {menu.layer()}
+        {editor.layer()}
         {details.layer()}
         {notice.layer()}
       </>
@@ -190,7 +207,9 @@ export function usePeerListInteractions(options: PeerListInteractionsOptions) {
   noticeSlot.current = useContext(NoticeSlotContext);
   // The page's clock is the same for its whole life.
   const clock = useContext(ClockContext);
-  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal, noticeSlot, clock), []);
+  const notes = useRef<ShownNotes | null>(null);
+  notes.current = useContext(NotesContext);
+  const interactions = useMemo(() => createInteractions(latest, toggleWatch, terminal, noticeSlot, clock, notes), []);
   useLayoutEffect(() => interactions.afterDraw());
   useEffect(() => interactions.dispose, []);
   return interactions;

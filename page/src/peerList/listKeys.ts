@@ -31,6 +31,7 @@ export type ListKeyAction =
   | "copy"
   | "star"
   | "watch"
+  | "note"
   | PeerActionKind
   | "menu";
 
@@ -72,6 +73,7 @@ export function listKeyAction(key: KeyInput, kind: ListItemKind): ListKeyAction 
     if (key.key === "Enter") return "copy";
     if (key.key === "s" || key.key === "S") return "star";
     if (key.key === "w" || key.key === "W") return "watch";
+    if (key.key === "n" || key.key === "N") return "note";
     const peerAction = PEER_ACTION_OF_KEY.get(key.key.toLowerCase());
     if (peerAction) return peerAction;
   }

@@ -69,19 +69,23 @@ export interface PeerActionEffects {
   fail(text: string): void;
 }
 
-/** Takes an open action; a closed one does nothing. */
-export function takePeerAction(action: PeerAction, effects: PeerActionEffects): void {
+/** Takes an open action, the SSH command with the login of the peer's note; a closed one does nothing. */
+export function takePeerAction(
+  action: PeerAction,
+  effects: PeerActionEffects,
+  login: { user?: string | null; port?: number | null } = {},
+): void {
   const host = action.host;
   if (host === null) return;
   if (action.kind === "copy-ssh") {
-    effects.copy(sshCommand(host));
+    effects.copy(sshCommand(host, login));
     return;
   }
   const [call, failed] =
     action.kind === "open-ssh"
-      ? [openSshInTerminal, "Could not open SSH in a terminal"]
-      : [openInBrowser, "Could not open in a browser"];
-  call(host).catch((failure: unknown) => {
+      ? [() => openSshInTerminal(host), "Could not open SSH in a terminal"]
+      : [() => openInBrowser(host), "Could not open in a browser"];
+  call().catch((failure: unknown) => {
     console.error("peer action failed", action.kind, failure);
     effects.fail(`${failed}: ${oneLine(errorText(failure), FAILURE_MAX)}`);
   });
