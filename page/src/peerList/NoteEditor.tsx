@@ -58,23 +58,8 @@ export function NoteEditor({ peerName, note, onSave, onClose }: NoteEditorProps)
   };
 
   return (
-    <Overlay
-      title={`Note on ${displayName(peerName)}`}
-      class="note-editor"
-      onClose={onClose}
-      actions={
-        <>
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" form={`${id}-form`} disabled={saving}>
-            Save
-          </button>
-        </>
-      }
-    >
+    <Overlay title={`Note on ${displayName(peerName)}`} class="note-editor" onClose={onClose}>
       <form
-        id={`${id}-form`}
         noValidate
         onSubmit={(event) => {
           event.preventDefault();
@@ -121,6 +106,10 @@ export function NoteEditor({ peerName, note, onSave, onClose }: NoteEditorProps)
             {refused}
           </div>
         )}
+        {/* The overlay's own Close leaves the note as it was. */}
+        <button type="submit" class="note-save" disabled={saving}>
+          Save
+        </button>
       </form>
     </Overlay>
   );
