@@ -61,6 +61,15 @@ describe("detailLines", () => {
     const place = { locale: "en-GB", timeZone: "Europe/Berlin" };
     expect(detailLines(subject, NOW, place).map((line) => [line.label, line.value])).toEqual(lines);
   });
+
+  it.each([
+    { version: "0.28.1", newest: [0, 30, 2], agent: "0.28.1 · newest here 0.30.2" },
+    { version: "0.30.2", newest: [0, 30, 2], agent: "0.30.2" },
+    { version: "0.28.1", newest: null, agent: "0.28.1" },
+  ])("an agent $version with the account's newest $newest reads $agent", ({ version, newest, agent }) => {
+    const lines = detailLines(peer("p", { version }), NOW, undefined, newest);
+    expect(lines).toEqual([{ label: "Agent", value: agent }]);
+  });
 });
 
 describe("the details card in the list", () => {
