@@ -174,10 +174,10 @@ describe("desktop services that go away", () => {
     const bytes = readFileSync(file);
     const bus = await bareSessionBus();
     const item = `application=${APPLICATION},api_url=${apiUrl}`;
-    // The user takes two seconds to refuse.
+    // The user takes five seconds to refuse: long enough that a loaded machine still sees the wait.
     const keyring = spawn(
       "/usr/bin/python3",
-      [new URL("../support/locked_secret_service.py", import.meta.url).pathname, "--answer-after=2000", item, `${item},account=2`],
+      [new URL("../support/locked_secret_service.py", import.meta.url).pathname, "--answer-after=5000", item, `${item},account=2`],
       { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: ["pipe", "pipe", "inherit"] },
     );
     const lines = createInterface({ input: keyring.stdout });
@@ -195,7 +195,7 @@ describe("desktop services that go away", () => {
       const line = await app.waitFor("return document.querySelector('form.auth-form .error')?.textContent", {
         timeout: 15000,
       });
-      assert.ok(Date.now() - prompts[0] >= 2000, "the form came before the answer");
+      assert.ok(Date.now() - prompts[0] >= 5000, "the form came before the answer");
       assert.equal(
         line,
         "Could not read the access token from the desktop's secret store: the keyring stayed locked. " +

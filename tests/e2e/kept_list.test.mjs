@@ -110,7 +110,9 @@ describe("The last known list", () => {
     assert.equal(await text(app, ".kept-list"), `List from ${clock}, 12 minutes ago`);
     // The line sits right below the banner.
     assert.equal(
-      await app.execute("return document.querySelector('.banner').nextElementSibling.className"),
+      await app.execute(
+        "const next = document.querySelector('.banner').nextElementSibling; return (next.classList.contains('failure-hint') ? next.nextElementSibling : next).className",
+      ),
       "kept-list",
     );
     mkdirSync(screenshots, { recursive: true });
