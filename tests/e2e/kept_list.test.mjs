@@ -108,7 +108,7 @@ describe("The last known list", () => {
       keptAt.getTime(),
     );
     assert.equal(await text(app, ".kept-list"), `List from ${clock}, 12 minutes ago`);
-    // The line sits right below the banner.
+    // The line sits right below the banner and the hint under it.
     assert.equal(
       await app.execute(
         "const next = document.querySelector('.banner').nextElementSibling; return (next.classList.contains('failure-hint') ? next.nextElementSibling : next).className",
