@@ -5,8 +5,12 @@ import { useState } from "preact/hooks";
 /** How long a failed action's text stays. */
 export const NOTICE_MS = 8000;
 
+/** A failure's notice, or one that says what was done. */
+export type NoticeTone = "error" | "done";
+
 interface Shown {
   text: string;
+  tone: NoticeTone;
   /** Tells one failure from the next, so that the same text is announced again. */
   serial: number;
 }
@@ -32,7 +36,7 @@ function NoticeLayer({ bind, slot }: { bind: { current: Setter }; slot: NoticeSl
   if (!shown) return null;
   // Cut to three lines on screen; the title and the text itself stay whole.
   const notice = (
-    <div key={shown.serial} class="action-notice error" role="status" title={shown.text}>
+    <div key={shown.serial} class={`action-notice ${shown.tone}`} role="status" title={shown.text}>
       {shown.text}
     </div>
   );
@@ -53,9 +57,9 @@ export function createActionNotice(slot: NoticeSlot = { current: null }) {
     layer.current(null);
   };
   return {
-    show(text: string) {
+    show(text: string, tone: NoticeTone = "error") {
       clearTimeout(timer);
-      layer.current({ text, serial: ++serial });
+      layer.current({ text, tone, serial: ++serial });
       timer = setTimeout(() => layer.current(null), NOTICE_MS);
     },
     /** Takes the notice away: the next action starts afresh. */

@@ -14,9 +14,11 @@ export interface OverlayProps {
   class: string;
   onClose(): void;
   children: ComponentChildren;
+  /** The buttons at its foot; a Close button where none are given. */
+  actions?: ComponentChildren;
 }
 
-export function Overlay({ title, class: className, onClose, children }: OverlayProps) {
+export function Overlay({ title, class: className, onClose, children, actions }: OverlayProps) {
   const card = useRef<HTMLDivElement>(null);
   const headingId = useId();
 
@@ -53,9 +55,11 @@ export function Overlay({ title, class: className, onClose, children }: OverlayP
         <h2 id={headingId}>{title}</h2>
         {children}
         <div class="overlay-actions">
-          <button type="button" onClick={onClose}>
-            Close
-          </button>
+          {actions ?? (
+            <button type="button" onClick={onClose}>
+              Close
+            </button>
+          )}
         </div>
       </div>
     </div>
