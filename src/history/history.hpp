@@ -21,7 +21,8 @@
 namespace history {
 
 inline constexpr std::int64_t kept_days = 30;
-/// Events older than this are folded into hourly summaries.
+/// Events older than this are folded into hourly summaries, and younger
+/// ones too, by whole hours, where the file would not fit otherwise.
 inline constexpr std::int64_t raw_ms = day_ms;
 /// An answer that changes nothing writes its observed note this rarely at most.
 inline constexpr std::int64_t note_interval_ms = minute_ms;
@@ -72,15 +73,19 @@ struct EventPage {
     /// Newest first.
     std::vector<Event> events;
     std::optional<std::int64_t> history_since;
+    /// Connects and disconnects before this are folded into summaries and
+    /// listed no more; joins and removals stay. None: all are listed.
+    std::optional<std::int64_t> events_since;
 };
 
 /// `last_seen` as ms since the epoch when it is RFC 3339 with an offset, not
 /// before 2000 and not after `at`.
 std::optional<std::int64_t> last_seen_time(std::string_view last_seen, std::int64_t at);
 
-/// The file's bytes rewritten at time `at`: events older than a day folded
-/// into hourly summaries, everything older than 30 days dropped, and the
-/// oldest hours dropped while it would hold more than `target_bytes`.
+/// The file's bytes rewritten at time `at`: events older than a day (or the
+/// hours that do not fit as events) folded into hourly summaries, hours
+/// older than a week into days, everything older than 30 days dropped, and
+/// the oldest hours dropped while it would hold more than `target_bytes`.
 std::expected<std::string, std::string> compact_history(std::string_view bytes, std::int64_t at,
                                                         std::size_t target_bytes);
 

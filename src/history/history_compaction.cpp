@@ -1,7 +1,12 @@
-// Compaction: a file rewritten with the day before last folded into hours
-// and the oldest dropped at the bounds. Two passes over the bytes: the first
-// measures what each hour would keep, the second writes from the hour the
-// bounds leave.
+// Compaction: a file rewritten with its older events folded into hourly
+// summaries, hours older than a week folded into days, and the oldest
+// dropped at the bounds. Two passes over the bytes: the first measures what
+// each hour takes as events and what it would take folded, the second writes.
+//
+// The raw window is the last day, shortened by whole hours while the file
+// would not fit otherwise: at a high churn the events of the last hours stay
+// and older changes are told by the summaries, so that the week's hours and
+// the month's days still fit. Summaries are never unfolded.
 
 #include <algorithm>
 #include <map>
@@ -12,61 +17,58 @@
 namespace history {
 namespace {
 
+/// Hours older than this are folded into days.
+constexpr std::int64_t hourly_ms = 7 * day_ms;
+
 struct FrameInfo {
     std::int64_t time = no_time;
     /// The state a file starts with: no data of its own to drop.
     bool snapshot = false;
 };
 
-std::int64_t frame_time_of(std::int64_t current, std::int64_t t) {
-    return std::max(current, t);
-}
+/// What an hour takes in the rewritten file: as it is, or folded.
+struct HourBytes {
+    std::size_t raw = 0;
+    std::size_t folded = 0;
+};
 
 /// Pass one: each frame's time, each peer's last mention, and what each hour
-/// would take in the rewritten file.
+/// takes. Summaries and states are left out: the rewrite makes them anew.
 class Measure : public RecordVisitor {
 public:
-    explicit Measure(std::int64_t fold_before) : m_fold_before(fold_before) {}
-
     void peer(std::uint32_t index, std::string_view id, std::string_view name) override {
         if (index == last_mention.size()) {
             last_mention.push_back(no_time);
-            m_counted_hour.push_back(no_time);
-            table_bytes += 9 + id.size() + name.size() + 14;
+            table_bytes += 9 + id.size() + name.size();
         }
         m_pending_peers.push_back(index);
-        m_frame_bytes += 9 + id.size() + name.size();
+        add(9 + id.size() + name.size(), true);
     }
     void event(std::int64_t at, std::uint32_t peer, EventKind kind) override {
-        m_time = frame_time_of(m_time, at);
+        m_time = std::max(m_time, at);
         mention(peer, at);
-        const bool change = kind == EventKind::connected || kind == EventKind::disconnected;
-        if (at < m_fold_before) {
-            if (!change) m_frame_bytes += 4;
-            if (m_counted_hour[peer] != hour_of(at)) {
-                m_counted_hour[peer] = hour_of(at);
-                m_frame_bytes += 12;
-            }
-        } else {
-            m_frame_bytes += 4;
-        }
+        add(4, kind != EventKind::connected && kind != EventKind::disconnected);
     }
-    void observed(std::int64_t, std::int64_t to) override {
-        m_time = frame_time_of(m_time, to);
-        m_frame_bytes += 17;
+    void observed(std::int64_t from, std::int64_t to) override {
+        // The end of a span is the start of the next hour when it fills its own.
+        m_time = std::max(m_time, std::max(from, to - 1));
+        add(17, true);
     }
     void last_seen(std::uint32_t peer, std::int64_t) override {
         m_mentioned.push_back(peer);
-        m_frame_bytes += 13;
+        add(13, true);
     }
-    void summary(std::int64_t hour, const SummaryEntry& entry) override {
-        m_time = frame_time_of(m_time, hour);
-        mention(entry.peer, hour);
-        m_frame_bytes += 12;
+    void summary(std::int64_t from, std::int64_t, std::uint32_t peer, Summary) override {
+        m_time = std::max(m_time, from);
+        mention(peer, from);
     }
     void snapshot_taken(std::int64_t at) override {
         m_snapshot = true;
         snapshot_at = std::max(snapshot_at, at);
+    }
+    void folded_until(std::int64_t at) override {
+        folded_to = std::max(folded_to, at);
+        m_time = std::max(m_time, at - 1);
     }
     void frame_end(std::size_t) override {
         // A snapshot stands before the time it was taken at: the state it
@@ -80,39 +82,36 @@ public:
         m_pending_peers.clear();
         m_mentioned.clear();
         frames.push_back(FrameInfo{m_time, m_snapshot});
+        if (!m_snapshot) {
+            auto& hour = hours[hour_of(m_time)];
+            hour.raw += m_raw + 8;
+            hour.folded += m_folded;
+        }
         m_snapshot = false;
-        hour_bytes[hour_of(m_time)] += m_frame_bytes + 32;
         m_time = no_time;
-        m_frame_bytes = 0;
+        m_raw = m_folded = 0;
     }
 
     std::vector<FrameInfo> frames;
     std::vector<std::int64_t> last_mention;
-    std::map<std::int64_t, std::size_t> hour_bytes;
+    std::map<std::int64_t, HourBytes> hours;
     std::size_t table_bytes = 0;
     std::int64_t snapshot_at = no_time;
+    std::int64_t folded_to = no_time;
 
 private:
     void mention(std::uint32_t peer, std::int64_t t) { last_mention[peer] = std::max(last_mention[peer], t); }
+    void add(std::size_t bytes, bool kept_when_folded) {
+        m_raw += bytes;
+        if (kept_when_folded) m_folded += bytes;
+    }
 
-    std::int64_t m_fold_before;
     std::int64_t m_time = no_time;
     bool m_snapshot = false;
-    std::size_t m_frame_bytes = 0;
-    std::vector<std::int64_t> m_counted_hour;
+    std::size_t m_raw = 0;
+    std::size_t m_folded = 0;
     std::vector<std::uint32_t> m_pending_peers;
     std::vector<std::uint32_t> m_mentioned;
-};
-
-struct PeerHour {
-    PeerState start = PeerState::absent;
-    std::vector<std::pair<std::int64_t, PeerState>> changes;
-    unsigned disconnects = 0;
-};
-
-struct HourFold {
-    FrameWriter kept;
-    std::map<std::uint32_t, PeerHour> peers;  // by new index
 };
 
 /// The part of [from, to) inside `spans`, in ms.
@@ -126,18 +125,75 @@ std::int64_t observed_within(const std::vector<Span>& spans, std::int64_t from, 
     return total;
 }
 
+/// A peer's time in a summary being made.
+struct Share {
+    std::int64_t connected = 0;
+    std::int64_t observed = 0;
+    unsigned disconnects = 0;
+
+    void add(const Share& other) {
+        connected += other.connected;
+        observed += other.observed;
+        disconnects += other.disconnects;
+    }
+};
+
+void add_at(std::vector<Share>& shares, std::uint32_t index, const Share& share) {
+    if (index >= shares.size()) shares.resize(index + 1);
+    shares[index].add(share);
+}
+
+std::vector<Summary> summaries_of(const std::vector<Share>& shares) {
+    std::vector<Summary> out(shares.size());
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const auto& share = shares[i];
+        if (share.observed <= 0) continue;
+        out[i].share = static_cast<std::uint8_t>(
+            std::min<std::int64_t>(share_steps, (share.connected * share_steps + share.observed / 2) / share.observed));
+        out[i].disconnects = static_cast<std::uint8_t>(std::min(share.disconnects, 255u));
+    }
+    // Trailing peers unobserved are left off.
+    while (!out.empty() && out.back().share == not_observed) out.pop_back();
+    return out;
+}
+
+/// A peer's changes within an hour folded from events.
+struct PeerHour {
+    PeerState start = PeerState::absent;
+    std::vector<std::pair<std::int64_t, PeerState>> changes;
+    unsigned disconnects = 0;
+};
+
+struct HourFold {
+    FrameWriter kept;
+    /// Made from events: every peer in the list takes a share.
+    bool from_events = false;
+    std::unordered_map<std::uint32_t, PeerHour> changes;  // by old index
+    std::vector<Share> summarized;                        // by new index, from summaries read
+};
+
+struct DayFold {
+    std::int64_t day = no_time;
+    FrameWriter kept;
+    std::vector<Share> shares;  // by new index
+};
+
 /// Pass two: replays everything, writes from `keep_from` on.
 class Rewrite : public Replay {
 public:
     Rewrite(const std::vector<FrameInfo>& frames, const std::vector<std::int64_t>& last_mention, std::int64_t keep_from,
-            std::int64_t fold_before, std::int64_t history_since)
-        : m_frames(frames), m_last_mention(last_mention), m_keep_from(keep_from), m_fold_before(fold_before) {
+            std::int64_t fold_before, std::int64_t days_before, std::int64_t history_since)
+        : m_frames(frames),
+          m_last_mention(last_mention),
+          m_keep_from(keep_from),
+          m_fold_before(fold_before),
+          m_days_before(days_before) {
         out = header(history_since);
     }
 
     void peer(std::uint32_t index, std::string_view id, std::string_view name) override {
-        // Begun first: a peer new in this frame is no part of the snapshot.
-        const bool written = begin();
+        // Entered first: a peer new in this frame is no part of the snapshot.
+        const bool written = enter();
         Replay::peer(index, id, name);
         if (index == m_new_index.size()) m_new_index.push_back(unmapped);
         if (!written) return;
@@ -146,62 +202,73 @@ public:
         writer().peer(mapped, id, name);
     }
     void event(std::int64_t at, std::uint32_t peer, EventKind kind) override {
+        const bool written = enter();
         const auto before = peers[peer].state;
         Replay::event(at, peer, kind);
-        if (!begin()) return;
-        const auto mapped = m_new_index[peer];
-        if (folding()) {
-            // Into the frame's hour, which is the one being folded now.
-            const auto hour_start = hour_of(frame_time());
-            auto& hour = m_hours[hour_start];
-            auto [found, inserted] = hour.peers.try_emplace(mapped);
+        if (!written) return;
+        if (m_folding) {
+            auto& hour = this->hour();
+            hour.from_events = true;
+            auto [found, inserted] = hour.changes.try_emplace(peer);
             if (inserted) found->second.start = before;
-            found->second.changes.emplace_back(std::clamp(at, hour_start, hour_start + hour_ms - 1), state_after(kind));
+            found->second.changes.emplace_back(std::clamp(at, m_hour, m_hour + hour_ms - 1), state_after(kind));
             if (kind == EventKind::disconnected) ++found->second.disconnects;
             if (kind == EventKind::connected || kind == EventKind::disconnected) return;
         }
-        const std::pair<std::uint32_t, EventKind> one{mapped, kind};
-        add_event(at, one);
+        add_event(at, {m_new_index[peer], kind});
     }
     void observed(std::int64_t from, std::int64_t to) override {
+        const bool written = enter();
         Replay::observed(from, to);
-        if (!begin()) return;
-        if (folding()) {
+        if (!written) return;
+        if (m_folding) {
             add_span(m_spans, Span{from, to});
-            m_hours[hour_of(frame_time())];
+            this->hour();
         } else {
             writer().observed(from, to);
         }
     }
     void last_seen(std::uint32_t peer, std::int64_t since) override {
+        const bool written = enter();
         Replay::last_seen(peer, since);
-        if (begin()) writer().last_seen(m_new_index[peer], since);
+        if (written) writer().last_seen(m_new_index[peer], since);
     }
-    void summary(std::int64_t hour, const SummaryEntry& entry) override {
-        Replay::summary(hour, entry);
-        if (!begin()) return;
-        SummaryEntry mapped = entry;
-        mapped.peer = m_new_index[entry.peer];
-        writer().summaries(hour, std::span(&mapped, 1));
+    // Summaries come before the fold end the file had, which is never past
+    // the one being written: they are always folded again.
+    void summary(std::int64_t from, std::int64_t length, std::uint32_t peer, Summary summary) override {
+        if (!enter() || !m_folding) return;
+        const auto observed = observed_within(m_spans, from, from + length);
+        add_at(this->hour().summarized, m_new_index[peer],
+               Share{observed * summary.share / share_steps, observed, summary.disconnects});
     }
-    // Taken into the state (its frame comes before what is kept); the
-    // rewrite starts with a snapshot of its own.
-    void snapshot(std::int64_t at, const SnapshotEntry& entry) override { Replay::snapshot(at, entry); }
+    // Taken into the state: the rewrite writes a snapshot and a fold end of its own.
+    void snapshot(std::int64_t at, const SnapshotEntry& entry) override {
+        enter();
+        Replay::snapshot(at, entry);
+    }
+    void fold_end(std::int64_t at, const SnapshotEntry& entry) override {
+        enter();
+        Replay::fold_end(at, entry);
+        m_fold_ended = true;
+    }
+    void folded_until(std::int64_t) override {
+        enter();
+        m_fold_ended = true;
+    }
     void frame_end(std::size_t) override {
-        if (m_started && !folding()) {
-            flush_hours(std::numeric_limits<std::int64_t>::max());
+        enter();
+        if (m_started && !m_folding) {
             flush_events();
             if (!m_raw.empty()) out += m_raw.take_frame();
-        } else if (m_started) {
-            flush_hours(hour_of(m_frames[m_frame].time));
         }
+        m_entered = false;
         ++m_frame;
     }
 
     /// Ends the file.
     std::string finish() {
         begin_snapshot();
-        flush_hours(std::numeric_limits<std::int64_t>::max());
+        end_folding();
         return std::move(out);
     }
 
@@ -211,13 +278,24 @@ private:
     static constexpr std::uint32_t unmapped = 0xFFFFFFFFu;
 
     std::int64_t frame_time() const { return m_frame < m_frames.size() ? m_frames[m_frame].time : no_time; }
-    bool folding() const { return frame_time() < m_fold_before; }
 
-    /// Whether the current frame is written; writes the snapshot before the first that is.
-    bool begin() {
-        if (m_started) return true;
-        if (frame_time() < m_keep_from) return false;
+    /// At a frame's first record: whether it is written, folded, and into
+    /// which hour; the hours before that one are done.
+    bool enter() {
+        if (m_entered) return m_written;
+        m_entered = true;
+        const auto time = frame_time();
+        m_written = m_started || time >= m_keep_from;
+        m_folding = time < m_fold_before;
+        if (!m_written) return false;
         begin_snapshot();
+        if (m_folding) {
+            // A frame earlier than the hour under way (a clock set back) joins it.
+            m_hour = std::max(hour_of(time), m_first_open);
+            flush_hours(m_hour);
+        } else {
+            end_folding();
+        }
         return true;
     }
 
@@ -234,14 +312,31 @@ private:
             if (p.state != PeerState::absent)
                 entries.push_back(SnapshotEntry{m_new_index[index], p.state, p.since_before, p.since});
         }
-        head.snapshot(m_keep_from, entries);
+        head.snapshot('C', m_keep_from, entries);
         if (!head.empty()) out += head.take_frame();
     }
 
-    FrameWriter& target() {
-        if (!folding()) return m_raw;
-        return m_hours[hour_of(frame_time())].kept;
+    /// Writes what is folded and the state where it ends, once.
+    void end_folding() {
+        if (m_folding_ended) return;
+        flush_hours(std::numeric_limits<std::int64_t>::max());
+        flush_day();
+        m_folding_ended = true;
+        if (!m_folded && !m_fold_ended) return;
+        FrameWriter state;
+        std::vector<SnapshotEntry> entries;
+        for (std::uint32_t index = 0; index < peers.size(); ++index) {
+            const auto& p = peers[index];
+            if (p.state != PeerState::absent && m_new_index[index] != unmapped)
+                entries.push_back(SnapshotEntry{m_new_index[index], p.state, p.since_before, p.since});
+        }
+        state.snapshot('F', m_fold_before, entries);
+        out += state.take_frame();
     }
+
+    HourFold& hour() { return m_hours[m_hour]; }
+
+    FrameWriter& target() { return m_folding ? hour().kept : m_raw; }
 
     /// Where the next record goes, after the events before it.
     FrameWriter& writer() {
@@ -262,6 +357,41 @@ private:
         if (m_events.empty()) return;
         m_events_into->events(m_events_at, m_events);
         m_events.clear();
+        m_events_into = nullptr;
+    }
+
+    /// Each peer's share of the observed time in an hour folded from events;
+    /// the replayed state is the one the hour ended in.
+    void fold_events(std::int64_t hour, const HourFold& fold, std::vector<Share>& shares) const {
+        std::vector<Span> inside;
+        for (const auto& span : m_spans) {
+            const auto a = std::max(span.from, hour);
+            const auto b = std::min(span.to, hour + hour_ms);
+            if (b > a) inside.push_back(Span{a, b});
+        }
+        if (inside.empty()) return;
+        for (std::uint32_t index = 0; index < peers.size(); ++index) {
+            if (m_new_index[index] == unmapped) continue;
+            Share share;
+            auto state = peers[index].state;
+            auto from = hour;
+            const auto add = [&](std::int64_t to) {
+                const auto seen = observed_within(inside, from, to);
+                if (state != PeerState::absent) share.observed += seen;
+                if (state == PeerState::connected) share.connected += seen;
+            };
+            if (const auto found = fold.changes.find(index); found != fold.changes.end()) {
+                state = found->second.start;
+                for (const auto& [at, next] : found->second.changes) {
+                    add(at);
+                    from = at;
+                    state = next;
+                }
+                share.disconnects = found->second.disconnects;
+            }
+            add(hour + hour_ms);
+            if (share.observed > 0) add_at(shares, m_new_index[index], share);
+        }
     }
 
     void flush_hours(std::int64_t before_hour) {
@@ -270,47 +400,40 @@ private:
             const auto hour = m_hours.begin()->first;
             auto fold = std::move(m_hours.begin()->second);
             m_hours.erase(m_hours.begin());
-            std::vector<Span> inside;
-            for (const auto& span : m_spans) {
-                const auto a = std::max(span.from, hour);
-                const auto b = std::min(span.to, hour + hour_ms);
-                if (b >= a && span.to >= hour && span.from < hour + hour_ms) inside.push_back(Span{a, b});
+            m_first_open = hour + hour_ms;
+            m_folded = true;
+            auto shares = std::move(fold.summarized);
+            if (fold.from_events) fold_events(hour, fold, shares);
+            if (hour < m_days_before) {
+                const auto day = hour_of(hour, day_ms);
+                if (day != m_day.day) flush_day();
+                m_day.day = day;
+                m_day.kept.append(std::move(fold.kept));
+                for (std::uint32_t i = 0; i < shares.size(); ++i) add_at(m_day.shares, i, shares[i]);
+                continue;
             }
-            for (const auto& span : inside) fold.kept.observed(span.from, span.to);
-            std::vector<SummaryEntry> entries;
-            for (auto& [peer, peer_hour] : fold.peers) {
-                std::int64_t connected = 0, offline = 0;
-                auto state = peer_hour.start;
-                auto from = hour;
-                const auto add = [&](std::int64_t to) {
-                    const auto seen = observed_within(inside, from, to);
-                    if (state == PeerState::connected)
-                        connected += seen;
-                    else if (state == PeerState::offline)
-                        offline += seen;
-                };
-                for (const auto& [at, next] : peer_hour.changes) {
-                    add(at);
-                    from = at;
-                    state = next;
-                }
-                add(hour + hour_ms);
-                SummaryEntry entry;
-                entry.peer = peer;
-                entry.observed_s =
-                    static_cast<std::uint16_t>(std::min<std::int64_t>((connected + offline) / 1000, 3600));
-                entry.connected_s =
-                    static_cast<std::uint16_t>(std::min<std::int64_t>(connected / 1000, entry.observed_s));
-                entry.last_change_s = static_cast<std::uint16_t>(
-                    std::clamp<std::int64_t>((peer_hour.changes.back().first - hour) / 1000, 0, 3599));
-                entry.disconnects = static_cast<std::uint8_t>(std::min(peer_hour.disconnects, 255u));
-                entry.end_state = state;
-                entries.push_back(entry);
-            }
-            fold.kept.summaries(hour, entries);
-            if (!fold.kept.empty()) out += fold.kept.take_frame();
-            // Spans ending before the next hour are no longer needed.
+            flush_day();
+            write_spans(fold.kept, hour, hour + hour_ms);
+            fold.kept.summaries('S', hour, summaries_of(shares));
+            out += fold.kept.take_frame();
             std::erase_if(m_spans, [&](const Span& span) { return span.to < hour; });
+        }
+    }
+
+    void flush_day() {
+        if (m_day.day == no_time) return;
+        write_spans(m_day.kept, m_day.day, m_day.day + day_ms);
+        m_day.kept.summaries('D', m_day.day, summaries_of(m_day.shares));
+        out += m_day.kept.take_frame();
+        std::erase_if(m_spans, [&](const Span& span) { return span.to < m_day.day + day_ms; });
+        m_day = DayFold{};
+    }
+
+    void write_spans(FrameWriter& into, std::int64_t from, std::int64_t to) const {
+        for (const auto& span : m_spans) {
+            const auto a = std::max(span.from, from);
+            const auto b = std::min(span.to, to);
+            if (b > a || (b == a && span.from >= from && span.from < to)) into.observed(a, b);
         }
     }
 
@@ -318,11 +441,21 @@ private:
     const std::vector<std::int64_t>& m_last_mention;
     std::int64_t m_keep_from;
     std::int64_t m_fold_before;
+    std::int64_t m_days_before;
     std::size_t m_frame = 0;
+    bool m_entered = false;
+    bool m_written = false;
+    bool m_folding = false;
+    std::int64_t m_hour = no_time;
+    std::int64_t m_first_open = no_time;
     bool m_started = false;
+    bool m_folded = false;
+    bool m_fold_ended = false;
+    bool m_folding_ended = false;
     std::vector<std::uint32_t> m_new_index;
     std::uint32_t m_next_index = 0;
     std::map<std::int64_t, HourFold> m_hours;
+    DayFold m_day;
     std::vector<Span> m_spans;
     FrameWriter m_raw;
     std::vector<std::pair<std::uint32_t, EventKind>> m_events;
@@ -334,30 +467,43 @@ private:
 
 std::expected<std::string, std::string> compact_history(std::string_view bytes, std::int64_t at,
                                                         std::size_t target_bytes) {
-    const auto fold_before = hour_of(at - raw_ms);
     const auto kept_from = at - kept_days * day_ms;
-    Measure measure(fold_before);
+    const auto days_before = hour_of(at - hourly_ms, day_ms);
+    Measure measure;
     const auto reading = read_history(bytes, measure);
     if (!reading.problem.empty()) return std::unexpected("The history does not read: " + reading.problem);
 
-    // The newest hours that fit, with room for the peer table and a snapshot.
-    auto keep_from = std::max(kept_from, measure.snapshot_at);
-    std::size_t total = header_bytes + measure.table_bytes + 64;
-    for (auto hour = measure.hour_bytes.rbegin(); hour != measure.hour_bytes.rend(); ++hour) {
-        if (hour->first + hour_ms <= kept_from) break;
-        total += hour->second;
-        if (total > target_bytes) {
-            keep_from = std::max(kept_from, hour->first + hour_ms);
-            break;
+    // What the file takes with events folded before `fold` and hours
+    // dropped before `keep`: the table, a snapshot and a fold end of every
+    // peer, and each hour as events or folded.
+    const std::size_t peer_count = measure.last_mention.size();
+    const std::size_t hour_summary = 13 + 2 * peer_count;
+    const auto estimate = [&](std::int64_t fold, std::int64_t keep) {
+        std::size_t total = header_bytes + measure.table_bytes + 2 * (8 + 13 + 14 * peer_count);
+        for (const auto& [hour, size] : measure.hours) {
+            if (hour + hour_ms <= keep) continue;
+            if (hour >= fold)
+                total += size.raw;
+            else
+                total += size.folded + 8 + (hour < days_before ? hour_summary / 24 : hour_summary);
         }
+        return total;
+    };
+    auto fold_before = std::max(hour_of(at - raw_ms), measure.folded_to);
+    while (fold_before < hour_of(at) && estimate(fold_before, kept_from) > target_bytes) fold_before += hour_ms;
+    auto keep_from = std::max(kept_from, measure.snapshot_at);
+    for (const auto& [hour, size] : measure.hours) {
+        if (estimate(fold_before, keep_from) <= target_bytes) break;
+        keep_from = std::max(keep_from, hour + hour_ms);
     }
+
     const bool drops = !measure.frames.empty() && std::ranges::any_of(measure.frames, [&](const FrameInfo& frame) {
         return !frame.snapshot && frame.time < keep_from;
     });
     auto history_since = drops ? std::max(keep_from, reading.history_since) : reading.history_since;
     // Estimates miss when one hour holds most of the file: drop more until it fits.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        Rewrite rewrite(measure.frames, measure.last_mention, keep_from, fold_before, history_since);
+        Rewrite rewrite(measure.frames, measure.last_mention, keep_from, fold_before, days_before, history_since);
         const auto again = read_history(bytes.substr(0, reading.valid_bytes), rewrite);
         if (!again.problem.empty()) return std::unexpected("The history does not read: " + again.problem);
         auto out = rewrite.finish();

@@ -115,31 +115,31 @@ std::string read_records(std::string_view payload, std::size_t& peer_count, Reco
             visitor.last_seen(index, since);
             break;
         }
-        case 'S': {
-            const auto hour = in.take<std::int64_t>();
+        case 'S':
+        case 'D': {
+            const auto from = in.take<std::int64_t>();
             const auto count = in.take<std::uint32_t>();
-            if (!in.ok() || in.left() / 12 < count) return "a summary record is cut short";
-            for (std::uint32_t i = 0; i < count; ++i) {
-                SummaryEntry entry;
-                entry.peer = in.take<std::uint32_t>();
-                entry.connected_s = in.take<std::uint16_t>();
-                entry.observed_s = in.take<std::uint16_t>();
-                entry.last_change_s = in.take<std::uint16_t>();
-                entry.disconnects = in.take<std::uint8_t>();
-                const auto state = in.take<std::uint8_t>();
-                if (!known(entry.peer) || !valid_state(state) || entry.connected_s > entry.observed_s ||
-                    entry.observed_s > 3600 || (entry.last_change_s != 0xFFFF && entry.last_change_s >= 3600))
-                    return "a summary does not read";
-                entry.end_state = static_cast<PeerState>(state);
-                visitor.summary(hour, entry);
+            if (!in.ok() || in.left() / 2 < count) return "a summary record is cut short";
+            if (count > peer_count) return "a summary names no peer";
+            const auto length = type == 'S' ? hour_ms : day_ms;
+            for (std::uint32_t peer = 0; peer < count; ++peer) {
+                Summary summary;
+                summary.share = in.take<std::uint8_t>();
+                summary.disconnects = in.take<std::uint8_t>();
+                if (summary.share > share_steps && summary.share != not_observed) return "a summary does not read";
+                if (summary.share != not_observed) visitor.summary(from, length, peer, summary);
             }
             break;
         }
-        case 'C': {
+        case 'C':
+        case 'F': {
             const auto at = in.take<std::int64_t>();
             const auto count = in.take<std::uint32_t>();
             if (!in.ok() || in.left() / 14 < count) return "a snapshot record is cut short";
-            visitor.snapshot_taken(at);
+            if (type == 'C')
+                visitor.snapshot_taken(at);
+            else
+                visitor.folded_until(at);
             for (std::uint32_t i = 0; i < count; ++i) {
                 SnapshotEntry entry;
                 entry.peer = in.take<std::uint32_t>();
@@ -149,7 +149,10 @@ std::string read_records(std::string_view payload, std::size_t& peer_count, Reco
                 if (!known(entry.peer) || !valid_state(state) || before > 1) return "a snapshot does not read";
                 entry.state = static_cast<PeerState>(state);
                 entry.since_before = before == 1;
-                visitor.snapshot(at, entry);
+                if (type == 'C')
+                    visitor.snapshot(at, entry);
+                else
+                    visitor.fold_end(at, entry);
             }
             break;
         }
@@ -204,23 +207,18 @@ void FrameWriter::last_seen(std::uint32_t peer, std::int64_t since) {
     put(m_payload, since);
 }
 
-void FrameWriter::summaries(std::int64_t hour, std::span<const SummaryEntry> entries) {
-    if (entries.empty()) return;
-    m_payload.push_back('S');
-    put(m_payload, hour);
+void FrameWriter::summaries(char type, std::int64_t from, std::span<const Summary> entries) {
+    m_payload.push_back(type);
+    put(m_payload, from);
     put(m_payload, static_cast<std::uint32_t>(entries.size()));
     for (const auto& entry : entries) {
-        put(m_payload, entry.peer);
-        put(m_payload, entry.connected_s);
-        put(m_payload, entry.observed_s);
-        put(m_payload, entry.last_change_s);
+        put(m_payload, entry.share);
         put(m_payload, entry.disconnects);
-        put(m_payload, static_cast<std::uint8_t>(entry.end_state));
     }
 }
 
-void FrameWriter::snapshot(std::int64_t at, std::span<const SnapshotEntry> entries) {
-    m_payload.push_back('C');
+void FrameWriter::snapshot(char type, std::int64_t at, std::span<const SnapshotEntry> entries) {
+    m_payload.push_back(type);
     put(m_payload, at);
     put(m_payload, static_cast<std::uint32_t>(entries.size()));
     for (const auto& entry : entries) {
@@ -229,6 +227,11 @@ void FrameWriter::snapshot(std::int64_t at, std::span<const SnapshotEntry> entri
         put(m_payload, static_cast<std::uint8_t>(entry.since_before ? 1 : 0));
         put(m_payload, entry.since);
     }
+}
+
+void FrameWriter::append(FrameWriter&& other) {
+    m_payload += other.m_payload;
+    other.m_payload.clear();
 }
 
 std::string FrameWriter::take_frame() {

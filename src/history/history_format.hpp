@@ -14,9 +14,14 @@
 //   'O' observed   i64 from, i64 to: the app received answers all along
 //   'L' last seen  u32 index, i64 since: when a peer offline when it joined
 //                  was last in contact, by the server's word
-//   'S' summaries  i64 hour, u32 count, count × SummaryEntry (12 bytes)
+//   'S' hour       i64 hour, u32 count, count × Summary (2 bytes): entry i
+//                  is peer i's hour; peers past count were not observed
+//   'D' day        i64 day, u32 count, count × Summary: the same for a day
 //   'C' snapshot   i64 at, u32 count, count × SnapshotEntry (14 bytes): the
 //                  state of the peers where older records were dropped
+//   'F' fold end   i64 at, u32 count, count × SnapshotEntry: the state of the
+//                  peers (since exact) where the summaries end and the events
+//                  of each change begin
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +38,13 @@ inline constexpr std::size_t max_file_bytes = std::size_t{16} << 20;
 /// What the reader still takes, for a file written by another limit.
 inline constexpr std::size_t max_read_bytes = max_file_bytes + (std::size_t{1} << 20);
 
+inline constexpr std::int64_t minute_ms = 60'000;
+inline constexpr std::int64_t hour_ms = 3'600'000;
+inline constexpr std::int64_t day_ms = 24 * hour_ms;
+
 inline constexpr std::int64_t no_time = std::numeric_limits<std::int64_t>::min();
 inline constexpr std::size_t header_bytes = 20;
-inline constexpr std::uint16_t format_version = 1;
+inline constexpr std::uint16_t format_version = 2;
 
 /// Longer ids are not tracked; longer names are cut between characters.
 inline constexpr std::size_t max_id_bytes = 512;
@@ -46,18 +55,17 @@ inline constexpr std::uint32_t max_peers = std::uint32_t{1} << 29;
 enum class EventKind : std::uint8_t { joined_connected, joined_offline, removed, connected, disconnected };
 enum class PeerState : std::uint8_t { absent, offline, connected };
 
-/// One peer's hour once folded: seconds connected and observed in the list,
-/// where in the hour its state last changed (0xFFFF: not in it), its
-/// disconnects and the state it ended the hour in.
-struct SummaryEntry {
-    std::uint32_t peer = 0;
-    std::uint16_t connected_s = 0;
-    std::uint16_t observed_s = 0;
-    std::uint16_t last_change_s = 0xFFFF;
-    std::uint8_t disconnects = 0;
-    PeerState end_state = PeerState::absent;
+/// A summary's share of the observed time connected, in steps of 1/250.
+inline constexpr std::uint8_t share_steps = 250;
+inline constexpr std::uint8_t not_observed = 255;
 
-    bool operator==(const SummaryEntry&) const = default;
+/// One peer's hour or day once folded: two bytes, so that an hour of 20,000
+/// peers takes 40 KB. The disconnects saturate at 255.
+struct Summary {
+    std::uint8_t share = not_observed;
+    std::uint8_t disconnects = 0;
+
+    bool operator==(const Summary&) const = default;
 };
 
 struct SnapshotEntry {
@@ -81,8 +89,12 @@ public:
     void events(std::int64_t at, std::span<const std::pair<std::uint32_t, EventKind>> events);
     void observed(std::int64_t from, std::int64_t to);
     void last_seen(std::uint32_t peer, std::int64_t since);
-    void summaries(std::int64_t hour, std::span<const SummaryEntry> entries);
-    void snapshot(std::int64_t at, std::span<const SnapshotEntry> entries);
+    /// An hour's ('S') or a day's ('D') summaries, by peer index.
+    void summaries(char type, std::int64_t from, std::span<const Summary> entries);
+    void snapshot(char type, std::int64_t at, std::span<const SnapshotEntry> entries);
+
+    /// Moves `other`'s records to the end of these.
+    void append(FrameWriter&& other);
 
     bool empty() const { return m_payload.empty(); }
     std::size_t payload_size() const { return m_payload.size(); }
@@ -101,10 +113,14 @@ public:
     virtual void event(std::int64_t /*at*/, std::uint32_t /*peer*/, EventKind /*kind*/) {}
     virtual void observed(std::int64_t /*from*/, std::int64_t /*to*/) {}
     virtual void last_seen(std::uint32_t /*peer*/, std::int64_t /*since*/) {}
-    virtual void summary(std::int64_t /*hour*/, const SummaryEntry& /*entry*/) {}
+    /// Each observed entry of an 'S' or 'D' record; `length` is an hour or a day.
+    virtual void summary(std::int64_t /*from*/, std::int64_t /*length*/, std::uint32_t /*peer*/, Summary /*summary*/) {}
     /// Before a snapshot's entries, also when it has none.
     virtual void snapshot_taken(std::int64_t /*at*/) {}
     virtual void snapshot(std::int64_t /*at*/, const SnapshotEntry& /*entry*/) {}
+    /// Before a fold end's entries, also when it has none.
+    virtual void folded_until(std::int64_t /*at*/) {}
+    virtual void fold_end(std::int64_t /*at*/, const SnapshotEntry& /*entry*/) {}
     /// After each frame, with the offset just past it.
     virtual void frame_end(std::size_t /*end*/) {}
 };

@@ -55,7 +55,9 @@ std::string peer_history_json(const PeerHistory& history) {
 std::string event_page_json(const EventPage& page) {
     json events = json::array();
     for (const auto& event : page.events) events.push_back(event_json(event));
-    return dump(json{{"events", std::move(events)}, {"historySince", time_or_null(page.history_since)}});
+    return dump(json{{"events", std::move(events)},
+                     {"historySince", time_or_null(page.history_since)},
+                     {"eventsSince", time_or_null(page.events_since)}});
 }
 
 }  // namespace history

@@ -12,11 +12,17 @@
 namespace history {
 namespace {
 
-/// A peer's state from `at` on: a plain state, or a folded hour.
+/// A folded hour or day.
+struct Folded {
+    std::int64_t length;
+    Summary summary;
+};
+
+/// A peer's state from `at` on: a plain state, or a folded hour or day.
 struct Segment {
     std::int64_t at;
     PeerState state;
-    std::optional<SummaryEntry> summary;
+    std::optional<Folded> folded;
 };
 
 class PeerQuery : public Replay {
@@ -37,17 +43,21 @@ public:
         Replay::observed(from, to);
         if (to >= m_from && from <= m_to) add_span(spans, Span{from, to});
     }
-    void summary(std::int64_t hour, const SummaryEntry& entry) override {
-        Replay::summary(hour, entry);
-        if (entry.peer != m_index) return;
-        // The hour replaces what its kept events said within it.
-        while (!segments.empty() && segments.back().at >= hour) segments.pop_back();
-        push(Segment{hour, entry.end_state, entry});
-        push(Segment{hour + hour_ms, entry.end_state, std::nullopt});
-        if (hour >= m_from && hour < m_to) disconnects += entry.disconnects;
+    void summary(std::int64_t from, std::int64_t length, std::uint32_t peer, Summary summary) override {
+        if (peer != m_index) return;
+        // The summary replaces what its kept events said within it; what
+        // follows it is told by the next summary or the fold end.
+        while (!segments.empty() && segments.back().at >= from) segments.pop_back();
+        push(Segment{from, PeerState::absent, Folded{length, summary}});
+        push(Segment{from + length, PeerState::absent, std::nullopt});
+        if (from >= m_from && from < m_to) disconnects += summary.disconnects;
     }
     void snapshot(std::int64_t at, const SnapshotEntry& entry) override {
         Replay::snapshot(at, entry);
+        if (entry.peer == m_index) push(Segment{at, entry.state, std::nullopt});
+    }
+    void fold_end(std::int64_t at, const SnapshotEntry& entry) override {
+        Replay::fold_end(at, entry);
         if (entry.peer == m_index) push(Segment{at, entry.state, std::nullopt});
     }
 
@@ -63,7 +73,7 @@ private:
         if (!segments.empty()) segment.at = std::max(segment.at, segments.back().at);
         // Of what lies before the range only the last state counts.
         if (segment.at <= m_from) segments.clear();
-        if (!segments.empty() && segments.back().at == segment.at && !segments.back().summary) segments.pop_back();
+        if (!segments.empty() && segments.back().at == segment.at && !segments.back().folded) segments.pop_back();
         segments.push_back(std::move(segment));
     }
 
@@ -107,36 +117,29 @@ public:
     std::vector<Stretch> list;
 };
 
-/// A folded hour as stretches: its observed time split by its shares, the
-/// state it ended in last.
-void add_summary(Stretches& out, const std::vector<Span>& spans, std::int64_t from, std::int64_t to, std::int64_t hour,
-                 const SummaryEntry& entry) {
+/// A folded hour or day as stretches: its observed time split by its share,
+/// the part of the state that follows it last.
+void add_summary(Stretches& out, const std::vector<Span>& spans, std::int64_t from, std::int64_t to, std::int64_t start,
+                 const Folded& folded, bool ends_connected) {
+    const auto end = start + folded.length;
     std::int64_t observed = 0;
     for (const auto& span : spans)
-        observed += std::max<std::int64_t>(0, std::min(span.to, hour + hour_ms) - std::max(span.from, hour));
-    const std::int64_t connected = std::int64_t{entry.connected_s} * 1000;
-    const std::int64_t offline = std::int64_t{entry.observed_s - entry.connected_s} * 1000;
-    const std::int64_t absent = std::max<std::int64_t>(0, observed - connected - offline);
-    std::vector<std::pair<std::int64_t, StretchState>> parts;
-    if (entry.end_state == PeerState::absent)
-        parts = {
-            {connected, StretchState::connected}, {offline, StretchState::offline}, {absent, StretchState::unobserved}};
-    else if (entry.end_state == PeerState::connected)
-        parts = {
-            {absent, StretchState::unobserved}, {offline, StretchState::offline}, {connected, StretchState::connected}};
-    else
-        parts = {
-            {absent, StretchState::unobserved}, {connected, StretchState::connected}, {offline, StretchState::offline}};
-    auto part = parts.begin();
+        observed += std::max<std::int64_t>(0, std::min(span.to, end) - std::max(span.from, start));
+    const std::int64_t connected = observed * folded.summary.share / share_steps;
+    const std::int64_t offline = observed - connected;
+    std::pair<std::int64_t, StretchState> parts[] = {{connected, StretchState::connected},
+                                                     {offline, StretchState::offline}};
+    if (ends_connected) std::swap(parts[0], parts[1]);
+    auto part = std::begin(parts);
     std::int64_t left = part->first;
-    auto cursor = hour;
+    auto cursor = start;
     for (const auto& span : spans) {
-        auto a = std::max(span.from, hour);
-        const auto b = std::min(span.to, hour + hour_ms);
+        auto a = std::max(span.from, start);
+        const auto b = std::min(span.to, end);
         if (b <= a) continue;
         out.add(std::max(cursor, from), std::min(a, to), StretchState::unobserved);
         while (a < b) {
-            while (left == 0 && part + 1 != parts.end()) left = (++part)->first;
+            while (left == 0 && part + 1 != std::end(parts)) left = (++part)->first;
             const auto piece = left == 0 ? b - a : std::min(left, b - a);
             out.add(std::max(a, from), std::min(a + piece, to), part->second);
             a += piece;
@@ -144,7 +147,7 @@ void add_summary(Stretches& out, const std::vector<Span>& spans, std::int64_t fr
         }
         cursor = b;
     }
-    out.add(std::max(cursor, from), std::min(hour + hour_ms, to), StretchState::unobserved);
+    out.add(std::max(cursor, from), std::min(end, to), StretchState::unobserved);
 }
 
 std::string fold_case(std::string_view text) {
@@ -172,8 +175,10 @@ public:
         events.push_back(Event{kind_of(kind), std::string(named.id), std::string(named.name), at});
         if (events.size() > m_limit) events.pop_front();
     }
+    void folded_until(std::int64_t at) override { events_since = at; }
 
     std::deque<Event> events;
+    std::optional<std::int64_t> events_since;
 
 private:
     struct Named {
@@ -249,9 +254,21 @@ std::expected<PeerHistory, std::string> query_peer_history(std::string_view byte
         const auto end = i + 1 < segments.size() ? std::min(segments[i + 1].at, to) : to;
         const auto start = std::max(segment.at, from);
         if (end <= start) continue;
-        if (segment.summary)
-            add_summary(stretches, query.spans, start, end, segment.at, *segment.summary);
-        else
+        if (segment.folded) {
+            // The state after the summary: the next one that is not a filler.
+            bool ends_connected = false;
+            for (auto next = i + 1; next < segments.size(); ++next) {
+                if (segments[next].folded) {
+                    ends_connected = segments[next].folded->summary.share * 2 >= share_steps;
+                    break;
+                }
+                if (segments[next].state != PeerState::absent) {
+                    ends_connected = segments[next].state == PeerState::connected;
+                    break;
+                }
+            }
+            add_summary(stretches, query.spans, start, end, segment.at, *segment.folded, ends_connected);
+        } else
             stretches.add_observed(query.spans, start, end, shown(segment.state));
         cursor = end;
     }
@@ -275,6 +292,7 @@ std::expected<EventPage, std::string> query_events(std::string_view bytes, std::
     if (!reading.problem.empty()) return std::unexpected("The history does not read: " + reading.problem);
     EventPage page;
     page.history_since = since_of(reading.history_since);
+    page.events_since = query.events_since;
     page.events.assign(query.events.rbegin(), query.events.rend());
     return page;
 }

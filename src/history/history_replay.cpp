@@ -59,22 +59,16 @@ void Replay::last_seen(std::uint32_t peer, std::int64_t since) {
     p.since_before = false;
 }
 
-void Replay::summary(std::int64_t hour, const SummaryEntry& entry) {
-    auto& p = peers[entry.peer];
-    p.state = entry.end_state;
-    if (entry.last_change_s != 0xFFFF) {
-        p.since = hour + std::int64_t{entry.last_change_s} * 1000;
-        p.since_before = false;
-        last_time = std::max(last_time, p.since);
-    }
-}
-
 void Replay::snapshot(std::int64_t at, const SnapshotEntry& entry) {
     auto& p = peers[entry.peer];
     p.state = entry.state;
     p.since = entry.since;
     p.since_before = entry.since_before;
     last_time = std::max(last_time, at);
+}
+
+void Replay::fold_end(std::int64_t at, const SnapshotEntry& entry) {
+    Replay::snapshot(at, entry);
 }
 
 }  // namespace history

@@ -11,15 +11,13 @@
 
 namespace history {
 
-inline constexpr std::int64_t minute_ms = 60'000;
-inline constexpr std::int64_t hour_ms = 3'600'000;
-inline constexpr std::int64_t day_ms = 24 * hour_ms;
 /// Answers further apart than this leave the time between them unobserved.
 inline constexpr std::int64_t observation_gap_ms = 2 * minute_ms;
 
-inline std::int64_t hour_of(std::int64_t at) {
-    const auto rest = at % hour_ms;
-    return at - (rest < 0 ? rest + hour_ms : rest);
+/// The start of the hour (or, with day_ms, the UTC day) `at` falls in.
+inline std::int64_t hour_of(std::int64_t at, std::int64_t length = hour_ms) {
+    const auto rest = at % length;
+    return at - (rest < 0 ? rest + length : rest);
 }
 
 /// A stretch of time the app received answers in.
@@ -50,11 +48,11 @@ public:
     void event(std::int64_t at, std::uint32_t peer, EventKind kind) override;
     void observed(std::int64_t from, std::int64_t to) override;
     void last_seen(std::uint32_t peer, std::int64_t since) override;
-    void summary(std::int64_t hour, const SummaryEntry& entry) override;
     void snapshot(std::int64_t at, const SnapshotEntry& entry) override;
+    void fold_end(std::int64_t at, const SnapshotEntry& entry) override;
 
     std::vector<ReplayPeer> peers;
-    /// The latest time an event or summary names.
+    /// The latest time an event or a state names.
     std::int64_t last_time = no_time;
     /// The latest observed stretch.
     std::optional<Span> last_span;

@@ -135,7 +135,7 @@ std::string state_file(const Account& account, std::int64_t at) {
         head.peer(index, p.id, p.name);
         if (p.state != PeerState::absent) entries.push_back(SnapshotEntry{index, p.state, true, at});
     }
-    head.snapshot(at, entries);
+    head.snapshot('C', at, entries);
     return header(at) + head.take_frame();
 }
 

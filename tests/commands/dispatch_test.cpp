@@ -441,7 +441,8 @@ TEST_F(Dispatch, TheHistoryCommandsRecordAnswerAndDelete) {
     const auto events = call(table, "history_events", with({{"before", ""}, {"limit", "1"}, {"name", "DB"}}));
     ASSERT_TRUE(events && events->has_value());
     EXPECT_EQ(nlohmann::json::parse(**events), nlohmann::json::parse(R"({
-        "events": [{"kind": "disconnected", "id": "p1", "name": "db-7", "at": 1717000030000}], "historySince": null})"));
+        "events": [{"kind": "disconnected", "id": "p1", "name": "db-7", "at": 1717000030000}], "historySince": null,
+        "eventsSince": null})"));
 
     const std::pair<const char*, nlohmann::json> refused[] = {
         {"record_history", with({{"at", "soon"}, {"peers", "[]"}})},

@@ -71,25 +71,27 @@ public:
     void last_seen(std::uint32_t peer, std::int64_t since) override {
         add("L " + std::to_string(peer) + " " + std::to_string(since));
     }
-    void summary(std::int64_t hour, const SummaryEntry& e) override {
-        add("S " + std::to_string(hour) + " " + std::to_string(e.peer) + " " + std::to_string(e.connected_s) + " " +
-            std::to_string(e.observed_s) + " " + std::to_string(e.last_change_s) + " " + std::to_string(e.disconnects) +
-            " " + std::to_string(int(e.end_state)));
+    void summary(std::int64_t from, std::int64_t length, std::uint32_t peer, Summary s) override {
+        add(std::string(length == day_ms ? "D " : "S ") + std::to_string(from) + " " + std::to_string(peer) + " " +
+            std::to_string(s.share) + " " + std::to_string(s.disconnects));
     }
-    void snapshot(std::int64_t at, const SnapshotEntry& e) override {
-        add("C " + std::to_string(at) + " " + std::to_string(e.peer) + " " + std::to_string(int(e.state)) + " " +
-            std::to_string(e.since_before) + " " + std::to_string(e.since));
-    }
+    void snapshot(std::int64_t at, const SnapshotEntry& e) override { add("C " + state(at, e)); }
+    void fold_end(std::int64_t at, const SnapshotEntry& e) override { add("F " + state(at, e)); }
     void frame_end(std::size_t) override { lines.push_back("|"); }
     std::vector<std::string> lines;
 
 private:
+    static std::string state(std::int64_t at, const SnapshotEntry& e) {
+        return std::to_string(at) + " " + std::to_string(e.peer) + " " + std::to_string(int(e.state)) + " " +
+               std::to_string(e.since_before) + " " + std::to_string(e.since);
+    }
     void add(std::string line) { lines.push_back(std::move(line)); }
 };
 
 TEST(HistoryFormat, WhatIsWrittenReadsBackTheSame) {
     const std::pair<std::uint32_t, EventKind> events[] = {{0, EventKind::joined_offline}, {1, EventKind::disconnected}};
-    const SummaryEntry summary{1, 1200, 3600, 3599, 255, PeerState::connected};
+    // Peer 1 unobserved, peers past the array's end too.
+    const Summary summaries[] = {{250, 255}, {not_observed, 0}, {0, 3}};
     const SnapshotEntry snapshot{0, PeerState::offline, true, -5};
     struct Case {
         const char* name;
@@ -117,20 +119,24 @@ TEST(HistoryFormat, WhatIsWrittenReadsBackTheSame) {
              w.last_seen(0, 946684800000);
          },
          {"P 0 a x", "O -10 5", "L 0 946684800000", "|"}},
-        {"summaries at their limits",
+        {"hours and days at their limits",
+         [&](FrameWriter& w) {
+             for (int i = 0; i < 4; ++i) w.peer(i, std::to_string(i), "");
+             w.summaries('S', t0, summaries);
+             w.summaries('D', -day_ms, std::span(summaries, 1));
+             w.summaries('S', t0, {});
+         },
+         {"P 0 0 ", "P 1 1 ", "P 2 2 ", "P 3 3 ", "S 1717000000000 0 250 255", "S 1717000000000 2 0 3",
+          "D -86400000 0 250 255", "|"}},
+        {"a snapshot and a fold end, also empty ones",
          [&](FrameWriter& w) {
              w.peer(0, "a", "x");
-             w.peer(1, "b", "y");
-             w.summaries(t0, std::span(&summary, 1));
+             w.snapshot('C', 7, std::span(&snapshot, 1));
+             w.snapshot('C', 8, {});
+             w.snapshot('F', 9, std::span(&snapshot, 1));
+             w.snapshot('F', 10, {});
          },
-         {"P 0 a x", "P 1 b y", "S 1717000000000 1 1200 3600 3599 255 2", "|"}},
-        {"a snapshot, also an empty one",
-         [&](FrameWriter& w) {
-             w.peer(0, "a", "x");
-             w.snapshot(7, std::span(&snapshot, 1));
-             w.snapshot(8, {});
-         },
-         {"P 0 a x", "C 7 0 1 1 -5", "|"}},
+         {"P 0 a x", "C 7 0 1 1 -5", "F 9 0 1 1 -5", "|"}},
     };
     for (const auto& c : cases) {
         FrameWriter writer;
@@ -189,6 +195,22 @@ TEST(HistoryFormat, ATornTailIsDroppedAndDamageElsewhereIsNot) {
              FrameWriter w;
              const std::pair<std::uint32_t, EventKind> e{3, EventKind::connected};
              w.events(1, std::span(&e, 1));
+             return header(no_time) + w.take_frame();
+         }()},
+        {"a summary longer than the table",
+         [] {
+             FrameWriter w;
+             w.peer(0, "a", "x");
+             const Summary s[] = {{1, 0}, {1, 0}};
+             w.summaries('S', 0, s);
+             return header(no_time) + w.take_frame();
+         }()},
+        {"a share past its steps",
+         [] {
+             FrameWriter w;
+             w.peer(0, "a", "x");
+             const Summary s{251, 0};
+             w.summaries('D', 0, std::span(&s, 1));
              return header(no_time) + w.take_frame();
          }()},
     };
@@ -454,6 +476,15 @@ TEST(HistoryStore, OddFilesAreSetAsideAndTheHistoryStartsAnew) {
              write_bytes(file, bytes);
          },
          true},
+        {"a file of the older format",
+         [](const auto& file) {
+             auto bytes = header(no_time);
+             bytes[6] = 1;
+             const auto crc = crc32(std::string_view(bytes).substr(0, header_bytes - 4));
+             for (int i = 0; i < 4; ++i) bytes[header_bytes - 4 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+             write_bytes(file, bytes);
+         },
+         true},
         {"1 GiB",
          [](const auto& file) {
              write_bytes(file, header(no_time));
@@ -523,23 +554,47 @@ TEST(HistoryStore, AKilledWriterLeavesAFileThatReads) {
     }
 }
 
-/// A day and a bit of `peers` peers with `changing` of them flipping every
-/// 30 s, on a clock of its own; returns the time of the last answer.
-std::int64_t run_days(Fixture& fixture, int peers, int changing, std::int64_t duration, std::int64_t interval = step) {
-    std::vector<P> list;
-    for (int i = 0; i < peers; ++i)
-        list.push_back({"a5f1c2d4-" + std::to_string(100000 + i), "host-" + std::to_string(i) + ".example.net"});
-    std::mt19937 random(7);
-    std::int64_t at = t0;
-    for (; at <= t0 + duration; at += interval) {
-        for (int i = 0; i < changing; ++i) list[random() % list.size()].connected ^= true;
-        const auto recorded = fixture.store.record(fixture.file, at, answer(list));
-        if (!recorded) {
-            ADD_FAILURE() << recorded.error();
-            break;
-        }
+/// `peers` peers of which `changing` flip at each answer, on a clock of its
+/// own. The last peer never flips by itself.
+struct Churn {
+    explicit Churn(int peers) {
+        for (int i = 0; i < peers; ++i)
+            list.push_back({"a5f1c2d4-" + std::to_string(100000 + i), "host-" + std::to_string(i) + ".example.net"});
     }
-    return at - interval;
+
+    /// Answers from the next time on for `duration`; returns the time of the last.
+    std::int64_t run(Fixture& fixture, int changing, std::int64_t duration, std::int64_t interval = step) {
+        const auto end = at + duration;
+        for (; at <= end; at += interval) {
+            for (int i = 0; i < changing; ++i) list[random() % (list.size() - 1)].connected ^= true;
+            const auto started = std::chrono::steady_clock::now();
+            const auto recorded = fixture.store.record(fixture.file, at, answer(list));
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
+            if (!recorded) {
+                ADD_FAILURE() << recorded.error();
+                break;
+            }
+        }
+        return at - interval;
+    }
+
+    std::vector<P> list;
+    std::mt19937 random{7};
+    std::int64_t at = t0;
+    std::chrono::steady_clock::duration slowest{};
+};
+
+std::int64_t run_days(Fixture& fixture, int peers, int changing, std::int64_t duration, std::int64_t interval = step) {
+    return Churn(peers).run(fixture, changing, duration, interval);
+}
+
+/// Of `history`, the time observed within [from, to).
+std::int64_t observed_in(const PeerHistory& history, std::int64_t from, std::int64_t to) {
+    std::int64_t observed = 0;
+    for (const auto& s : history.stretches)
+        if (s.state != StretchState::unobserved)
+            observed += std::max<std::int64_t>(0, std::min(s.to, to) - std::max(s.from, from));
+    return observed;
 }
 
 TEST(HistoryCompaction, ADayOfChangesFoldsAndStaysInItsBound) {
@@ -583,54 +638,160 @@ TEST(HistoryCompaction, ThirtyDaysAreKeptAndOlderAreDropped) {
     EXPECT_EQ(events->history_since, history->history_since);
 }
 
-TEST(HistoryCompaction, AtTheSizeBoundTheOldestGoFirst) {
+TEST(HistoryCompaction, AtTheSizeBoundEventsFoldFirstAndThenTheOldestGo) {
     Fixture fixture;
     const auto last = run_days(fixture, 200, 20, 2 * day_ms);
     const auto bytes = read_bytes(fixture.file);
-    const std::size_t target = bytes.size() / 3;
-    const auto compacted = compact_history(bytes, last, target);
-    ASSERT_TRUE(compacted) << compacted.error();
-    EXPECT_LE(compacted->size(), target);
-    Replay before, after;
+    Replay before;
     read_history(bytes, before);
-    const auto reading = read_history(*compacted, after);
-    EXPECT_EQ(reading.problem, "");
-    ASSERT_NE(reading.history_since, no_time);
-    EXPECT_GT(reading.history_since, t0);
-    // The state at the end is the same.
-    std::map<std::string_view, PeerState> states_before, states_after;
+    std::map<std::string_view, PeerState> states_before;
     for (const auto& p : before.peers) states_before[p.id] = p.state;
-    for (const auto& p : after.peers) states_after[p.id] = p.state;
-    EXPECT_EQ(states_before, states_after);
+    struct Case {
+        const char* name;
+        std::size_t target;
+        bool drops;
+    } cases[] = {
+        // The events of the last day take most of it; folded, its two days fit.
+        {"a third: the last hours stay events", bytes.size() / 3, false},
+        {"less than the hours take: the oldest go", 25'000, true},
+    };
+    for (const auto& c : cases) {
+        const auto compacted = compact_history(bytes, last, c.target);
+        ASSERT_TRUE(compacted) << c.name << ": " << compacted.error();
+        EXPECT_LE(compacted->size(), c.target) << c.name;
+        Replay after;
+        const auto reading = read_history(*compacted, after);
+        EXPECT_EQ(reading.problem, "") << c.name;
+        EXPECT_EQ(reading.history_since != no_time, c.drops) << c.name;
+        if (c.drops) {
+            EXPECT_GT(reading.history_since, t0) << c.name;
+        }
+        // The state at the end is the same.
+        std::map<std::string_view, PeerState> states_after;
+        for (const auto& p : after.peers) states_after[p.id] = p.state;
+        EXPECT_EQ(states_before, states_after) << c.name;
+        // Events are listed from where they were folded on.
+        const auto page = query_events(*compacted, std::nullopt, max_event_page, "");
+        ASSERT_TRUE(page) << c.name;
+        ASSERT_TRUE(page->events_since) << c.name;
+        EXPECT_GT(*page->events_since, last - raw_ms) << c.name;
+        EXPECT_LE(*page->events_since, last) << c.name;
+        for (const auto& e : page->events) {
+            if (e.kind == Kind::connected || e.kind == Kind::disconnected) {
+                EXPECT_GE(e.at, *page->events_since);
+            }
+        }
+    }
 }
 
-// The full shape: 20,000 peers, 5 % flipping every 30 s for a day and an
-// hour, so that the first hours are folded. Run with
+/// What a file holds: its events, and the hours and days summarized.
+struct Contents : RecordVisitor {
+    void event(std::int64_t, std::uint32_t, EventKind) override { ++events; }
+    void summary(std::int64_t from, std::int64_t length, std::uint32_t, Summary) override {
+        (length == day_ms ? days : hours).insert(from);
+    }
+    std::size_t events = 0;
+    std::set<std::int64_t> hours, days;
+};
+
+/// A week and a day of one peer: every day observed nearly whole, with both
+/// states in it, and a peer that changed once days ago offline since then.
+void expect_a_useful_week(Fixture& fixture, std::int64_t last, const std::string& steady, std::int64_t steady_since) {
+    const auto week = fixture.store.peer_history(fixture.file, "a5f1c2d4-100001", last - 7 * day_ms, last);
+    ASSERT_TRUE(week) << week.error();
+    EXPECT_FALSE(week->history_since);
+    for (int day = 0; day < 7; ++day) {
+        const auto from = last - (7 - day) * day_ms;
+        EXPECT_GT(observed_in(*week, from, from + day_ms), day_ms * 9 / 10) << "day " << day;
+        bool connected = false, offline = false;
+        for (const auto& s : week->stretches) {
+            if (s.to <= from || s.from >= from + day_ms) continue;
+            connected |= s.state == StretchState::connected;
+            offline |= s.state == StretchState::offline;
+        }
+        EXPECT_TRUE(connected && offline) << "day " << day;
+    }
+    ASSERT_TRUE(week->connected_share);
+    EXPECT_GT(*week->connected_share, 0.2);
+    EXPECT_LT(*week->connected_share, 0.8);
+    EXPECT_GT(week->disconnects, 7u);
+    const auto held = fixture.store.peer_history(fixture.file, steady, last - day_ms, last);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->state, StretchState::offline);
+    EXPECT_EQ(held->since, steady_since);
+    EXPECT_FALSE(held->since_before);
+}
+
+// The normal shape for 30 days: 1,000 peers, 3 % flipping at each answer.
+// The month before the last day answers every 2 minutes (observed all
+// along): the summaries take two bytes a peer-hour at any churn.
+TEST(HistoryCompaction, AMonthOfTheNormalShapeIsKeptWhole) {
+    Fixture fixture;
+    Churn churn(1000);
+    churn.run(fixture, 30, day_ms, 2 * minute_ms);
+    churn.list.back().connected = false;
+    const auto steady_since = churn.at;
+    churn.run(fixture, 30, 29 * day_ms, 2 * minute_ms);
+    const auto last = churn.run(fixture, 30, day_ms);
+    EXPECT_LE(std::filesystem::file_size(fixture.file), max_file_bytes / 2);
+    Contents contents;
+    read_history(read_bytes(fixture.file), contents);
+    EXPECT_GE(contents.days.size(), 22u);
+    EXPECT_GE(contents.hours.size(), 6u * 24);
+    const auto month = fixture.store.peer_history(fixture.file, "a5f1c2d4-100001", last - 31 * day_ms, last);
+    ASSERT_TRUE(month);
+    // Dropped for its age alone.
+    ASSERT_TRUE(month->history_since);
+    EXPECT_GE(*month->history_since, last - 31 * day_ms);
+    EXPECT_LE(*month->history_since, last - 29 * day_ms);
+    EXPECT_GT(observed_in(*month, last - 29 * day_ms, last), 29 * day_ms * 9 / 10);
+    // All of the last day's events are still listed.
+    const auto events = fixture.store.events(fixture.file, std::nullopt, max_event_page, "");
+    ASSERT_TRUE(events);
+    ASSERT_TRUE(events->events_since);
+    EXPECT_LE(*events->events_since, last - raw_ms + hour_ms);
+    const auto held = fixture.store.peer_history(fixture.file, churn.list.back().id, last - day_ms, last);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->since, steady_since);
+}
+
+// The full shape: 20,000 peers, 5 % flipping at each answer. A week at one
+// answer in 2 minutes (observed all along; the summaries cost the same at
+// any churn), then a day and an hour at one answer in 30 s. Some 3 minutes; run with
 // --gtest_also_run_disabled_tests --gtest_filter='*FullDay*'.
 TEST(HistoryCompaction, DISABLED_FullDay) {
     Fixture fixture;
+    Churn churn(20'000);
     const auto started = std::chrono::steady_clock::now();
-    const auto last = run_days(fixture, 20'000, 1000, 25 * hour_ms);
+    churn.run(fixture, 1000, hour_ms, 2 * minute_ms);
+    churn.list.back().connected = false;
+    const auto steady_since = churn.at;
+    churn.run(fixture, 1000, 7 * day_ms, 2 * minute_ms);
+    const auto week_size = std::filesystem::file_size(fixture.file);
+    churn.slowest = {};
+    const auto last = churn.run(fixture, 1000, 25 * hour_ms);
     const auto took = std::chrono::steady_clock::now() - started;
-    std::vector<P> list;
-    for (int i = 0; i < 20'000; ++i)
-        list.push_back({"a5f1c2d4-" + std::to_string(100000 + i), "host-" + std::to_string(i)});
-    const auto text = answer(list);
+    const auto text = answer(churn.list);
     const auto one = std::chrono::steady_clock::now();
     ASSERT_TRUE(fixture.store.record(fixture.file, last + step, text));
     const auto one_took = std::chrono::steady_clock::now() - one;
-    std::printf("answers: %lld, file: %zu bytes, all: %lld ms, one record at 20,000 peers: %lld ms\n",
-                static_cast<long long>((last - t0) / step + 1),
-                static_cast<std::size_t>(std::filesystem::file_size(fixture.file)),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(one_took).count()));
+    const auto ms = [](auto d) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    Contents contents;
+    read_history(read_bytes(fixture.file), contents);
+    const auto events = fixture.store.events(fixture.file, std::nullopt, 1, "");
+    ASSERT_TRUE(events);
+    ASSERT_TRUE(events->events_since);
+    std::printf(
+        "file: %zu bytes (%zu after the week at 2 min), events: %zu, hours: %zu, days: %zu, "
+        "events since: %lld h before the end, all: %lld ms, one record: %lld ms, slowest record of the last day "
+        "(with its compaction): %lld ms\n",
+        static_cast<std::size_t>(std::filesystem::file_size(fixture.file)), static_cast<std::size_t>(week_size),
+        contents.events, contents.hours.size(), contents.days.size(),
+        static_cast<long long>((last - *events->events_since) / hour_ms), ms(took), ms(one_took), ms(churn.slowest));
     EXPECT_LE(std::filesystem::file_size(fixture.file), max_file_bytes);
-    const auto history = fixture.store.peer_history(fixture.file, "a5f1c2d4-100001", last - day_ms, last);
-    ASSERT_TRUE(history);
-    // The last day is whole; older hours go at the bound at this rate.
-    if (history->history_since) {
-        EXPECT_LE(*history->history_since, last - day_ms);
-    }
+    expect_a_useful_week(fixture, last, churn.list.back().id, steady_since);
 }
 
 TEST(HistoryLocation, LivesInTheStateHomeNamedByAHash) {
