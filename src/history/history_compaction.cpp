@@ -286,7 +286,8 @@ private:
         m_entered = true;
         const auto time = frame_time();
         m_written = m_started || time >= m_keep_from;
-        m_folding = time < m_fold_before;
+        // A frame earlier than the fold's end after it (a clock set back) stays as it is.
+        m_folding = !m_folding_ended && time < m_fold_before;
         if (!m_written) return false;
         begin_snapshot();
         if (m_folding) {
