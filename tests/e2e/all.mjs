@@ -12,6 +12,8 @@ const files = process.argv.slice(2).length ? process.argv.slice(2) : [
   "./chaos.test.mjs",
   "./connected_only.test.mjs",
   "./search_filters.test.mjs",
+  "./history.test.mjs",
+  "./export.test.mjs",
   "./watch.test.mjs",
   "./kept_list.test.mjs",
   "./accounts.test.mjs",

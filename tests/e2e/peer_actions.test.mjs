@@ -13,7 +13,7 @@ import { launchApp } from "./lib/session.mjs";
 import { readClipboard } from "./lib/desktop.mjs";
 import { signIn } from "./lib/page.mjs";
 import { apiPeer, startAccountServer } from "./lib/account_server.mjs";
-import { chord, Key, press } from "./lib/keys.mjs";
+import { chord, findElement, Key, press, sendKeys } from "./lib/keys.mjs";
 
 const token = "vmp_e2e_peer_actions_token";
 const scratch = mkdtempSync(path.join(tmpdir(), "velmora-peer-actions-"));
@@ -80,7 +80,7 @@ async function focusRow(id) {
 async function menuActions() {
   await chord(app, Key.Shift, Key.F10);
   await app.waitFor("return !!document.querySelector('[role=menu]')");
-  const actions = await app.execute(`return [...document.querySelectorAll('[role=menu] button[aria-keyshortcuts]')]
+  const actions = await app.execute(`return [...document.querySelectorAll('[role=menu] button[aria-label]')]
     .map((button) => [button.getAttribute('aria-label'), button.disabled,
       button.querySelector('.copy-menu-reason')?.textContent ?? null]);`);
   await press(app, Key.Escape);
@@ -149,6 +149,47 @@ describe("Peer actions", () => {
     await focusRow("p-web");
     await press(app, "b");
     assert.deepEqual(await recorded(browserArgs), ["http://web-1.velmora.test/"]);
+  });
+
+  test("a note's SSH user and port reach the terminal and the copied command, each as its own argument", async () => {
+    rmSync(terminalArgs, { force: true });
+    await focusRow("p-web");
+    await press(app, "n");
+    await app.waitFor("return !!document.querySelector('[role=dialog].note-editor')");
+    await sendKeys(app, await findElement(app, ".note-editor textarea"), "jump host; $(touch x)");
+    await sendKeys(app, await findElement(app, ".note-editor input:not([inputmode])"), "admin");
+    await sendKeys(app, await findElement(app, ".note-editor input[inputmode=numeric]"), "2222");
+    await press(app, Key.Enter);
+    await app.waitFor("return !document.querySelector('[role=dialog]')");
+
+    await focusRow("p-web");
+    const card = await app.waitFor("return document.querySelector('[role=tooltip] .peer-details-note')?.textContent");
+    assert.equal(card, "jump host; $(touch x)");
+    await press(app, "t");
+    assert.deepEqual(await recorded(terminalArgs), ["ssh", "-p", "2222", "admin@web-1.velmora.test"]);
+    await press(app, "h");
+    await clipboardIs("ssh -p 2222 admin@web-1.velmora.test");
+    // The note's words find the peer.
+    await sendKeys(app, await findElement(app, "input.search"), "jump host");
+    await app.waitFor(`const rows = [...document.querySelectorAll('main.list .peer-row')];
+      return rows.length === 1 && rows[0].dataset.peerId === 'p-web';`);
+    // The first Escape may only close the filters' popup; the search is empty again either way.
+    for (let i = 0; i < 3 && (await app.execute("return document.querySelector('input.search').value")) !== ""; i++) {
+      await press(app, Key.Escape);
+    }
+    await app.waitFor("return document.querySelectorAll('main.list .peer-row').length === 2");
+    // Escape in the empty field leaves it, so that the next "/" focuses it rather than being typed.
+    await press(app, Key.Escape);
+    await app.waitFor("return !document.activeElement.matches('input.search')");
+  });
+
+  test("the native command checks a user and port it is given again", async () => {
+    assert.deepEqual(await app.invoke("open_ssh_in_terminal", { host: "web-1", user: "-oProxyCommand=x" }), {
+      error: "The SSH user must start with a lower-case letter or '_'",
+    });
+    assert.deepEqual(await app.invoke("open_ssh_in_terminal", { host: "web-1", user: "admin", port: "0" }), {
+      error: "The SSH port must be a number from 1 to 65535",
+    });
   });
 
   test("a hostile DNS label: its actions are off and say why, its keys do nothing, nothing runs", async () => {

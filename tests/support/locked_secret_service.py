@@ -12,8 +12,11 @@ status 1), then "prompt" each time a prompt is shown. The line "prompts" on its
 standard input is answered with "prompts N", the number shown so far. Ends
 when its standard input closes.
 
+With "--answer-after=MS" first, a prompt completes MS milliseconds after it
+is shown, as a user who takes a while to refuse.
+
 Run it with the system Python, which has the GObject bindings:
-    /usr/bin/python3 tests/support/locked_secret_service.py "application=app,api_url=http://h"
+    /usr/bin/python3 tests/support/locked_secret_service.py [--answer-after=MS] "application=app,api_url=http://h"
 """
 
 import sys
@@ -91,8 +94,9 @@ def interface(name):
 
 
 class Service:
-    def __init__(self, bus, items):
+    def __init__(self, bus, items, answer_after_ms):
         self.bus = bus
+        self.answer_after_ms = answer_after_ms
         # Item path -> attributes.
         self.items = {f"{COLLECTION_PATH}/{i + 1}": attributes for i, attributes in enumerate(items)}
         self.prompts = 0
@@ -108,16 +112,20 @@ class Service:
         path = f"{PROMPT_PATH}{self.prompts}"
         registration = []
 
-        def on_call(connection, _sender, _path, _interface, method, _parameters, invocation):
-            if method == "Prompt":
-                print("prompt", flush=True)
-                invocation.return_value(None)
-            else:
-                invocation.return_value(None)
-            # Refused: dismissed, with an empty result.
+        def refuse(connection):
+            # Dismissed, with an empty result.
             connection.emit_signal(None, path, "org.freedesktop.Secret.Prompt", "Completed",
                                    GLib.Variant("(bv)", (True, GLib.Variant("ao", []))))
             connection.unregister_object(registration[0])
+            return False
+
+        def on_call(connection, _sender, _path, _interface, method, _parameters, invocation):
+            invocation.return_value(None)
+            if method == "Prompt":
+                print("prompt", flush=True)
+                GLib.timeout_add(self.answer_after_ms, refuse, connection)
+            else:
+                refuse(connection)
 
         registration.append(self.bus.register_object(path, interface("org.freedesktop.Secret.Prompt"), on_call))
         return path
@@ -194,10 +202,14 @@ class Service:
 
 
 def main():
-    items = [dict(pair.split("=", 1) for pair in argument.split(",")) for argument in sys.argv[1:]]
+    arguments = sys.argv[1:]
+    answer_after_ms = 0
+    if arguments and arguments[0].startswith("--answer-after="):
+        answer_after_ms = int(arguments.pop(0).split("=", 1)[1])
+    items = [dict(pair.split("=", 1) for pair in argument.split(",")) for argument in arguments]
     loop = GLib.MainLoop()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    service = Service(bus, items)
+    service = Service(bus, items, answer_after_ms)
     service.register()
 
     def acquired(_connection, _name):

@@ -152,11 +152,13 @@ export function noteTextLookup(notes: Notes): (peerId: string) => string | undef
   };
 }
 
+/** The SSH user and port a note sets, each where it is set; undefined where it sets neither. */
+export function sshLoginOf(note: Note | undefined): { user?: string; port?: number } | undefined {
+  if (!note || (note.user === null && note.port === null)) return undefined;
+  return { ...(note.user !== null && { user: note.user }), ...(note.port !== null && { port: note.port }) };
+}
+
 /** The SSH user and port of a peer's note, for the export's ssh_config. */
 export function sshLoginLookup(notes: Notes): (peerId: string) => { user?: string; port?: number } | undefined {
-  return (peerId) => {
-    const note = notes.get(peerId);
-    if (!note || (note.user === null && note.port === null)) return undefined;
-    return { ...(note.user !== null && { user: note.user }), ...(note.port !== null && { port: note.port }) };
-  };
+  return (peerId) => sshLoginOf(notes.get(peerId));
 }

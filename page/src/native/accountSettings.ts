@@ -8,8 +8,10 @@ import {
   type AccountKey,
   accountKey,
   type AccountLists,
+  type AccountNotices,
   accountsMember,
   nextAccountId,
+  noticesIn,
   readAccounts,
 } from "../model/accounts";
 import { isNonEmptyText, isObject } from "../model/json";
@@ -21,6 +23,8 @@ import type { SettingsStore, StoreOperations } from "./settingsStore";
 export const CREDENTIALS_KEY = "credentials";
 export const FAVORITES_KEY = "favorites";
 export const WATCHED_KEY = "watched";
+export const NOTIFY_JOIN_LEAVE_KEY = "notifyJoinLeave";
+export const NOTIFY_AFTER_KEY = "notifyAfter";
 export const ACCOUNTS_KEY = "accounts";
 
 export interface LoadedAccount extends AccountLists {
@@ -86,6 +90,8 @@ export interface AccountSettings {
   saveFavorites(id: string, ids: string[]): Promise<void>;
   /** Replaces the account's watched list. */
   saveWatched(id: string, ids: string[]): Promise<void>;
+  /** Replaces what the account asks to be notified of; a default choice leaves the file. */
+  saveNotices(id: string, notices: AccountNotices): Promise<void>;
   /** Keeps the choice of the "All accounts" view. */
   saveAllView(on: boolean): Promise<void>;
 }
@@ -109,20 +115,27 @@ export function unreadTokensText({ count, reason }: UnreadTokens): string {
 
 type TokenAnswer = { token: string } | "missing" | { unreachable: string };
 
+/** The lists and the notices of `from`, and nothing else of it. */
+function listsOf(from: AccountLists): AccountLists {
+  return { favorites: from.favorites, watched: from.watched, ...noticesIn(from) };
+}
+
 export function createAccountSettings(store: SettingsStore, invoke: Call): AccountSettings {
   let mirror: Mirror | undefined;
 
   async function read(ops: StoreOperations): Promise<Mirror> {
     if (mirror) return mirror;
-    const [credentials, favorites, watched, accounts] = await Promise.all(
-      [CREDENTIALS_KEY, FAVORITES_KEY, WATCHED_KEY, ACCOUNTS_KEY].map((key) => ops.get(key)),
+    const [credentials, favorites, watched, notifyJoinLeave, notifyAfter, accounts] = await Promise.all(
+      [CREDENTIALS_KEY, FAVORITES_KEY, WATCHED_KEY, NOTIFY_JOIN_LEAVE_KEY, NOTIFY_AFTER_KEY, ACCOUNTS_KEY].map((key) =>
+        ops.get(key),
+      ),
     );
-    const read = readAccounts({ credentials, favorites, watched, accounts });
+    const read = readAccounts({ credentials, favorites, watched, notifyJoinLeave, notifyAfter, accounts });
     mirror = {
       entries: read.entries,
       activeId: read.activeId,
       allView: read.allView,
-      spare: { favorites: read.favorites, watched: read.watched },
+      spare: listsOf(read),
       present: { favorites: favorites !== undefined, watched: watched !== undefined, accounts: accounts !== undefined },
     };
     return mirror;
@@ -175,6 +188,16 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
       await ops.set(key, wanted);
       present[field] = true;
     }
+    for (const [key, field] of [
+      [NOTIFY_JOIN_LEAVE_KEY, "notifyJoinLeave"],
+      [NOTIFY_AFTER_KEY, "notifyAfter"],
+    ] as const) {
+      // Present only while it differs from its default.
+      const wanted = lists[field];
+      if (wanted === lastLists[field]) continue;
+      if (wanted === undefined) await ops.remove(key);
+      else await ops.set(key, wanted);
+    }
     const member = accountsMember(next.entries, next.activeId, next.allView);
     if (member) {
       await ops.set(ACCOUNTS_KEY, member);
@@ -190,11 +213,11 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
   const withEntry = (entries: AccountEntry[], id: string, change: Partial<AccountEntry>) =>
     entries.map((entry) => (entry.id === id ? { ...entry, ...change } : entry));
 
-  async function saveList(id: string, field: keyof AccountLists, ids: string[]): Promise<void> {
+  async function saveLists(id: string, change: Partial<AccountLists>): Promise<void> {
     await store.inTurn(async (ops) => {
       const last = await read(ops);
       if (!last.entries.some((entry) => entry.id === id)) return;
-      await write(ops, { ...last, entries: withEntry(last.entries, id, { [field]: ids }) });
+      await write(ops, { ...last, entries: withEntry(last.entries, id, change) });
     });
   }
 
@@ -241,8 +264,8 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
           const answer = answers[i];
           if (!(typeof answer === "object" && "token" in answer) && !tokenless(entry, i)) return;
           const token = typeof answer === "object" && "token" in answer ? answer.token : null;
-          const { id, apiUrl, name, keyed, favorites, watched } = entry;
-          accounts.push({ account: { id, apiUrl, token, keyed }, name, favorites, watched });
+          const { id, apiUrl, name, keyed } = entry;
+          accounts.push({ account: { id, apiUrl, token, keyed }, name, ...listsOf(entry) });
         });
         const now = mirror!;
         const activeId = accounts.some(({ account }) => account.id === now.activeId)
@@ -301,7 +324,7 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         const entries = last.entries.filter((entry) => entry !== gone);
         const activeId = entries.some((entry) => entry.id === nextActiveId) ? nextActiveId : (entries[0]?.id ?? null);
         // The last account's lists stay for the next sign-in.
-        const spare = entries.length === 0 ? { favorites: gone.favorites, watched: gone.watched } : last.spare;
+        const spare = entries.length === 0 ? listsOf(gone) : last.spare;
         await write(ops, { ...last, entries, activeId, allView: entries.length > 1 && last.allView, spare });
         // The file no longer names the account; a token left behind is unreachable.
         await deleteToken(accountKey(gone)).catch(() => undefined);
@@ -313,8 +336,12 @@ export function createAccountSettings(store: SettingsStore, invoke: Call): Accou
         await write(ops, { ...last, entries: withEntry(last.entries, id, { name }) });
       }),
 
-    saveFavorites: (id, ids) => saveList(id, "favorites", ids),
-    saveWatched: (id, ids) => saveList(id, "watched", ids),
+    saveFavorites: (id, ids) => saveLists(id, { favorites: ids }),
+    saveWatched: (id, ids) => saveLists(id, { watched: ids }),
+    saveNotices: (id, notices) => {
+      const { notifyJoinLeave, notifyAfter } = noticesIn(notices);
+      return saveLists(id, { notifyJoinLeave, notifyAfter });
+    },
 
     saveAllView: (on) =>
       store.inTurn(async (ops) => {

@@ -74,15 +74,28 @@ export type Commands = {
   /** The terminal program the desktop would use, or null when there is none. */
   find_terminal: { args: Record<string, never>; result: string | null };
   /** `host` is checked again there; a host that fails the check is refused. */
-  open_ssh_in_terminal: { args: { host: string }; result: null };
+  /** `user` and `port` are a note's, checked again there; "" or left out: none. */
+  open_ssh_in_terminal: { args: { host: string; user?: string; port?: string }; result: null };
   open_in_browser: { args: { host: string }; result: null };
   /** `settingsFile` is the path the settings store is opened with. */
   app_about: { args: { settingsFile: string }; result: AppAbout };
   /** Whether the desktop asks for light or dark colours; from the first call on, changes come as "color-scheme" messages. */
   desktop_color_scheme: { args: Record<string, never>; result: "dark" | "light" };
+  /**
+   * Asks where to save `text` in the desktop's save dialog, offering
+   * `suggestedName` (a file name, or "~/.ssh/" and one), and writes it there:
+   * the path written, or null when the user cancelled.
+   */
+  export_to_file: { args: { suggestedName: string; text: string }; result: string | null };
 };
 
 export type CommandName = keyof Commands;
+
+/** The SSH user and port a peer's note sets, each where it is set. */
+export interface SshLogin {
+  user?: string | null;
+  port?: number | null;
+}
 
 export type Call = <K extends CommandName>(command: K, args: Commands[K]["args"]) => Promise<Commands[K]["result"]>;
 
@@ -117,6 +130,11 @@ export async function writeClipboardText(text: string): Promise<void> {
   await call("clipboard:write_text", { text });
 }
 
+/** Saves an export where the user chooses: the path written, or null when cancelled; rejects with why it was not written. */
+export function exportToFile(suggestedName: string, text: string): Promise<string | null> {
+  return call("export_to_file", { suggestedName, text });
+}
+
 /** Shows a desktop notification; a desktop without a notification service only loses it. */
 export function showNotification(summary: string, body: string): void {
   call("show_notification", { summary, body }).catch(() => undefined);
@@ -127,9 +145,15 @@ export async function findTerminal(): Promise<boolean> {
   return (await call("find_terminal", {})) !== null;
 }
 
-/** Starts `ssh HOST` in the desktop's terminal; rejects with the native side's reason. */
-export async function openSshInTerminal(host: string): Promise<void> {
-  await call("open_ssh_in_terminal", { host });
+/**
+ * Starts `ssh HOST`, or with a note's login `ssh -p PORT USER@HOST`, in the
+ * desktop's terminal; rejects with the native side's reason.
+ */
+export async function openSshInTerminal(host: string, login: SshLogin = {}): Promise<void> {
+  const args: Commands["open_ssh_in_terminal"]["args"] = { host };
+  if (login.user) args.user = login.user;
+  if (login.port) args.port = String(login.port);
+  await call("open_ssh_in_terminal", args);
 }
 
 /** Hands http://HOST/ to the desktop's browser; rejects with the native side's reason. */

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { accountKey } from "../model/accounts";
+import { NOTIFY_AFTER_KEY, NOTIFY_JOIN_LEAVE_KEY } from "./accountSettings";
 import type { Call, CommandName, Commands } from "./commands";
 import {
   ACCOUNTS_KEY,
@@ -621,6 +622,82 @@ describe("the other account changes", () => {
     await expect(failing).rejects.toBe("locked");
     await expect(later).resolves.toBeUndefined();
     expect(native.file).toEqual({ [CONNECTED_ONLY_KEY]: true });
+  });
+});
+
+describe("what an account asks to be notified of", () => {
+  const withSecrets = (file: Record<string, unknown>) =>
+    new FakeNative(file).withSecrets(
+      new Map([
+        ["https://m", "vmp_home"],
+        ["https://m #2", "vmp_work"],
+      ]),
+    );
+  const noticesOf = async (native: FakeNative) =>
+    (await createSettings(native.invoke).loadAccounts()).accounts.map(({ notifyJoinLeave, notifyAfter }) => ({
+      notifyJoinLeave,
+      notifyAfter,
+    }));
+  const oneAccount = { [CREDENTIALS_KEY]: { apiUrl: "https://m" } };
+
+  it.each<[string, Record<string, unknown>, { notifyJoinLeave?: true; notifyAfter?: number }[]]>([
+    ["absent: off and at once", oneAccount, [{}]],
+    [
+      "the first account's at the top",
+      { ...oneAccount, notifyJoinLeave: true, notifyAfter: 5 },
+      [{ notifyJoinLeave: true, notifyAfter: 5 }],
+    ],
+    ["a value the menu does not offer is the default", { ...oneAccount, notifyJoinLeave: "yes", notifyAfter: 3 }, [{}]],
+    [
+      "a further account's in its entry",
+      {
+        ...twoAccountsFile(),
+        [ACCOUNTS_KEY]: {
+          active: "1",
+          list: [
+            // The first account's entry holds none: the top-level members are its.
+            { id: "1", apiUrl: "https://m", notifyJoinLeave: true },
+            { id: "2", apiUrl: "https://m", keyed: true, notifyJoinLeave: true, notifyAfter: 15 },
+          ],
+        },
+      },
+      [{}, { notifyJoinLeave: true, notifyAfter: 15 }],
+    ],
+  ])("reads %s", async (_, file, expected) => {
+    expect(await noticesOf(withSecrets(file))).toEqual(expected);
+  });
+
+  it("writes nothing for a file without them that only loads, and a default choice leaves the file", async () => {
+    const native = withSecrets(twoAccountsFile());
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    expect(native.file).toEqual(twoAccountsFile());
+    await settings.saveNotices("1", { notifyJoinLeave: true, notifyAfter: 2 });
+    await settings.saveNotices("2", { notifyAfter: 5 });
+    expect(native.file![NOTIFY_JOIN_LEAVE_KEY]).toBe(true);
+    expect(native.file![NOTIFY_AFTER_KEY]).toBe(2);
+    expect((native.file![ACCOUNTS_KEY] as { list: unknown[] }).list).toEqual([
+      { id: "1", apiUrl: "https://m", name: "Home" },
+      { id: "2", apiUrl: "https://m", keyed: true, favorites: ["p1", "p2"], watched: ["p2"], notifyAfter: 5 },
+    ]);
+    await settings.saveNotices("1", {});
+    await settings.saveNotices("2", {});
+    expect(native.file).toEqual(twoAccountsFile());
+  });
+
+  it("moves a further account's to the top when it becomes the first, and keeps the last one's for the next sign-in", async () => {
+    const native = withSecrets(twoAccountsFile());
+    const settings = createSettings(native.invoke);
+    await settings.loadAccounts();
+    await settings.saveNotices("2", { notifyJoinLeave: true });
+    await settings.removeAccount("1", "2");
+    expect(native.file![NOTIFY_JOIN_LEAVE_KEY]).toBe(true);
+    expect(await noticesOf(new FakeNative(native.file!).withSecrets(native.secrets))).toEqual([
+      { notifyJoinLeave: true },
+    ]);
+    await settings.removeAccount("2", null);
+    const added = await settings.addAccount({ apiUrl: "https://other", token: "vmp_new" });
+    expect(added.notifyJoinLeave).toBe(true);
   });
 });
 

@@ -4,9 +4,11 @@
 
 import { type AccountSettings, createAccountSettings } from "./accountSettings";
 import { call, type Call } from "./commands";
+import { createNoteSettings, type NoteSettings } from "./noteSettings";
 import { createSettingsStore } from "./settingsStore";
 
 export { ACCOUNTS_KEY, CREDENTIALS_KEY, FAVORITES_KEY, WATCHED_KEY } from "./accountSettings";
+export { NOTES_KEY } from "./noteSettings";
 export { SETTINGS_FILE } from "./settingsStore";
 export const CONNECTED_ONLY_KEY = "connectedOnly";
 export const APPEARANCE_KEY = "appearance";
@@ -14,7 +16,7 @@ export const APPEARANCE_KEY = "appearance";
 /** The window's colours: the dark ones, or the desktop's light or dark preference. */
 export type Appearance = "dark" | "follow";
 
-export interface Settings extends AccountSettings {
+export interface Settings extends AccountSettings, NoteSettings {
   /** Whether the list shows connected peers only: true only when the member holds true. */
   loadConnectedOnly(): Promise<boolean>;
   /** Stores the "Connected only" choice. */
@@ -30,6 +32,7 @@ export function createSettings(invoke: Call = call): Settings {
   const store = createSettingsStore(invoke);
   return {
     ...createAccountSettings(store, invoke),
+    ...createNoteSettings(store),
 
     loadConnectedOnly: () => store.inTurn(async (ops) => (await ops.get(CONNECTED_ONLY_KEY)) === true),
 

@@ -156,6 +156,8 @@ describe("a note's login in the SSH actions and its text in the card", () => {
 
   it.each([
     ["h", ADMIN, ["clipboard:write_text", { text: "ssh -p 2222 admin@web-1.velmora.test" }]],
+    ["t", ADMIN, ["open_ssh_in_terminal", { host: "web-1.velmora.test", user: "admin", port: "2222" }]],
+    ["t", { text: "only text", user: null, port: null }, ["open_ssh_in_terminal", { host: "web-1.velmora.test" }]],
     ["h", { text: "", user: null, port: 22 }, ["clipboard:write_text", { text: "ssh -p 22 web-1.velmora.test" }]],
   ] as const)("%s with %j", async (key, note, call) => {
     renderList(fakeNotes([["p-web", note]]).shown);

@@ -6,7 +6,7 @@ import { displayName, oneLine } from "../model/displayName";
 import { peerHost, sshCommand } from "../model/peerHost";
 import type { Peer } from "../model/types";
 import { errorText } from "../native/bridge";
-import { openInBrowser, openSshInTerminal } from "../native/commands";
+import { openInBrowser, openSshInTerminal, type SshLogin } from "../native/commands";
 import type { TerminalFound } from "../state/terminal";
 
 export type PeerActionKind = "copy-ssh" | "open-ssh" | "open-browser";
@@ -69,12 +69,8 @@ export interface PeerActionEffects {
   fail(text: string): void;
 }
 
-/** Takes an open action, the SSH command with the login of the peer's note; a closed one does nothing. */
-export function takePeerAction(
-  action: PeerAction,
-  effects: PeerActionEffects,
-  login: { user?: string | null; port?: number | null } = {},
-): void {
+/** Takes an open action, the SSH ones with the login of the peer's note; a closed one does nothing. */
+export function takePeerAction(action: PeerAction, effects: PeerActionEffects, login: SshLogin = {}): void {
   const host = action.host;
   if (host === null) return;
   if (action.kind === "copy-ssh") {
@@ -83,7 +79,7 @@ export function takePeerAction(
   }
   const [call, failed] =
     action.kind === "open-ssh"
-      ? [() => openSshInTerminal(host), "Could not open SSH in a terminal"]
+      ? [() => openSshInTerminal(host, login), "Could not open SSH in a terminal"]
       : [() => openInBrowser(host), "Could not open in a browser"];
   call().catch((failure: unknown) => {
     console.error("peer action failed", action.kind, failure);

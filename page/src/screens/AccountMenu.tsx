@@ -38,6 +38,10 @@ export interface AccountMenuModel {
   onAppearance(appearance: Appearance): void;
   /** What the account shown asks to be notified of; absent where no one account is shown. */
   notices?: MenuNotices;
+  /** Opens Activity for the accounts shown; absent where there is none. */
+  onActivity?(): void;
+  /** Writes the peers shown now in a form the user chooses; absent where no list is shown. */
+  onExport?(): void;
 }
 
 export interface MenuNotices {
@@ -228,6 +232,16 @@ function AccountMenu({ anchor, open, menu, onClose, onChoose, onRename, onAbout 
       {several && !menu.allView && (
         <button type="button" role="menuitem" onClick={() => onChoose(onRename)}>
           Rename…
+        </button>
+      )}
+      {menu.onActivity && (
+        <button type="button" role="menuitem" aria-keyshortcuts="A" onClick={() => onChoose(menu.onActivity!)}>
+          Activity
+        </button>
+      )}
+      {menu.onExport && (
+        <button type="button" role="menuitem" aria-keyshortcuts="Control+E" onClick={() => onChoose(menu.onExport!)}>
+          Export…
         </button>
       )}
       {menu.notices && <NoticeItems notices={menu.notices} onChoose={onChoose} />}

@@ -9,14 +9,20 @@ import { oneLine } from "../model/displayName";
 import type { Peer } from "../model/types";
 import { unreadTokensText } from "../native/accountSettings";
 import { errorText } from "../native/bridge";
+import { createHistoryStore, type HistoryStore } from "../native/history";
+import { createHistoryQueries, type HistoryQueries } from "../native/historyQueries";
 import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
 import { pageSettings, type Settings } from "../native/settings";
 import { useAccountFeeds } from "../state/accountFeeds";
+import { activitySourcesOf, historySourceOf, olderAgentsIn } from "../state/activity";
+import { useAccountNotices } from "../state/accountNotices";
 import { useAppearance } from "../state/appearance";
 import { createAccountSections, useAccountList } from "../state/accountList";
 import { useAllAccountsView, useFoldedAccounts } from "../state/allAccountsView";
 import { ClockContext } from "../state/clockContext";
+import { HistorySourceContext } from "../state/historyContext";
+import { NewestAgentContext, newestAgentFinder } from "../state/newestAgent";
 import { nextActiveAfter, useAccounts } from "../state/accounts";
 import {
   FRESH_LIST_VIEW,
@@ -31,9 +37,12 @@ import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayHealth } from "../state/trayHealth";
 import { useSignIn } from "../state/signIn";
 import { useTrayQuickMenu } from "../state/trayQuickMenu";
+import { NO_NOTES } from "../model/notes";
+import { NotesContext, sshLoginsOf, useNotesByAccount, useNoteTextLookups, useShownNotes } from "../state/notes";
 import { useWatchedPeers, WatchProvider } from "../state/watchedPeers";
 import { useWindowTitle } from "../state/windowTitle";
-import type { AccountMenuModel } from "./AccountMenu";
+import type { AccountMenuModel, MenuNotices } from "./AccountMenu";
+import { ActivityView } from "./ActivityView";
 import { HeldWhileHidden } from "./HeldWhileHidden";
 import { MainScreen } from "./MainScreen";
 import { SignInScreen } from "./SignInScreen";
@@ -47,12 +56,22 @@ export interface AppProps {
   settings?: Settings;
   /** Where the last list of each account is kept; by default the native side's store. */
   keptListStore?: KeptListStore;
+  /** Where each account's history is recorded; by default the native side's store. */
+  historyStore?: HistoryStore;
+  /** What the details card and Activity ask of the history; by default the native side's answers. */
+  historyQueries?: HistoryQueries;
   /** What every time shown and every refresh timer goes by; the real clock by default. Fixed for the page's life. */
   clock?: Clock;
 }
 
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
-export function App({ settings = pageSettings, keptListStore, clock = realClock }: AppProps) {
+export function App({
+  settings = pageSettings,
+  keptListStore,
+  historyStore,
+  historyQueries,
+  clock = realClock,
+}: AppProps) {
   const [ready, setReady] = useState(false);
   const accounts = useAccounts();
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
@@ -63,14 +82,24 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
   const connectedOnly = useConnectedOnly(settings);
   const appearance = useAppearance(settings);
   const watched = useWatchedPeers(settings);
+  const notes = useNotesByAccount((id, next) => settings.saveNotes(id, next));
   const keptList = useKeptList(keptListStore);
+  const [history] = useState(() => historyStore ?? createHistoryStore());
+  const [queries] = useState(() => historyQueries ?? createHistoryQueries());
+  const [activityOpen, setActivityOpen] = useState(false);
+  const notices = useAccountNotices(settings);
   // The shown names of the latest draw, for answers that arrive between draws.
   const namesNow = useRef<{ accounts: Account[]; names: string[] }>({ accounts: [], names: [] });
 
-  const onApplied = useCallback((account: Account, peers: readonly Peer[]) => {
+  const onApplied = useCallback((account: Account, peers: readonly Peer[], _: string, appliedAt: number) => {
     const { accounts: all, names } = namesNow.current;
     const at = all.indexOf(account);
-    watched.noteApplied(account, peers, all.length > 1 && at >= 0 ? oneLine(names[at]) : null);
+    const accountName = all.length > 1 && at >= 0 ? oneLine(names[at]) : null;
+    watched.noteApplied(account, peers, accountName, {
+      at: appliedAt,
+      notifyAfter: notices.notifyAfterOf(account.id),
+    });
+    notices.noteApplied(account, peers, accountName);
   }, []);
   const accountSections = useMemo(createAccountSections, []);
   // A new list of the account shown gets its sections and their index made in slices before it is drawn.
@@ -78,7 +107,7 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
     accounts.isActive(account) && !accounts.allView
       ? accountSections.prepare(peers, connectedOnly.on, idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
-  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock });
+  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock, history });
   const signIn = useSignIn({
     settings,
     accounts,
@@ -86,6 +115,7 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
       const { id } = added.account;
       favorites.load(id, added.favorites);
       watched.load(id, added.watched);
+      notices.load(id, added);
       collapsed.load(id, start.collapsedIds);
       feeds.open(added.account, { lastRefreshedAt: start.lastRefreshedAt });
       accounts.add(added.account);
@@ -96,12 +126,20 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
   // are layout effects only to run right after the render: a plain effect
   // would first wait for a frame to be drawn, on the way to the list.
   useLayoutEffect(() => {
-    Promise.all([settings.loadAccounts(), settings.loadConnectedOnly()]).then(
-      ([loaded, connectedOnlyStored]) => {
+    // Notes that cannot be read are none: the list works without them.
+    const storedNotes = settings.loadNotes().catch(() => new Map());
+    Promise.all([settings.loadAccounts(), settings.loadConnectedOnly(), storedNotes]).then(
+      ([loaded, connectedOnlyStored, notesByAccount]) => {
         connectedOnly.load(connectedOnlyStored);
-        for (const { account, favorites: favoriteIds, watched: watchedIds } of loaded.accounts) {
+        for (const { account } of loaded.accounts) {
+          const own = notesByAccount.get(account.id);
+          if (own) notes.load(account.id, own);
+        }
+        for (const each of loaded.accounts) {
+          const { account, favorites: favoriteIds, watched: watchedIds } = each;
           favorites.load(account.id, favoriteIds);
           watched.load(account.id, watchedIds);
+          notices.load(account.id, each);
           feeds.open(account, { serverName: serverDisplayName(account.apiUrl) });
         }
         const names = new Map(loaded.accounts.map(({ account, name }) => [account.id, name]));
@@ -198,6 +236,7 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
       return;
     }
     keptList.signedOut(leaving);
+    history.forget(leaving);
     if (!next) {
       signIn.signedOut({
         lastRefreshedAt: feeds.feeds.get(leaving.id)?.lastRefreshedAt ?? null,
@@ -209,6 +248,10 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
     folded.forget(leaving.id);
     favorites.drop(leaving.id);
     watched.drop(leaving.id);
+    notes.drop(leaving.id);
+    // A later account may get the same id: it must not find these notes.
+    settings.saveNotes(leaving.id, NO_NOTES).catch(() => undefined);
+    notices.drop(leaving.id);
     collapsed.drop(leaving.id);
     if (next) feeds.showKept(next, () => accounts.isActive(next));
   };
@@ -221,7 +264,17 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
   };
 
   const activeIndex = active ? accounts.accounts.indexOf(active) : -1;
-  const lists = { favorites, watched, collapsed, connectedOnly: connectedOnly.on, searchText: view.searchText };
+  const notesOf = useNoteTextLookups(notes.byAccount);
+  const shownNotes = useShownNotes(notes, activeId, accounts.allView);
+  const exportNoteOf = useMemo(() => sshLoginsOf(shownNotes), [shownNotes]);
+  const lists = {
+    favorites,
+    watched,
+    collapsed,
+    connectedOnly: connectedOnly.on,
+    searchText: view.searchText,
+    notesOf,
+  };
   const oneAccount = useAccountList({
     account: active,
     feed,
@@ -262,6 +315,40 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
   const terminalFound = useTerminalFound(ready && active !== null);
   useTrayHealth(trayHealth(feed.problem, feed.failingSince));
 
+  /** The menu's notification items for the account shown alone. */
+  function shownNotices(): MenuNotices | undefined {
+    if (activeId === null || accounts.allView) return undefined;
+    const id = activeId;
+    const chosen = notices.choices.get(id);
+    return {
+      joinLeave: chosen?.notifyJoinLeave === true,
+      notifyAfter: chosen?.notifyAfter ?? 0,
+      onJoinLeave: (on) => notices.choose(id, { notifyJoinLeave: on || undefined }),
+      onNotifyAfter: (minutes) => notices.choose(id, { notifyAfter: minutes || undefined }),
+    };
+  }
+  const feedsNow = useRef(feeds.feeds);
+  feedsNow.current = feeds.feeds;
+  const [newestAgentOf] = useState(() =>
+    newestAgentFinder(() => Array.from(feedsNow.current.values(), (each) => each.peers)),
+  );
+
+  const shownAccounts = { accounts: accounts.accounts, names, activeId, allView: accounts.allView };
+  const historySource = useMemo(
+    () => historySourceOf(shownAccounts, queries),
+    [accounts.accounts, names, activeId, accounts.allView],
+  );
+  const activitySources = useMemo(
+    () => activitySourcesOf(shownAccounts),
+    [accounts.accounts, names, activeId, accounts.allView],
+  );
+  const showingActivity = activityOpen && active !== null;
+  const shownPeerLists = accounts.allView ? Array.from(feeds.feeds.values(), (each) => each.peers) : [feed.peers];
+  const olderAgents = useMemo(
+    () => (showingActivity ? olderAgentsIn(shownPeerLists) : 0),
+    [showingActivity, ...shownPeerLists],
+  );
+
   const menu: AccountMenuModel = {
     accounts: accounts.accounts.map((candidate, i) => {
       const shown = candidate.id === activeId && !accounts.allView;
@@ -277,6 +364,8 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
     currentName: activeId !== null ? (accounts.names.get(activeId) ?? null) : null,
     appearance: appearance.choice,
     onAppearance: appearance.choose,
+    notices: shownNotices(),
+    onActivity: active !== null ? () => setActivityOpen(true) : undefined,
   };
 
   if (!ready) {
@@ -289,7 +378,8 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
 
   const signInForm = signIn.form(
     active !== null,
-    (account) => names[accounts.accounts.findIndex((each) => each.id === account.id)] ?? serverDisplayName(account.apiUrl),
+    (account) =>
+      names[accounts.accounts.findIndex((each) => each.id === account.id)] ?? serverDisplayName(account.apiUrl),
   );
   if (signInForm) {
     const { fields, update, submit, cancel, heading } = signInForm;
@@ -309,20 +399,37 @@ export function App({ settings = pageSettings, keptListStore, clock = realClock 
       <ClockContext.Provider value={clock}>
         <WatchProvider watchedIds={watchedIds} toggle={onToggleWatch}>
           <TerminalFoundContext.Provider value={terminalFound}>
-            <MainScreen
-              {...list}
-              accountMenu={menu}
-              onSignOut={() => void signOut()}
-              searchText={view.searchText}
-              onSearchInput={(searchText) => updateView({ searchText })}
-              connectedOnly={connectedOnly.on}
-              onToggleConnectedOnly={connectedOnly.toggle}
-              onSwitchAccount={(index) => {
-                const target = accounts.current().accounts[index];
-                if (target) switchTo(target.id);
-              }}
-              onShowAllAccounts={showAllAccounts}
-            />
+            <NotesContext.Provider value={shownNotes}>
+              <NewestAgentContext.Provider value={newestAgentOf}>
+                <HistorySourceContext.Provider value={historySource}>
+                  {showingActivity ? (
+                    <ActivityView
+                      title={list.serverName}
+                      sources={activitySources}
+                      fetch={queries.events}
+                      olderAgents={olderAgents}
+                      onBack={() => setActivityOpen(false)}
+                    />
+                  ) : (
+                    <MainScreen
+                      {...list}
+                      accountMenu={menu}
+                      exportNoteOf={exportNoteOf}
+                      onSignOut={() => void signOut()}
+                      searchText={view.searchText}
+                      onSearchInput={(searchText) => updateView({ searchText })}
+                      connectedOnly={connectedOnly.on}
+                      onToggleConnectedOnly={connectedOnly.toggle}
+                      onSwitchAccount={(index) => {
+                        const target = accounts.current().accounts[index];
+                        if (target) switchTo(target.id);
+                      }}
+                      onShowAllAccounts={showAllAccounts}
+                    />
+                  )}
+                </HistorySourceContext.Provider>
+              </NewestAgentContext.Provider>
+            </NotesContext.Provider>
           </TerminalFoundContext.Provider>
         </WatchProvider>
       </ClockContext.Provider>

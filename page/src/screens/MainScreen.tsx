@@ -9,6 +9,8 @@ import { KeptListLine } from "./KeptListLine";
 import { useScreenShortcuts } from "./keyboardScreen";
 import { SearchField } from "./SearchField";
 import { TopBar, type TopBarProps } from "./TopBar";
+import { useExport } from "./useExport";
+import type { NoteLookup } from "../model/export/forms";
 
 /** The list, one account's or all accounts', and what the screen around it needs. */
 export interface MainScreenProps extends TopBarProps, Omit<ShownList, "watched" | "onToggleWatch"> {
@@ -21,6 +23,8 @@ export interface MainScreenProps extends TopBarProps, Omit<ShownList, "watched" 
   onSwitchAccount(index: number): void;
   /** Ctrl+0: shows the "All accounts" view. */
   onShowAllAccounts(): void;
+  /** The SSH user and port of a peer's note, for the ssh_config export. */
+  exportNoteOf?: NoteLookup;
 }
 
 /** Top bar, search, fold and "Connected only" buttons, the refresh banner and the scrolling list. */
@@ -28,7 +32,14 @@ export function MainScreen(props: MainScreenProps) {
   const searchField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLElement>(null);
   const noticeSlot = useRef<HTMLDivElement>(null);
-  useScreenShortcuts({ ...props, searchField, list });
+  const exporter = useExport({
+    sections: props.sections,
+    accountMenu: props.accountMenu,
+    serverName: props.serverName,
+    noteOf: props.exportNoteOf,
+    noticeSlot,
+  });
+  useScreenShortcuts({ ...props, searchField, list, onExport: exporter.open });
   const focusSearch = useCallback(() => searchField.current?.focus(), []);
   // A new search text shows its results from the top; a refresh keeps the list where it is.
   const searched = useRef(props.searchText);
@@ -40,7 +51,7 @@ export function MainScreen(props: MainScreenProps) {
 
   return (
     <div class="shell">
-      <TopBar {...props} />
+      <TopBar {...props} accountMenu={exporter.menu} />
       <div class="toolbar">
         <SearchField
           inputRef={searchField}
@@ -99,6 +110,7 @@ export function MainScreen(props: MainScreenProps) {
       </main>
       {/* A failed peer action's notice, in a region of its own below the list. */}
       <div ref={noticeSlot} class="notice-slot" />
+      {exporter.element}
     </div>
   );
 }

@@ -9,6 +9,7 @@ import { NO_TOKEN_TEXT } from "../state/accountFeeds";
 import { elapse, press, settle } from "../testing/interaction";
 import { startApp } from "../testing/app";
 import { peer } from "../testing/peers";
+import { NOTIFY_AFTER_ITEMS } from "./AccountMenu";
 import { ALREADY_SIGNED_IN, App, REFRESH_INTERVAL_MS } from "./App";
 
 vi.mock("../native/bridge", async (importOriginal) =>
@@ -205,7 +206,17 @@ describe("with one account", () => {
       within(openMenu())
         .getAllByRole(/^menuitem/)
         .map((item) => item.textContent),
-    ).toEqual(["mesh.example.com", "Add account…", "Dark", "Follow the desktop", "About Velmora Clients"]);
+    ).toEqual([
+      "mesh.example.com",
+      "Add account…",
+      "Activity",
+      "Export…",
+      "Notify when peers join or leave",
+      ...NOTIFY_AFTER_ITEMS.map((item) => item.label),
+      "Dark",
+      "Follow the desktop",
+      "About Velmora Clients",
+    ]);
     expect(last(native.of("update_tray"))!.accounts).toBe("[]");
     expect(native.of("window:set_title")).toEqual([{ title: "mesh.example.com" }]);
   });
@@ -431,7 +442,14 @@ describe("a hand-edited copy of an account", () => {
       within(openMenu())
         .getAllByRole("menuitemradio")
         .map((item) => item.textContent),
-    ).toEqual(["mesh.example.com", "Copy", "All accounts", "Dark", "Follow the desktop"]);
+    ).toEqual([
+      "mesh.example.com",
+      "Copy",
+      "All accounts",
+      ...NOTIFY_AFTER_ITEMS.map((item) => item.label),
+      "Dark",
+      "Follow the desktop",
+    ]);
     fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(banner()).toBe(NO_TOKEN_TEXT);
     expect(signInAgain()).not.toBeNull();

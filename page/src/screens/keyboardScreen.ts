@@ -1,5 +1,5 @@
 // The main screen's own keys: the search field's shortcuts, the refresh,
-// "Connected only" and the switch of accounts.
+// "Connected only", the export and the switch of accounts.
 
 import type { RefObject } from "preact";
 import { useEffect, useRef } from "preact/hooks";
@@ -15,8 +15,12 @@ export interface ScreenShortcutsOptions {
   refreshing: boolean;
   onRefresh(): void;
   onToggleConnectedOnly(): void;
+  /** Ctrl+E; absent where the screen offers no export. */
+  onExport?(): void;
   onSwitchAccount(index: number): void;
   onShowAllAccounts(): void;
+  /** "a" opens Activity where the menu offers it. */
+  accountMenu?: { onActivity?(): void };
 }
 
 function originOf(target: EventTarget | null, searchField: HTMLInputElement | null): KeyOrigin {
@@ -29,7 +33,8 @@ function originOf(target: EventTarget | null, searchField: HTMLInputElement | nu
 
 /**
  * Ctrl+F and "/" to the search field, Escape to clear and then leave it, Down
- * into the list, Ctrl+R and F5 to refresh, "c" for "Connected only", Ctrl+1
+ * into the list, Ctrl+R and F5 to refresh, "c" for "Connected only", "a" for Activity, Ctrl+E
+ * to export, Ctrl+1
  * … Ctrl+9 for the first nine accounts, Ctrl+0 for all of them. Listens
  * on the whole document for as long as the screen is shown; keys that the
  * list or its menu took are left alone.
@@ -77,6 +82,12 @@ export function useScreenShortcuts(options: ScreenShortcutsOptions): void {
           break;
         case "toggle-connected-only":
           onToggleConnectedOnly();
+          break;
+        case "open-activity":
+          latest.current.accountMenu?.onActivity?.();
+          break;
+        case "export":
+          latest.current.onExport?.();
           break;
       }
     };

@@ -32,19 +32,30 @@ export const KEYBOARD_ROWS: readonly KeyRow[] = [
   { keys: "Enter", where: "peer", does: "copy its IPv4 address, as the copy button does" },
   { keys: "s", where: "peer", does: "star or unstar it" },
   { keys: "w", where: "peer", does: "watch it, or stop watching it (see [Watched peers](#watched-peers))" },
+  { keys: "n", where: "peer", does: "edit your note on it: a text, an SSH user and port (see [Notes](#notes))" },
   { keys: "h", where: "peer", does: "copy its SSH command, `ssh HOST` (see [Peer actions](#peer-actions))" },
   { keys: "t", where: "peer", does: "open SSH to it in a terminal" },
   { keys: "b", where: "peer", does: "open `http://HOST/` in the browser" },
   {
     keys: "Shift+F10, the Menu key, or a right click",
     where: "peer",
-    does: 'copy menu: IPv4, IPv6, DNS name, host name; "Copy SSH command", "Open SSH in a terminal", "Open in browser"; "Watch" or "Stop watching"',
+    does: 'copy menu: IPv4, IPv6, DNS name, host name; "Copy SSH command", "Open SSH in a terminal", "Open in browser"; "Note…"; "Watch" or "Stop watching"',
   },
   { keys: "Ctrl+R or F5", where: "main screen", does: "refresh now (ignored while a refresh runs)" },
+  {
+    keys: "Ctrl+E",
+    where: "main screen",
+    does: "export the peers shown, to a file or the clipboard (see [Export](#export))",
+  },
   {
     keys: "c",
     where: "main screen (not while typing in a field)",
     does: 'turn "Connected only" on or off: hide the peers that are not connected, or show them again',
+  },
+  {
+    keys: "a",
+    where: "main screen (not while typing in a field)",
+    does: "open Activity, what the account's peers did, newest first (see [History](#history)); Escape goes back to the list",
   },
   {
     keys: "Ctrl+1 … Ctrl+9",

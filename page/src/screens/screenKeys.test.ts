@@ -29,6 +29,17 @@ describe("screenKeyAction", () => {
       action: null,
     },
     { name: "Ctrl+/ is not ours", key: ctrl("/"), origin: "elsewhere", action: null },
+    // Export
+    { name: "Ctrl+E", key: ctrl("e"), origin: "elsewhere", action: "export" },
+    { name: "Ctrl+E with Caps Lock", key: ctrl("E"), origin: "nothing", action: "export" },
+    { name: "Ctrl+E in the search", key: ctrl("e"), origin: "search", action: "export" },
+    { name: "e alone is not ours", key: key("e"), origin: "elsewhere", action: null },
+    {
+      name: "Ctrl+Shift+E is not ours",
+      key: key("E", { ctrlKey: true, shiftKey: true }),
+      origin: "elsewhere",
+      action: null,
+    },
     // Text fields keep their characters
     { name: "/ typed into the search", key: key("/"), origin: "search", action: null },
     { name: "/ typed into another field", key: key("/"), origin: "text-field", action: null },
@@ -61,6 +72,12 @@ describe("screenKeyAction", () => {
     { name: "Ctrl+C is the copy, not ours", key: ctrl("c"), origin: "elsewhere", action: null },
     { name: "Alt+C is not ours", key: key("c", { altKey: true }), origin: "nothing", action: null },
     { name: "a c of a composition", key: key("c", { isComposing: true }), origin: "nothing", action: null },
+    // Activity
+    { name: "a on a row", key: key("a"), origin: "elsewhere", action: "open-activity" },
+    { name: "A with Caps Lock or Shift", key: shift("A"), origin: "nothing", action: "open-activity" },
+    { name: "a typed into the search", key: key("a"), origin: "search", action: null },
+    { name: "a typed into another field", key: key("a"), origin: "text-field", action: null },
+    { name: "Ctrl+A selects all, not ours", key: ctrl("a"), origin: "elsewhere", action: null },
     // Input methods
     { name: "a key of a composition", key: key("/", { isComposing: true }), origin: "elsewhere", action: null },
   ])("$name", ({ key, origin, searchEmpty = idle.searchEmpty, refreshing = idle.refreshing, action }) => {

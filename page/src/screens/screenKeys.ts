@@ -14,7 +14,9 @@ export type ScreenKeyAction =
   | "clear-search"
   | "leave-search"
   | "enter-list"
-  | "toggle-connected-only";
+  | "toggle-connected-only"
+  | "open-activity"
+  | "export";
 
 export interface ScreenKeyState {
   origin: KeyOrigin;
@@ -24,7 +26,7 @@ export interface ScreenKeyState {
 
 /**
  * The screen-wide meaning of a key, or null when the key is not the screen's
- * business. Printable keys never act inside a text field, so "/", "c" and "s"
+ * business. Printable keys never act inside a text field, so "/", "c", "a" and "s"
  * are typed there as usual.
  */
 export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKeyAction | null {
@@ -35,6 +37,7 @@ export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKey
     return state.refreshing ? "ignore-refresh" : "refresh";
   }
   if (ctrlOnly && !key.shiftKey && key.key.toLowerCase() === "f") return "focus-search";
+  if (ctrlOnly && !key.shiftKey && key.key.toLowerCase() === "e") return "export";
   if (hasCommandModifier(key)) return null;
   switch (state.origin) {
     case "search":
@@ -54,6 +57,7 @@ export function screenKeyAction(key: KeyInput, state: ScreenKeyState): ScreenKey
   if (key.key === "/") return "focus-search";
   // Either case, as the list's "s": Caps Lock should not take the key away.
   if (key.key === "c" || key.key === "C") return "toggle-connected-only";
+  if (key.key === "a" || key.key === "A") return "open-activity";
   return null;
 }
 

@@ -10,7 +10,7 @@ import {
   NO_NOTES,
   noteTextLookup,
   notesSizeProblem,
-  sshLoginLookup,
+  sshLoginOf,
   withNote,
 } from "../model/notes";
 import { errorText } from "../native/bridge";
@@ -89,9 +89,12 @@ export function useNoteTextLookups(byAccount: ReadonlyMap<string, Notes>) {
   );
 }
 
-/** The SSH user and port of the active account's notes, for the export's ssh_config. */
-export const activeSshLogins = (byAccount: ReadonlyMap<string, Notes>, accountId: string | null) =>
-  sshLoginLookup(notesOfAccount(byAccount, accountId));
+/** The SSH user and port of the shown peers' notes, by the list's ids, for the export's ssh_config. */
+export function sshLoginsOf(
+  shown: ShownNotes | null,
+): (peerId: string) => { user?: string; port?: number } | undefined {
+  return (peerId) => sshLoginOf(shown?.noteOf(peerId));
+}
 
 /** The notes of the peers the list shows, by the ids the list carries. */
 export interface ShownNotes {

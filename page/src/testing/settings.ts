@@ -2,15 +2,18 @@
 // function a mock to look at or to make fail.
 
 import { vi } from "vitest";
-import type { Account, AccountLists } from "../model/accounts";
+import type { Account, AccountLists, AccountNotices } from "../model/accounts";
+import type { Notes } from "../model/notes";
 import type { Credentials } from "../model/types";
 import type { LoadedAccount } from "../native/accountSettings";
 import type { Appearance, Settings } from "../native/settings";
 
 export interface StoredSettings {
   /** The accounts signed in, in menu order; the first is active unless `activeId` says otherwise. */
-  accounts?: (Credentials & { name?: string | null; favorites?: string[]; watched?: string[] })[];
+  accounts?: (Credentials & AccountNotices & { name?: string | null; favorites?: string[]; watched?: string[] })[];
   activeId?: string;
+  /** The notes by account id. */
+  notes?: [string, Notes][];
   /** Signed out: the lists that the next sign-in takes. */
   favorites?: string[];
   watched?: string[];
@@ -31,6 +34,8 @@ export function fakeSettings(stored: StoredSettings = {}) {
     name: entry.name ?? null,
     favorites: entry.favorites ?? (i === 0 ? (stored.favorites ?? []) : []),
     watched: entry.watched ?? (i === 0 ? (stored.watched ?? []) : []),
+    ...(entry.notifyJoinLeave && { notifyJoinLeave: entry.notifyJoinLeave }),
+    ...(entry.notifyAfter && { notifyAfter: entry.notifyAfter }),
   }));
   let spare: AccountLists = { favorites: stored.favorites ?? [], watched: stored.watched ?? [] };
   const signedIn: Account[] = loaded.map(({ account }) => account);
@@ -77,7 +82,13 @@ export function fakeSettings(stored: StoredSettings = {}) {
       lists.set(id, { ...lists.get(id)!, watched });
       return Promise.resolve();
     }),
+    saveNotices: vi.fn((id: string, notices: AccountNotices) => {
+      lists.set(id, { ...lists.get(id)!, ...notices });
+      return Promise.resolve();
+    }),
     saveAllView: vi.fn((_: boolean) => Promise.resolve()),
+    loadNotes: vi.fn(() => Promise.resolve(new Map(stored.notes))),
+    saveNotes: vi.fn((_: string, _notes: Notes) => Promise.resolve()),
     loadConnectedOnly: vi.fn(() => Promise.resolve(stored.connectedOnly ?? false)),
     saveConnectedOnly: vi.fn((_: boolean) => Promise.resolve()),
     loadAppearance: vi.fn(() => Promise.resolve(stored.appearance ?? "dark")),
