@@ -19,6 +19,13 @@ export const KEYBOARD_ROWS: readonly KeyRow[] = [
   { keys: "Down", where: "search field", does: "go to the first peer of the list" },
   {
     keys: "Up / Down",
+    where: "search field, its popup of filters open",
+    does: "move through the popup's choices, round from the last to the first",
+  },
+  { keys: "Tab or Enter", where: "search field, its popup of filters open", does: "take the chosen key or value" },
+  { keys: "Escape", where: "search field, its popup of filters open", does: "close the popup; the search stays" },
+  {
+    keys: "Up / Down",
     where: "list",
     does: "move through section headers and peers; peers of collapsed sections are skipped; Up on the first item returns to the search",
   },
