@@ -1,7 +1,8 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, describe, expect, it } from "vitest";
 import { KeyboardHelp } from "./KeyboardHelp";
 import { KEYBOARD_ROWS } from "./keyboardTable";
+import { SEARCH_FILTER_ROWS } from "./searchFilterHelp";
 
 afterEach(cleanup);
 
@@ -39,9 +40,10 @@ describe("the keyboard help", () => {
     const help = dialog()!;
     expect(help.getAttribute("aria-modal")).toBe("true");
     expect(document.activeElement).toBe(help);
-    const rows = help.querySelectorAll("tbody tr");
-    expect(rows).toHaveLength(KEYBOARD_ROWS.length);
-    expect(screen.getByRole("rowheader", { name: "Ctrl+R or F5" })).toBeTruthy();
+    const keys = within(help).getByRole("table", { name: "Keys" });
+    expect(keys.querySelectorAll("tbody tr")).toHaveLength(KEYBOARD_ROWS.length);
+    expect(within(keys).getByRole("rowheader", { name: "Ctrl+R or F5" })).toBeTruthy();
+    expect(within(keys).getByRole("rowheader", { name: "Tab or Enter" })).toBeTruthy();
     // Links read as their text; `code` as a key.
     expect(help.textContent).toContain("(see Peer actions)");
     expect(help.textContent).not.toContain("](#");
@@ -50,6 +52,21 @@ describe("the keyboard help", () => {
     fireEvent.keyDown(help, { key: "Escape" });
     expect(dialog()).toBeNull();
     expect(document.activeElement).toBe(refresh);
+  });
+
+  it("shows the search filters under the keys, their terms as typed", () => {
+    page();
+    fireEvent.keyDown(document.body, { key: "F1" });
+    const help = dialog()!;
+    expect(within(help).getByRole("heading", { name: "Search filters" })).toBeTruthy();
+    const filters = within(help).getByRole("table", { name: "Search filters" });
+    // After the keys, in the same dialog.
+    const keys = within(help).getByRole("table", { name: "Keys" });
+    expect(keys.compareDocumentPosition(filters) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(filters.querySelectorAll("tbody tr")).toHaveLength(SEARCH_FILTER_ROWS.length);
+    expect(within(filters).getByRole("rowheader", { name: "is:outdated" })).toBeTruthy();
+    // A term with a "<" is shown as text, not read as markup.
+    expect([...filters.querySelectorAll("kbd")].map((k) => k.textContent)).toContain("version:<0.30");
   });
 
   it("keeps the screen's keys from the screen underneath while open", () => {

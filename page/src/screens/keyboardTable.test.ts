@@ -1,27 +1,11 @@
 import { describe, expect, test } from "vitest";
 import readme from "../../../README.md?raw";
 import { cellParts, KEYBOARD_ROWS } from "./keyboardTable";
-
-/** The rows of README's "Keyboard" table, as their cells' texts. */
-function readmeRows(text: string): string[][] {
-  const section = text.split("\n## Keyboard\n")[1];
-  if (section === undefined) throw new Error("README has no Keyboard section");
-  const lines = section.split("\n");
-  const start = lines.findIndex((line) => line.startsWith("|"));
-  const end = lines.findIndex((line, i) => i > start && !line.startsWith("|"));
-  const table = lines.slice(start, end);
-  // Past the heading and its rule.
-  return table.slice(2).map((line) =>
-    line
-      .slice(1, -1)
-      .split(" | ")
-      .map((cell) => cell.trim()),
-  );
-}
+import { readmeTable } from "./readmeTable";
 
 describe("the keyboard help", () => {
   test("README's table holds the overlay's rows, row by row", () => {
-    const rows = readmeRows(readme);
+    const rows = readmeTable(readme, "## Keyboard");
     expect(rows.length).toBeGreaterThan(1);
     rows.forEach((cells, i) => expect(cells, `README row ${i + 1}`).toEqual(Object.values(KEYBOARD_ROWS[i] ?? {})));
     expect(rows).toHaveLength(KEYBOARD_ROWS.length);
