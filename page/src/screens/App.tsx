@@ -33,6 +33,7 @@ import {
   useRecordState,
 } from "../state/appState";
 import { useKeptList } from "../state/keptList";
+import { asksForNewPeers, useNewPeers } from "../state/newPeers";
 import { TerminalFoundContext, useTerminalFound } from "../state/terminal";
 import { useTrayHealth } from "../state/trayHealth";
 import { useSignIn } from "../state/signIn";
@@ -86,6 +87,21 @@ export function App({
   const keptList = useKeptList(keptListStore);
   const [history] = useState(() => historyStore ?? createHistoryStore());
   const [queries] = useState(() => historyQueries ?? createHistoryQueries());
+  // The accounts whose new peers "is:new" finds: the one shown, or each in "All accounts".
+  const newPeerAccounts = useMemo(
+    () => (accounts.allView ? accounts.accounts : accounts.active ? [accounts.active] : []),
+    [accounts.allView, accounts.accounts, accounts.active],
+  );
+  const newPeers = useNewPeers(queries.events, clock, asksForNewPeers(view.searchText), newPeerAccounts);
+  // Each answer recorded may hold a join: the new peers are read again once it is in the history.
+  const [recording] = useState<HistoryStore>(() => ({
+    record: (account, at, text) =>
+      history.record(account, at, text).then((recorded) => {
+        newPeers.recorded(account);
+        return recorded;
+      }),
+    forget: (account) => history.forget(account),
+  }));
   const [activityOpen, setActivityOpen] = useState(false);
   const notices = useAccountNotices(settings);
   // The shown names of the latest draw, for answers that arrive between draws.
@@ -107,7 +123,7 @@ export function App({
     accounts.isActive(account) && !accounts.allView
       ? accountSections.prepare(peers, connectedOnly.on, idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
-  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock, history });
+  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock, history: recording });
   const signIn = useSignIn({
     settings,
     accounts,
@@ -274,6 +290,7 @@ export function App({
     connectedOnly: connectedOnly.on,
     searchText: view.searchText,
     notesOf,
+    newPeersOf: newPeers.isNewOf,
   };
   const oneAccount = useAccountList({
     account: active,

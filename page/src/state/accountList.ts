@@ -13,6 +13,7 @@ import type { Steps } from "../model/steps";
 import type { Peer } from "../model/types";
 import { type AccountView, type IdsByAccount, idsOf } from "./appState";
 import { useIdleWork } from "./idleWork";
+import type { IsNew } from "./newPeers";
 import type { ShownList } from "./shownList";
 
 /**
@@ -29,15 +30,27 @@ export function createAccountSections() {
   const newestOf = lastResultOf(newestVersionOf);
   // The same context while its parts stay the same: the sections memo compares it by identity.
   let held:
-    | { peers: readonly Peer[]; watchedIds: readonly string[]; noteOf: NoteOf | undefined; context: SearchContext }
+    | {
+        peers: readonly Peer[];
+        watchedIds: readonly string[];
+        noteOf: NoteOf | undefined;
+        isNew: IsNew | undefined;
+        context: SearchContext;
+      }
     | undefined;
   const contextOf = (peers: readonly Peer[], lists: SearchLists = NO_LISTS): SearchContext => {
     // Left out rather than a lookup that finds nothing: without notes the plain search reads none.
-    const noteOf = lists.noteOf;
-    if (!held || held.peers !== peers || held.watchedIds !== lists.watchedIds || held.noteOf !== noteOf) {
+    const { noteOf, isNew } = lists;
+    if (
+      !held ||
+      held.peers !== peers ||
+      held.watchedIds !== lists.watchedIds ||
+      held.noteOf !== noteOf ||
+      held.isNew !== isNew
+    ) {
       // The newest version among all the account's peers, whatever "Connected only" hides.
-      const context = { watchedIds: lists.watchedIds, noteOf, newestVersion: () => newestOf(peers) };
-      held = { peers, watchedIds: lists.watchedIds, noteOf, context };
+      const context = { watchedIds: lists.watchedIds, noteOf, isNew, newestVersion: () => newestOf(peers) };
+      held = { peers, watchedIds: lists.watchedIds, noteOf, isNew, context };
     }
     return held.context;
   };
@@ -74,6 +87,11 @@ export interface SearchLists {
   watchedIds: readonly string[];
   /** The user's note on a peer; one function for as long as the notes stay the same. */
   noteOf?: NoteOf;
+  /**
+   * Whether a peer joined in the last 24 hours; one function per set read.
+   * Left out until the account's set is read, and "is:new" matches nothing meanwhile.
+   */
+  isNew?: IsNew;
 }
 
 const NO_LISTS: SearchLists = { watchedIds: [] };
@@ -91,6 +109,8 @@ export interface AccountListInput {
   searchText: string;
   /** The notes of an account's peers, which "note:" finds; left out, there are none. */
   notesOf?(accountId: string): ((peerId: string) => string | undefined) | undefined;
+  /** The account's peers that joined lately, which "is:new" finds; undefined while not read. */
+  newPeersOf?(accountId: string): IsNew | undefined;
   /** Shared with the preparation of the account's new lists, so that the work done then is not done again. */
   sections: AccountSections;
   refresh(account: Account): void;
@@ -113,6 +133,7 @@ export function useAccountList(input: AccountListInput): ShownList {
   const sections = pipeline.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText, {
     watchedIds,
     noteOf,
+    isNew: id === null ? undefined : input.newPeersOf?.(id),
   });
   const searchedPeers = useMemo(() => [feed.peers], [feed.peers]);
   // A new list's search index is made while the user reads it, not on the first letter typed.

@@ -20,6 +20,7 @@ import { statusLine } from "../model/statusLine";
 import type { Peer, Section } from "../model/types";
 import { type AccountSections, createAccountSections } from "./accountList";
 import { type AccountView, type IdsByAccount, idsOf, NO_ACCOUNT, toggledId } from "./appState";
+import type { IsNew } from "./newPeers";
 import type { ShownList } from "./shownList";
 
 /** The title and window title of the "All accounts" view. */
@@ -53,6 +54,8 @@ export interface AllAccountsInput {
   searchText: string;
   /** The notes of an account's peers, which "note:" finds; left out, there are none. */
   notesOf?(accountId: string): ((peerId: string) => string | undefined) | undefined;
+  /** Each account's peers that joined lately, which "is:new" finds; undefined while not read. */
+  newPeersOf?(accountId: string): IsNew | undefined;
   refresh(account: Account): void;
 }
 
@@ -121,6 +124,7 @@ export function useAllAccountsView(input: AllAccountsInput): ShownList | null {
     const own = pipeline.sections.sections(feed.peers, input.connectedOnly, favoriteIds, input.searchText, {
       watchedIds: idsOf(input.watched.lists, account.id),
       noteOf: input.notesOf?.(account.id),
+      isNew: input.newPeersOf?.(account.id),
     });
     const accountConnected = connectedCount(feed.peers);
     connected += accountConnected;
