@@ -137,6 +137,7 @@ describe("keyboard browsing, the copy menu and the details card", () => {
       ["Copy SSH command", false],
       ["Open SSH in a terminal", noTerminal],
       ["Open in browser", false],
+      ["Note…", false],
       ["Watch", false],
     ]);
     const inside = await app.execute(`
