@@ -33,24 +33,30 @@ const sent = (native: ReturnType<typeof fakeNative>) =>
   );
 
 describe("createHistoryStore", () => {
-  it("sends each account's records in turn once the page is idle, the time as text", async () => {
+  it("sends each account's records in turn once the page is idle, the time as text, and of those waiting the newest", async () => {
     const native = fakeNative();
     const idle = fakeIdle();
     const store = createHistoryStore(native.invoke, idle.idle);
-    void store.record(first, 1000, "[1]");
+    const replaced = store.record(first, 1000, "[1]");
     void store.record(first, 31000, "[2]");
     void store.record(second, 1000, "[3]");
     await flush();
     expect(sent(native)).toEqual([]);
+    // Both records of the first account waited: only the newest goes.
+    expect(await replaced).toBeNull();
     idle.pass();
     await flush();
-    // The first account's second record waits for the answer to its first; the other account does not.
-    expect(sent(native)).toEqual(["record_history https://m 1000 [1]", "record_history https://m 2 1000 [3]"]);
+    expect(sent(native)).toEqual(["record_history https://m 31000 [2]", "record_history https://m 2 1000 [3]"]);
+    // One that comes while its account's call is under way waits for its answer.
+    void store.record(first, 61000, "[4]");
+    idle.pass();
+    await flush();
+    expect(sent(native)).toHaveLength(2);
     native.calls[0].answer({ events: [], more: 0 });
     await flush();
     idle.pass();
     await flush();
-    expect(sent(native).slice(2)).toEqual(["record_history https://m 31000 [2]"]);
+    expect(sent(native).slice(2)).toEqual(["record_history https://m 61000 [4]"]);
   });
 
   it("records the next answer as usual after a failed call, which resolves with null", async () => {

@@ -28,7 +28,9 @@ export interface RecordedHistory {
 export interface HistoryStore {
   /**
    * Records `text`, the JSON text of an answer of "fetch_peers" that arrived
-   * at `at`. Calls for one account are sent in turn, once the page is idle.
+   * at `at`. Calls for one account are sent in turn, once the page is idle;
+   * of the records waiting to be sent only the newest goes, the others
+   * resolve with null.
    * A call that fails is not reported: the answer is lost to the history,
    * and the next one is recorded as usual. Resolves with what was recorded,
    * or null for a failed call or one dropped by `forget`.
@@ -73,6 +75,11 @@ export function createHistoryStore(invoke: Call = call, idle: (run: () => void) 
   const turns = new Map<string, InTurn>();
   // Bumped by `forget`: a record asked for before it is not sent.
   const generations = new Map<string, number>();
+  // Per account, the newest record not sent yet. A record that comes while
+  // one waits takes its place, and the one it replaces resolves with null:
+  // records that the page cannot send as fast as answers come hold one
+  // answer's text at a time, not one for each answer.
+  const waiting = new Map<string, { at: number; text: string; resolve(recorded: RecordedHistory | null): void }>();
   const turnOf = (key: string) => {
     let turn = turns.get(key);
     if (!turn) turns.set(key, (turn = createInTurn()));
@@ -85,18 +92,37 @@ export function createHistoryStore(invoke: Call = call, idle: (run: () => void) 
       const key = keyText(place);
       const generation = generations.get(key) ?? 0;
       const stillWanted = () => (generations.get(key) ?? 0) === generation;
-      return turnOf(key)(async () => {
-        // Handing a large list to the bridge copies it on the page's thread: the new list is drawn first.
-        await new Promise<void>((resolve) => idle(resolve));
-        if (!stillWanted()) return null;
-        return recordedOf(await invoke("record_history", { ...place, at: String(at), peers: text }));
-      }).catch(() => null);
+      return new Promise<RecordedHistory | null>((resolve) => {
+        const replaced = waiting.get(key);
+        waiting.set(key, { at, text, resolve });
+        if (replaced) {
+          replaced.resolve(null);
+          return;
+        }
+        turnOf(key)(async () => {
+          // Handing a large list to the bridge copies it on the page's thread: the new list is drawn first.
+          await new Promise<void>((done) => idle(done));
+          const newest = waiting.get(key);
+          waiting.delete(key);
+          if (!newest) return;
+          if (!stillWanted()) return newest.resolve(null);
+          try {
+            newest.resolve(
+              recordedOf(await invoke("record_history", { ...place, at: String(newest.at), peers: newest.text })),
+            );
+          } catch {
+            newest.resolve(null);
+          }
+        }).catch(() => undefined);
+      });
     },
 
     forget(account) {
       const place = accountKey(account);
       const key = keyText(place);
       generations.set(key, (generations.get(key) ?? 0) + 1);
+      waiting.get(key)?.resolve(null);
+      waiting.delete(key);
       turnOf(key)(() => invoke("delete_history", place)).catch(() => undefined);
     },
   };
