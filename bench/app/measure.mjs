@@ -10,6 +10,7 @@ import { Driver } from "../../tests/e2e/lib/webdriver.mjs";
 import { appBinary, buildDir, screenshot, visibleWindows } from "../../tests/e2e/lib/desktop.mjs";
 import { startMockApi } from "../../tests/e2e/lib/mock_api.mjs";
 import { launchAutomation } from "./automation.mjs";
+import { cardFindings, measureCard } from "./card.mjs";
 import { dayFindings, measureDay } from "./day.mjs";
 import { measureHiddenWindow } from "./hidden.mjs";
 import {
@@ -33,9 +34,9 @@ import {
 import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
-// --only=start,refresh,keys,idle,hidden,shapes,typing,scroll,changing,day runs a part of the measurements.
+// --only=start,refresh,keys,idle,hidden,shapes,typing,scroll,changing,day,card runs a part of the measurements.
 const only = process.argv.find((arg) => arg.startsWith("--only="));
-const allParts = ["start", "refresh", "keys", "idle", "hidden", "shapes", "typing", "scroll", "changing", "day"];
+const allParts = ["start", "refresh", "keys", "idle", "hidden", "shapes", "typing", "scroll", "changing", "day", "card"];
 const parts = new Set(only ? only.slice("--only=".length).split(",") : allParts);
 for (const part of parts) if (!allParts.includes(part)) throw new Error(`no part "${part}"; the parts: ${allParts.join(",")}`);
 const shotDir = process.env.VELMORA_BENCH_SHOTS;
@@ -64,6 +65,10 @@ const HIDDEN_SECONDS = quick ? 120 : 600;
 // The refreshes of a day at 30 s each, and the shapes a day is run at.
 const DAY_REFRESHES = quick ? 700 : 2880;
 const DAY_SHAPES = [{ account: "1000:10:3" }, { account: LARGE_ACCOUNT, vary: CHANGING_PERCENT }];
+// The details card: a month of answers at this shape, all of it observed; the card opened this often.
+const CARD_ACCOUNT = MEMORY_ACCOUNT;
+const CARD_DAYS = 30;
+const CARD_OPENS = quick ? 5 : 15;
 const LARGE_TOKEN = "bench-token-large";
 // Time for late work of a start (deferred layout, GC timers) before memory is read.
 const SETTLE_MS = 3000;
@@ -373,7 +378,7 @@ async function measureLargeAccounts(tableRows, details) {
     }
   });
 
-  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing") && !parts.has("day")) return;
+  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing") && !parts.has("day") && !parts.has("card")) return;
   const driver = await Driver.start();
   try {
     await part("typing", async () => {
@@ -430,6 +435,27 @@ async function measureLargeAccounts(tableRows, details) {
         } finally {
           api.stop();
         }
+      }
+    });
+    await part("card", async () => {
+      const api = await useAccount(CARD_ACCOUNT);
+      try {
+        const answerText = execFileSync(path.join(buildDir, "tools/mock-api/mock-api"), ["--generate", CARD_ACCOUNT, "--print"], { maxBuffer: 1 << 26, encoding: "utf8" });
+        const card = await measureCard(driver, { answerText, days: CARD_DAYS, opens: CARD_OPENS });
+        const found = cardFindings(card.times);
+        const medianWorst = ({ median: m, worst: w }) => `${fixed(m, 1)} ms (${fixed(w, 1)} ms)`;
+        rows.push(
+          [`details card of a peer flipping for ${CARD_DAYS} days at ${shapeName(CARD_ACCOUNT)}: script, median (worst) of ${card.times.length} opens`, medianWorst(found.script), "", ""],
+          ["  the focus that opens it → a microtask after, median (worst)", medianWorst(found.open), "", ""],
+          ["  the history's answer → its bars in the card, median (worst)", medianWorst(found.history), "", ""],
+          ["  the focus → the frame painted with the history, median (worst)", medianWorst(found.painted), "", ""],
+        );
+        details.push(
+          `card: ${count(card.steps)} answers recorded (${fixed(card.recordMs, 1)} ms each); the 7-day query of ${card.peerId}: ${card.history.stretches} stretches, ${card.history.disconnects} disconnects; ` +
+            `opens (ms open/answer wait/history/painted, rects): ${card.times.map((t) => `${fixed(t.openMs, 1)}/${fixed(t.waitMs, 1)}/${fixed(t.historyMs, 1)}/${fixed(t.paintedMs, 1)} ${t.bars}`).join(", ")}`,
+        );
+      } finally {
+        api.stop();
       }
     });
     await part("changing", async () => {
