@@ -48,15 +48,20 @@ function readProcesses(appPid) {
  * Runs `refreshes` refreshes of the account the settings hold, each by the
  * page's clock moved on by the refresh period and ended when its answer is
  * applied, and reads after every `every` of them: the tree's PSS, each
- * process's PSS, descriptors and threads, and the page's timers.
+ * process's PSS, descriptors and threads, and the page's timers. With
+ * `history: false` no answer after the start reaches the history (the
+ * page's records are answered as having recorded nothing): what the history
+ * costs is set against that.
  */
-export function measureDay(driver, { refreshes, every = 100 }) {
+export function measureDay(driver, { refreshes, every = 100, history = true }) {
   return withQuietSession(driver, async ({ session, appPid, rows }) => {
     await session.execute(`
       const handler = (window.__dayHandler = window.webkit.messageHandlers.velmora);
       window.__dayAnswers = 0;
       const post = handler.postMessage.bind(handler);
+      const recording = arguments[0];
       handler.postMessage = (message) => {
+        if (!recording && message && message.command === 'record_history') return Promise.resolve('{"events":[],"more":0}');
         const reply = post(message);
         return message && message.command === 'fetch_peers' ? reply.finally(() => { window.__dayAnswers++; }) : reply;
       };
@@ -66,7 +71,7 @@ export function measureDay(driver, { refreshes, every = 100 }) {
       window.setTimeout = (run, ms, ...rest) => { const id = setT(() => { window.__dayTimers.delete(id); typeof run === 'function' && run(...rest); }, ms); window.__dayTimers.add(id); return id; };
       window.clearTimeout = (id) => { window.__dayTimers.delete(id); clearT(id); };
       window.setInterval = (run, ms, ...rest) => { const id = setI(run, ms, ...rest); window.__dayTimers.add(id); return id; };
-      window.clearInterval = (id) => { window.__dayTimers.delete(id); clearI(id); };`);
+      window.clearInterval = (id) => { window.__dayTimers.delete(id); clearI(id); };`, history);
     const readings = [];
     const started = Date.now();
     for (let done = 0; done < refreshes; ) {

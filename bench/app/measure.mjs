@@ -34,9 +34,9 @@ import {
 import { typeWord } from "./typing.mjs";
 
 const quick = process.argv.includes("--quick");
-// --only=start,refresh,keys,idle,hidden,shapes,typing,scroll,changing,day,card runs a part of the measurements.
+// --only=start,refresh,keys,idle,hidden,shapes,typing,scroll,changing,day,history,card runs a part of the measurements.
 const only = process.argv.find((arg) => arg.startsWith("--only="));
-const allParts = ["start", "refresh", "keys", "idle", "hidden", "shapes", "typing", "scroll", "changing", "day", "card"];
+const allParts = ["start", "refresh", "keys", "idle", "hidden", "shapes", "typing", "scroll", "changing", "day", "history", "card"];
 const parts = new Set(only ? only.slice("--only=".length).split(",") : allParts);
 for (const part of parts) if (!allParts.includes(part)) throw new Error(`no part "${part}"; the parts: ${allParts.join(",")}`);
 const shotDir = process.env.VELMORA_BENCH_SHOTS;
@@ -65,6 +65,8 @@ const HIDDEN_SECONDS = quick ? 120 : 600;
 // The refreshes of a day at 30 s each, and the shapes a day is run at.
 const DAY_REFRESHES = quick ? 700 : 2880;
 const DAY_SHAPES = [{ account: "1000:10:3" }, { account: LARGE_ACCOUNT, vary: CHANGING_PERCENT }];
+// What the history costs: a day at the large shape with it and without it, in one run.
+const HISTORY_DAY = { account: LARGE_ACCOUNT, vary: CHANGING_PERCENT };
 // The details card: a month of answers at this shape, all of it observed; the card opened this often.
 const CARD_ACCOUNT = MEMORY_ACCOUNT;
 const CARD_DAYS = 30;
@@ -378,7 +380,7 @@ async function measureLargeAccounts(tableRows, details) {
     }
   });
 
-  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing") && !parts.has("day") && !parts.has("card")) return;
+  if (!parts.has("typing") && !parts.has("scroll") && !parts.has("changing") && !parts.has("day") && !parts.has("history") && !parts.has("card")) return;
   const driver = await Driver.start();
   try {
     await part("typing", async () => {
@@ -435,6 +437,37 @@ async function measureLargeAccounts(tableRows, details) {
         } finally {
           api.stop();
         }
+      }
+    });
+    await part("history", async () => {
+      const { account, vary } = HISTORY_DAY;
+      const api = await useAccount(account, { vary, seed: 1 });
+      try {
+        const lateCount = Math.min(500, DAY_REFRESHES - 100);
+        const late = {};
+        const middle = {};
+        for (const history of [false, true]) {
+          // Read more often than the day part: the web process's collections swing its PSS by some 100 MB.
+          const { readings } = await measureDay(driver, { refreshes: DAY_REFRESHES, every: 50, history });
+          const from = readings.at(-1).refreshes - lateCount;
+          const lateMb = readings.filter((r) => r.refreshes >= from).map((r) => r.pssMb);
+          late[history ? "with" : "without"] = Math.max(...lateMb);
+          middle[history ? "with" : "without"] = median(lateMb);
+          details.push(`day ${history ? "with" : "without"} the history (refreshes: MB tree): ${readings.map((r) => `${r.refreshes}: ${fixed(r.pssMb)}`).join(", ")}`);
+        }
+        rows.push([
+          `a day of ${count(DAY_REFRESHES)} refreshes at ${shapeName(account)}, ${vary} % changing: PSS, highest of the last ${lateCount}, with the history / without`,
+          `${fixed(late.with)} / ${fixed(late.without)} MB`,
+          "",
+          ratio(late.with, late.without),
+        ], [
+          "  the same, median of the readings",
+          `${fixed(middle.with)} / ${fixed(middle.without)} MB`,
+          "",
+          ratio(middle.with, middle.without),
+        ]);
+      } finally {
+        api.stop();
       }
     });
     await part("card", async () => {
