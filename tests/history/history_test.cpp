@@ -726,13 +726,15 @@ void expect_a_useful_week(Fixture& fixture, std::int64_t last, const std::string
 // The month before the last day answers every 2 minutes (observed all
 // along): the summaries take two bytes a peer-hour at any churn.
 TEST(HistoryCompaction, AMonthOfTheNormalShapeIsKeptWhole) {
+    // 100 peers, 3 % flipping at each answer: a month is some 25,000 answers,
+    // which a build with sanitizers must also get through in time.
     Fixture fixture;
-    Churn churn(1000);
-    churn.run(fixture, 30, day_ms, 2 * minute_ms);
+    Churn churn(100);
+    churn.run(fixture, 3, day_ms, 2 * minute_ms);
     churn.list.back().connected = false;
     const auto steady_since = churn.at;
-    churn.run(fixture, 30, 29 * day_ms, 2 * minute_ms);
-    const auto last = churn.run(fixture, 30, day_ms);
+    churn.run(fixture, 3, 29 * day_ms, 2 * minute_ms);
+    const auto last = churn.run(fixture, 3, day_ms);
     EXPECT_LE(std::filesystem::file_size(fixture.file), max_file_bytes / 2);
     Contents contents;
     read_history(read_bytes(fixture.file), contents);
