@@ -30,7 +30,7 @@ export function measureCard(driver, { answerText, days = 30, stepMs = 110000, fl
       window.__cardPlace = null;
       handler.postMessage = (message) => {
         const command = message && message.command;
-        if (command === 'record_history' && window.__cardHold) return Promise.resolve('{"events":[],"more":0}');
+        if (command === 'save_kept_list' && window.__cardHold) return Promise.resolve('null');
         const reply = post(message);
         if (command === 'peer_history') {
           window.__cardPlace = { apiUrl: message.args.apiUrl, account: message.args.account };
@@ -68,7 +68,7 @@ export function measureCard(driver, { answerText, days = 30, stepMs = 110000, fl
          const peers = window.__cardBase;
          for (let i = first; i < first + count; i++) {
            flipping.forEach((index, k) => { peers[index].connected = Math.floor(i / (k === 0 ? 5 : 7 * k)) % 2 === 0; });
-           await window.__cardPost({ command: 'record_history', args: { ...place, at: String(from + i * stepMs), peers: JSON.stringify(peers) } });
+           await window.__cardPost({ command: 'save_kept_list', args: { ...place, at: String(from + i * stepMs), peers: JSON.stringify(peers) } });
          }
          return null;`,
         place,

@@ -50,8 +50,8 @@ function readProcesses(appPid) {
  * applied, and reads after every `every` of them: the tree's PSS, each
  * process's PSS, descriptors and threads, and the page's timers. With
  * `history: false` no answer after the start reaches the history (the
- * page's records are answered as having recorded nothing): what the history
- * costs is set against that.
+ * kept list's saves go without their time, which only the history reads):
+ * what the history costs is set against that.
  */
 export function measureDay(driver, { refreshes, every = 100, history = true }) {
   return withQuietSession(driver, async ({ session, appPid, rows }) => {
@@ -61,7 +61,8 @@ export function measureDay(driver, { refreshes, every = 100, history = true }) {
       const post = handler.postMessage.bind(handler);
       const recording = arguments[0];
       handler.postMessage = (message) => {
-        if (!recording && message && message.command === 'record_history') return Promise.resolve('{"events":[],"more":0}');
+        // Without a time, an answer is kept but not recorded.
+        if (!recording && message && message.command === 'save_kept_list') message = { ...message, args: { ...message.args, at: '' } };
         const reply = post(message);
         return message && message.command === 'fetch_peers' ? reply.finally(() => { window.__dayAnswers++; }) : reply;
       };

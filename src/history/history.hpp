@@ -17,6 +17,7 @@
 
 #include "history/history_format.hpp"
 #include "history/history_replay.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 
 namespace history {
 
@@ -26,7 +27,7 @@ inline constexpr std::int64_t kept_days = 30;
 inline constexpr std::int64_t raw_ms = day_ms;
 /// An answer that changes nothing writes its observed note this rarely at most.
 inline constexpr std::int64_t note_interval_ms = minute_ms;
-/// The most events one record_history answer lists.
+/// The most events one record lists.
 inline constexpr std::size_t max_listed_events = 50;
 inline constexpr std::size_t max_event_page = 1000;
 
@@ -108,6 +109,9 @@ public:
     /// account's last recorded state and records the changes.
     std::expected<Recorded, std::string> record(const std::filesystem::path& file, std::int64_t at,
                                                 std::string_view peers_json);
+    /// The same for an answer already read by the peer-list reader.
+    std::expected<Recorded, std::string> record(const std::filesystem::path& file, std::int64_t at,
+                                                const velmora::PeerListReading& reading);
     std::expected<PeerHistory, std::string> peer_history(const std::filesystem::path& file, std::string_view peer,
                                                          std::int64_t from, std::int64_t to);
     std::expected<EventPage, std::string> events(const std::filesystem::path& file, std::optional<std::int64_t> before,
@@ -125,7 +129,6 @@ private:
 };
 
 /// The answers as the page takes them.
-std::string recorded_json(const Recorded& recorded);
 std::string peer_history_json(const PeerHistory& history);
 std::string event_page_json(const EventPage& page);
 

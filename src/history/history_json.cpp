@@ -31,12 +31,6 @@ std::string dump(const json& value) {
 
 }  // namespace
 
-std::string recorded_json(const Recorded& recorded) {
-    json events = json::array();
-    for (const auto& event : recorded.events) events.push_back(event_json(event));
-    return dump(json{{"events", std::move(events)}, {"more", recorded.more}});
-}
-
 std::string peer_history_json(const PeerHistory& history) {
     json stretches = json::array();
     for (const auto& stretch : history.stretches)

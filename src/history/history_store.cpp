@@ -235,7 +235,11 @@ std::shared_ptr<HistoryStore::Account> HistoryStore::account(const std::filesyst
 
 std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem::path& file, std::int64_t at,
                                                           std::string_view peers_json) {
-    const auto reading = velmora::read_peer_list(peers_json);
+    return record(file, at, velmora::read_peer_list(peers_json));
+}
+
+std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem::path& file, std::int64_t at,
+                                                          const velmora::PeerListReading& reading) {
     if (reading.error) return std::unexpected("The peer list to record is not one: " + *reading.error);
 
     const auto account = this->account(file);

@@ -41,7 +41,13 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
 
 std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
                                                 std::string_view account, std::string_view peers_json) {
-    if (auto problem = peer_list_problem(peers_json))
+    return save_kept_list(file, api_url, account, peers_json, velmora::read_peer_list(peers_json));
+}
+
+std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
+                                                std::string_view account, std::string_view peers_json,
+                                                const velmora::PeerListReading& reading) {
+    if (auto problem = peer_list_problem(reading))
         return std::unexpected("The peer list to keep is not one: " + *problem);
     // In pieces, compared with the file and written without a copy of the
     // whole: a large account's list is several MB, saved every refresh.

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "velmora/peer_list/peer_list_reader.hpp"
+
 namespace kept_list {
 
 /// Twice the largest answer the client takes (64 MiB): a larger file was not
@@ -34,6 +36,11 @@ std::optional<std::string> load_kept_list(const std::filesystem::path& file, std
 /// again; only the file's time is renewed, as the list was known true once more.
 std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
                                                 std::string_view account, std::string_view peers_json);
+/// The same, with `reading` the peer-list reader's reading of `peers_json`:
+/// for a caller that reads the list for more than the save.
+std::expected<void, std::string> save_kept_list(const std::filesystem::path& file, std::string_view api_url,
+                                                std::string_view account, std::string_view peers_json,
+                                                const velmora::PeerListReading& reading);
 
 /// Removes the kept list; no file is no failure.
 std::expected<void, std::string> delete_kept_list(const std::filesystem::path& file);

@@ -19,7 +19,10 @@ std::string file_head(std::string_view api_url, std::string_view account) {
 }  // namespace
 
 std::optional<std::string> peer_list_problem(std::string_view peers_json) {
-    const auto reading = velmora::read_peer_list(peers_json);
+    return peer_list_problem(velmora::read_peer_list(peers_json));
+}
+
+std::optional<std::string> peer_list_problem(const velmora::PeerListReading& reading) {
     if (reading.error) return *reading.error;
     for (const auto& peer : reading.peers) {
         if (peer.id.empty() || peer.name.empty()) return std::string("a peer without an id or a name");

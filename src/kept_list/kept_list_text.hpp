@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "velmora/peer_list/peer_list_reader.hpp"
+
 namespace kept_list {
 
 /// Why `peers_json` is no list to keep, or nullopt when it is one: the peer
 /// list reader's rules and limits, and an id and a name on every peer and
 /// group, as the page's records have.
 std::optional<std::string> peer_list_problem(std::string_view peers_json);
+/// The same for a list already read.
+std::optional<std::string> peer_list_problem(const velmora::PeerListReading& reading);
 
 /// The file's bytes for a list: `{"apiUrl":…[,"account":…],"peers":<peers_json>}`.
 /// The URL comes first, so that a reader can tell a file kept for another

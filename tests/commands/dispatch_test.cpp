@@ -351,7 +351,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
                          "store_token", "load_token", "delete_token",                                 // tokens
                          "store_account_token", "load_account_token", "delete_account_token",         // account tokens
                          "load_kept_list", "save_kept_list", "delete_kept_list",                      // kept list
-                         "record_history", "peer_history", "history_events", "delete_history",        // history
+                         "peer_history", "history_events", "delete_history",                          // history
                          "update_tray", "update_tray_health", "clear_tray",                           // tray
                          "show_notification",                                                         // notifications
                          "find_terminal", "open_ssh_in_terminal", "open_in_browser",                  // peer actions
@@ -404,11 +404,14 @@ TEST_F(Dispatch, TheTextFetchPeersAnsweredIsKeptAsItIs) {
     EXPECT_TRUE((*loaded)->starts_with("{\"peers\":" + **fetched + ",\"savedAt\":")) << **loaded;
 }
 
-// The history commands as the page calls them, in the state folder.
-TEST_F(Dispatch, TheHistoryCommandsRecordAnswerAndDelete) {
+// The history as the page feeds and asks it: each kept answer is recorded
+// at its time in the state folder, beside the kept list in the cache folder.
+TEST_F(Dispatch, KeptAnswersAreRecordedInTheHistoryWhichAnswersAndIsDeleted) {
     const test_support::TemporaryDirectory state;
+    const test_support::TemporaryDirectory cache;
     services.environment = [&](std::string_view name) -> std::optional<std::string> {
         if (name == "XDG_STATE_HOME") return state.path().string();
+        if (name == "XDG_CACHE_HOME") return cache.path().string();
         return std::nullopt;
     };
     const auto table = shell::command_table();
@@ -418,16 +421,23 @@ TEST_F(Dispatch, TheHistoryCommandsRecordAnswerAndDelete) {
         args.update(extra);
         return args;
     };
+    // Without a time the answer is only kept.
+    const auto kept_only =
+        call(table, "save_kept_list", with({{"peers", R"([{"id":"p0","name":"gone","connected":true}])"}}));
+    ASSERT_TRUE(kept_only && kept_only->has_value()) << (kept_only && !kept_only->has_value() ? kept_only->error() : "");
+    EXPECT_FALSE(std::filesystem::exists(state.path() / std::string(identity::identifier)));
     const auto first =
-        call(table, "record_history",
+        call(table, "save_kept_list",
              with({{"at", "1717000000000"}, {"peers", R"([{"id":"p1","name":"db-7","connected":true}])"}}));
     ASSERT_TRUE(first && first->has_value()) << (first && !first->has_value() ? first->error() : "");
-    EXPECT_EQ(nlohmann::json::parse(**first),
-              nlohmann::json::parse(R"({"events":[{"kind":"joined","id":"p1","name":"db-7","at":1717000000000}],"more":0})"));
+    EXPECT_EQ(**first, "null");
     const auto down =
-        call(table, "record_history",
+        call(table, "save_kept_list",
              with({{"at", "1717000030000"}, {"peers", R"([{"id":"p1","name":"db-7","connected":false}])"}}));
     ASSERT_TRUE(down && down->has_value());
+    const auto kept = call(table, "load_kept_list", account);
+    ASSERT_TRUE(kept && kept->has_value());
+    EXPECT_EQ(nlohmann::json::parse(**kept)["peers"][0]["connected"], false);
 
     const auto history =
         call(table, "peer_history", with({{"peer", "p1"}, {"from", "1717000000000"}, {"to", "1717000060000"}}));
@@ -445,8 +455,8 @@ TEST_F(Dispatch, TheHistoryCommandsRecordAnswerAndDelete) {
         "eventsSince": null})"));
 
     const std::pair<const char*, nlohmann::json> refused[] = {
-        {"record_history", with({{"at", "soon"}, {"peers", "[]"}})},
-        {"record_history", with({{"at", "1"}, {"peers", "{"}})},
+        {"save_kept_list", with({{"at", "soon"}, {"peers", "[]"}})},
+        {"save_kept_list", with({{"at", "1"}, {"peers", "{"}})},
         {"peer_history", with({{"peer", "p1"}, {"from", "1.5"}, {"to", "2"}})},
         {"history_events", with({{"before", ""}, {"limit", "1001"}, {"name", ""}})},
     };

@@ -49,11 +49,13 @@ export type Commands = {
    * a further one; the answer's `savedAt` is in milliseconds since the epoch.
    */
   load_kept_list: { args: AccountArgs; result: { peers: unknown; savedAt: number } | null };
-  /** `peers` is the JSON text of a "fetch_peers" answer; the native side reads it as a peer list again. */
-  save_kept_list: { args: AccountArgs & { peers: string }; result: null };
+  /**
+   * `peers` is the JSON text of a "fetch_peers" answer, which the native side
+   * reads as a peer list again, keeps, and records in the account's history;
+   * `at` is the page clock's time of the answer in milliseconds as decimal text.
+   */
+  save_kept_list: { args: AccountArgs & { peers: string; at: string }; result: null };
   delete_kept_list: { args: AccountArgs; result: null };
-  /** `at` is the page clock's time in milliseconds as decimal text, `peers` the JSON text of a "fetch_peers" answer. */
-  record_history: { args: AccountArgs & { at: string; peers: string }; result: unknown };
   delete_history: { args: AccountArgs; result: null };
   /** `peer` is the peer's id, `from` and `to` milliseconds as decimal text (see historyQueries.ts). */
   peer_history: { args: AccountArgs & { peer: string; from: string; to: string }; result: unknown };

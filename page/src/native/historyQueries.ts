@@ -3,10 +3,18 @@
 // card), and a page of events (Activity). The page holds only what it shows.
 
 import type { AccountKey } from "../model/accounts";
-import type { HistoryState, Stretch, StretchState } from "../model/historyText";
+import type { HistoryEventKind, HistoryState, Stretch, StretchState } from "../model/historyText";
 import { isNonEmptyText, isObject } from "../model/json";
 import { call, type Call } from "./commands";
-import type { HistoryEvent } from "./history";
+
+export interface HistoryEvent {
+  kind: HistoryEventKind;
+  id: string;
+  /** The peer's name at the time, as the server gave it. */
+  name: string;
+  /** Milliseconds since the epoch. */
+  at: number;
+}
 
 export interface PeerHistory {
   state: HistoryState | null;
@@ -30,7 +38,7 @@ export interface EventPage {
 }
 
 const STRETCH_STATES: ReadonlySet<string> = new Set<StretchState>(["connected", "offline", "unobserved"]);
-const EVENT_KINDS: ReadonlySet<string> = new Set(["joined", "removed", "connected", "disconnected"]);
+const EVENT_KINDS: ReadonlySet<string> = new Set<HistoryEventKind>(["joined", "removed", "connected", "disconnected"]);
 
 const isTime = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 const timeOrNull = (value: unknown) => (isTime(value) ? value : null);

@@ -26,63 +26,66 @@ const mSecond = { apiUrl: "https://m", account: "2" };
 const other = { apiUrl: "https://other", account: "" };
 
 describe("createKeptListStore", () => {
-  it("sends a deletion only after the save under way was answered, and drops a save still waiting", async () => {
+  it("sends the deletions only after the save under way was answered, and drops a save still waiting", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, "[1]");
+    const first = store.save(m, "[1]", 1000);
     await flush();
-    store.save(m, "[2]");
+    const dropped = store.save(m, "[2]", 2000);
     store.forget(m);
     await flush();
     expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list"]);
     native.calls[0].answer(null);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
+    native.calls[1].answer(null);
+    await flush();
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list", "delete_history"]);
+    expect([await first, await dropped]).toEqual([true, false]);
   });
 
   const sent = (native: ReturnType<typeof fakeNative>) =>
-    native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}" ${c.args.peers}`);
+    native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}" ${c.args.peers} at ${c.args.at}`);
 
   it("sends every save, the same text too, and of saves waiting for one place only the newest", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, "[1]");
+    store.save(m, "[1]", 1000);
     await flush();
     // Behind the one under way: the first of these two for m is never sent.
-    store.save(m, "[2]");
-    store.save(other, "[2]");
-    store.save(m, "[3]");
+    store.save(m, "[2]", 2000);
+    store.save(other, "[2]", 2000);
+    store.save(m, "[3]", 3000);
     native.calls[0].answer(null);
     await flush();
     native.calls[1].answer(null);
     await flush();
     native.calls[2].answer(null);
     await flush();
-    store.save(m, "[3]");
-    store.save(mSecond, "[3]");
+    store.save(m, "[3]", 4000);
+    store.save(mSecond, "[3]", 4000);
     await flush();
     native.calls[3].answer(null);
     await flush();
     expect(sent(native)).toEqual([
-      'save_kept_list https://m "" [1]',
-      'save_kept_list https://m "" [3]',
-      'save_kept_list https://other "" [2]',
-      'save_kept_list https://m "" [3]',
-      'save_kept_list https://m "2" [3]',
+      'save_kept_list https://m "" [1] at 1000',
+      'save_kept_list https://m "" [3] at 3000',
+      'save_kept_list https://other "" [2] at 2000',
+      'save_kept_list https://m "" [3] at 4000',
+      'save_kept_list https://m "2" [3] at 4000',
     ]);
   });
 
   it.each([
-    { name: "is sent again by a retry", newer: null, expected: ["[1]", "[1]"] },
-    { name: "gives way to a newer save", newer: "[2]", expected: ["[1]", "[2]"] },
+    { name: "is sent again by a retry, with its own time", newer: null, expected: ["[1] 1000", "[1] 1000"] },
+    { name: "gives way to a newer save", newer: "[2]", expected: ["[1] 1000", "[2] 2000"] },
   ])("a save that failed $name", async ({ newer, expected }) => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, "[1]");
+    store.save(m, "[1]", 1000);
     await flush();
     native.calls[0].fail("disk full");
     await flush();
-    if (newer) store.save(m, newer);
+    if (newer) store.save(m, newer, 2000);
     store.retry(m);
     store.retry(other);
     await flush();
@@ -91,13 +94,13 @@ describe("createKeptListStore", () => {
     // Once saved, nothing is left to retry.
     store.retry(m);
     await flush();
-    expect(native.calls.map((c) => c.args.peers)).toEqual(expected);
+    expect(native.calls.map((c) => `${c.args.peers} ${c.args.at}`)).toEqual(expected);
   });
 
   it("retries nothing after a sign-out", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
-    store.save(m, "[1]");
+    store.save(m, "[1]", 1000);
     await flush();
     native.calls[0].fail("disk full");
     await flush();
@@ -106,7 +109,7 @@ describe("createKeptListStore", () => {
     await flush();
     native.calls[1].answer(null);
     await flush();
-    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list"]);
+    expect(native.calls.map((c) => c.command)).toEqual(["save_kept_list", "delete_kept_list", "delete_history"]);
   });
 
   it.each([

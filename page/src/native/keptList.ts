@@ -1,6 +1,7 @@
-// The last applied peer list of each account, kept by the native side in the
-// user's cache folder, so that a start with the server out of reach has a list
-// to show.
+// The last applied answer of each account, handed to the native side once:
+// it keeps the list in the user's cache folder, so that a start with the
+// server out of reach has a list to show, and records what changed in the
+// account's history in the state folder.
 
 import { type Account, accountKey } from "../model/accounts";
 import { isNonEmptyText, isObject } from "../model/json";
@@ -25,22 +26,31 @@ export interface KeptListPlace {
 
 export interface KeptListStore {
   /**
-   * Keeps `text`, the JSON text of an answer of "fetch_peers", as the
-   * place's list. The list on screen is what counts: a save that fails is
-   * not reported, and waits for `retry` or the next save.
+   * Keeps `text`, the JSON text of an answer of "fetch_peers" that arrived
+   * at `at` (ms since the epoch), as the place's list, and records it in the
+   * place's history. The list on screen is what counts: a save that fails is
+   * not reported, and waits for `retry` or the next save. Resolves with
+   * whether this save landed: false for one that failed, or gave way to a
+   * newer one before it was sent.
    */
-  save(place: KeptListPlace, text: string): void;
+  save(place: KeptListPlace, text: string, at: number): Promise<boolean>;
   /** Sends again the place's last save if it failed and no newer one came since. */
   retry(place: KeptListPlace): void;
   /** The kept list of the place, or null when there is none usable. Never rejects. */
   load(place: KeptListPlace): Promise<KeptList | null>;
-  /** Removes the place's kept list (at sign-out); no save sent before it can land after it. */
+  /** Removes the place's kept list and history (at sign-out); no save sent before it can land after it. */
   forget(place: KeptListPlace): void;
 }
 
 /** Where the account's list is kept. */
 export function keptListPlace(account: Account): KeptListPlace {
   return accountKey(account);
+}
+
+/** An answer to keep: its text, and when it arrived. */
+interface Answer {
+  text: string;
+  at: number;
 }
 
 function placeKey({ apiUrl, account }: KeptListPlace): string {
@@ -73,33 +83,37 @@ export function whenIdle(send: () => void): void {
  */
 export function createKeptListStore(invoke: Call = call, defer: (send: () => void) => void = whenIdle): KeptListStore {
   const inTurn = createInTurn();
-  // Per place, the newest text not sent yet: a save queued behind a long one
-  // sends only the newest list. And the text of a save that failed, sent
-  // again by `retry` unless a newer save came.
-  const waiting = new Map<string, string>();
-  const failed = new Map<string, string>();
-  const save = (place: KeptListPlace, text: string) => {
-    const key = placeKey(place);
-    failed.delete(key);
-    const queued = waiting.has(key);
-    waiting.set(key, text);
-    if (queued) return;
-    const { apiUrl, account } = place;
-    // Handing a large list to the bridge copies it on the page's thread: the new list is drawn first.
-    defer(
-      () =>
-        void inTurn(async () => {
-          const newest = waiting.get(key);
-          waiting.delete(key);
-          if (newest === undefined) return;
-          try {
-            await invoke("save_kept_list", { apiUrl, account, peers: newest });
-          } catch {
-            if (!waiting.has(key)) failed.set(key, newest);
-          }
-        }),
-    );
-  };
+  // Per place, the newest answer not sent yet: a save queued behind a long
+  // one sends only the newest list, and the one it replaces resolves false.
+  // And the answer of a save that failed, sent again by `retry` unless a
+  // newer save came.
+  const waiting = new Map<string, Answer & { landed(done: boolean): void }>();
+  const failed = new Map<string, Answer>();
+  const save = (place: KeptListPlace, text: string, at: number) =>
+    new Promise<boolean>((landed) => {
+      const key = placeKey(place);
+      failed.delete(key);
+      const replaced = waiting.get(key);
+      waiting.set(key, { text, at, landed });
+      if (replaced) return replaced.landed(false);
+      const { apiUrl, account } = place;
+      // Handing a large list to the bridge copies it on the page's thread: the new list is drawn first.
+      defer(
+        () =>
+          void inTurn(async () => {
+            const newest = waiting.get(key);
+            waiting.delete(key);
+            if (newest === undefined) return;
+            try {
+              await invoke("save_kept_list", { apiUrl, account, peers: newest.text, at: String(newest.at) });
+              newest.landed(true);
+            } catch {
+              if (!waiting.has(key)) failed.set(key, { text: newest.text, at: newest.at });
+              newest.landed(false);
+            }
+          }),
+      );
+    });
 
   return {
     // Every applied answer is kept again, changed or not: the native side
@@ -107,8 +121,8 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
     save,
 
     retry(place) {
-      const text = failed.get(placeKey(place));
-      if (text !== undefined) save(place, text);
+      const answer = failed.get(placeKey(place));
+      if (answer !== undefined) void save(place, answer.text, answer.at);
     },
 
     load: ({ apiUrl, account }) =>
@@ -121,10 +135,12 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
 
     forget(place) {
       const key = placeKey(place);
+      waiting.get(key)?.landed(false);
       waiting.delete(key);
       failed.delete(key);
       const { apiUrl, account } = place;
       inTurn(() => invoke("delete_kept_list", { apiUrl, account })).catch(() => undefined);
+      inTurn(() => invoke("delete_history", { apiUrl, account })).catch(() => undefined);
     },
   };
 }

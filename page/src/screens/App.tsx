@@ -9,7 +9,6 @@ import { oneLine } from "../model/displayName";
 import type { Peer } from "../model/types";
 import { unreadTokensText } from "../native/accountSettings";
 import { errorText } from "../native/bridge";
-import { createHistoryStore, type HistoryStore } from "../native/history";
 import { createHistoryQueries, type HistoryQueries } from "../native/historyQueries";
 import type { KeptListStore } from "../native/keptList";
 import { listenToNative } from "../native/nativeMessages";
@@ -57,8 +56,6 @@ export interface AppProps {
   settings?: Settings;
   /** Where the last list of each account is kept; by default the native side's store. */
   keptListStore?: KeptListStore;
-  /** Where each account's history is recorded; by default the native side's store. */
-  historyStore?: HistoryStore;
   /** What the details card and Activity ask of the history; by default the native side's answers. */
   historyQueries?: HistoryQueries;
   /** What every time shown and every refresh timer goes by; the real clock by default. Fixed for the page's life. */
@@ -66,13 +63,7 @@ export interface AppProps {
 }
 
 /** The page: loading notice, sign-in form or main screen, and all of their state. */
-export function App({
-  settings = pageSettings,
-  keptListStore,
-  historyStore,
-  historyQueries,
-  clock = realClock,
-}: AppProps) {
+export function App({ settings = pageSettings, keptListStore, historyQueries, clock = realClock }: AppProps) {
   const [ready, setReady] = useState(false);
   const accounts = useAccounts();
   const [view, updateView] = useRecordState(FRESH_LIST_VIEW);
@@ -84,8 +75,6 @@ export function App({
   const appearance = useAppearance(settings);
   const watched = useWatchedPeers(settings);
   const notes = useNotesByAccount((id, next) => settings.saveNotes(id, next));
-  const keptList = useKeptList(keptListStore);
-  const [history] = useState(() => historyStore ?? createHistoryStore());
   const [queries] = useState(() => historyQueries ?? createHistoryQueries());
   // The accounts whose new peers "is:new" finds: the one shown, or each in "All accounts".
   const newPeerAccounts = useMemo(
@@ -94,14 +83,7 @@ export function App({
   );
   const newPeers = useNewPeers(queries.events, clock, asksForNewPeers(view.searchText), newPeerAccounts);
   // Each answer recorded may hold a join: the new peers are read again once it is in the history.
-  const [recording] = useState<HistoryStore>(() => ({
-    record: (account, at, text) =>
-      history.record(account, at, text).then((recorded) => {
-        newPeers.recorded(account);
-        return recorded;
-      }),
-    forget: (account) => history.forget(account),
-  }));
+  const keptList = useKeptList(keptListStore, (account) => newPeers.recorded(account));
   const [activityOpen, setActivityOpen] = useState(false);
   const notices = useAccountNotices(settings);
   // The shown names of the latest draw, for answers that arrive between draws.
@@ -123,7 +105,7 @@ export function App({
     accounts.isActive(account) && !accounts.allView
       ? accountSections.prepare(peers, connectedOnly.on, idsOf(favorites.lists, account.id), view.searchText)
       : noSteps();
-  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock, history: recording });
+  const feeds = useAccountFeeds({ keptList, isLive: accounts.isLive, onApplied, prepare, clock });
   const signIn = useSignIn({
     settings,
     accounts,
@@ -252,7 +234,6 @@ export function App({
       return;
     }
     keptList.signedOut(leaving);
-    history.forget(leaving);
     if (!next) {
       signIn.signedOut({
         lastRefreshedAt: feeds.feeds.get(leaving.id)?.lastRefreshedAt ?? null,

@@ -43,7 +43,6 @@ function backend(given: Answers | Record<string, Answers>) {
       return answer instanceof Error ? Promise.reject(answer.message) : Promise.resolve(answer);
     }
     if (command === "get_server_name") return Promise.resolve(args.apiUrl === WORK.apiUrl ? "Work" : "Mesh");
-    if (command === "record_history") return Promise.resolve({ events: [], more: 0 });
     return Promise.resolve(null);
   }) as typeof invoke);
   return {
@@ -145,11 +144,11 @@ describe("Notify after", () => {
 });
 
 describe("the history", () => {
-  it("gets each applied answer with the clock's time, and is deleted at sign-out", async () => {
+  it("gets each applied answer with the clock's time in the kept list's save, and is deleted at sign-out", async () => {
     const native = backend([[p("a")], new Error("timed out"), [p("a"), p("b")]]);
     await start({ accounts: [HOME] });
     await refreshes(2);
-    expect(native.of("record_history").map(({ apiUrl, account, at, peers }) => [apiUrl, account, at, peers])).toEqual([
+    expect(native.of("save_kept_list").map(({ apiUrl, account, at, peers }) => [apiUrl, account, at, peers])).toEqual([
       [HOME.apiUrl, "", String(START), JSON.stringify([p("a")])],
       [HOME.apiUrl, "", String(START + 2 * REFRESH_INTERVAL_MS), JSON.stringify([p("a"), p("b")])],
     ]);

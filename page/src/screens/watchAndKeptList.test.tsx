@@ -178,7 +178,9 @@ describe("the kept list", () => {
     expect(keptLine()).toBeNull();
     expect(rows()).toEqual(["p-db"]);
     // The answer's own text goes back to be kept.
-    expect(native.of("save_kept_list")).toEqual([{ apiUrl: API_URL, account: "", peers: JSON.stringify([db(true)]) }]);
+    expect(native.of("save_kept_list")).toEqual([
+      { apiUrl: API_URL, account: "", peers: JSON.stringify([db(true)]), at: expect.stringMatching(/^\d+$/) },
+    ]);
   });
 
   it("is not looked at while the server answers, nor after this run has a list", async () => {

@@ -67,19 +67,21 @@ describe("useAccountFeeds", () => {
     expect(urls()).toHaveLength(6);
   });
 
-  it("records each applied answer's own text at the clock's time, and nothing for a failed refresh", async () => {
+  it("keeps each applied answer's own text at the clock's time, and nothing for a failed refresh", async () => {
     vi.mocked(getServerName).mockResolvedValue("Mesh");
     const clock = createManualClock(Date.UTC(2026, 4, 9, 10, 0));
-    const history = { record: vi.fn(() => Promise.resolve(null)), forget: vi.fn() };
+    const applied = vi.fn();
     const onApplied = vi.fn();
-    const { result } = renderHook(() => useAccountFeeds({ keptList, isLive: () => true, onApplied, clock, history }));
+    const { result } = renderHook(() =>
+      useAccountFeeds({ keptList: { ...keptList, applied }, isLive: () => true, onApplied, clock }),
+    );
     act(() => result.current.open(account));
     const text = ' [{"id":"a","name":"a","connected":true,"groups":[]}] ';
     fetchPeers.mockReset().mockResolvedValueOnce(text).mockRejectedValueOnce(new Error("timed out"));
     await act(() => result.current.refresh(account));
     clock.set(Date.UTC(2026, 4, 9, 10, 1));
     await act(() => result.current.refresh(account));
-    expect(history.record.mock.calls).toEqual([[account, Date.UTC(2026, 4, 9, 10, 0), text]]);
+    expect(applied.mock.calls).toEqual([[account, text, Date.UTC(2026, 4, 9, 10, 0)]]);
     expect(onApplied.mock.calls.map((call) => call[3])).toEqual([Date.UTC(2026, 4, 9, 10, 0)]);
   });
 });

@@ -12,7 +12,6 @@ import type { Peer } from "../model/types";
 import { refreshProblemOf } from "../model/refreshHealth";
 import { errorText, failureKindOf, invokeForText } from "../native/bridge";
 import { getServerName } from "../native/commands";
-import type { HistoryStore } from "../native/history";
 import { type AccountView, createRefreshSequence, NO_ACCOUNT } from "./appState";
 import type { useKeptList } from "./keptList";
 import { runInSlices } from "./slices";
@@ -31,8 +30,6 @@ export interface AccountFeedsOptions {
   isLive(account: Account): boolean;
   /** An answer was applied to the account's feed; `at` is when, on the clock. */
   onApplied(account: Account, peers: readonly Peer[], serverName: string, at: number): void;
-  /** Where each applied answer is recorded; none by default. */
-  history?: HistoryStore;
   /** What to make ready for the account's new list before it is shown, run in slices. */
   prepare?(account: Account, peers: readonly Peer[]): Steps<void>;
   /** What dates the answers and runs the timers; the real clock by default. */
@@ -105,8 +102,7 @@ export function useAccountFeeds(options: AccountFeedsOptions) {
           failedInRow: 0,
         }));
         latest.current.onApplied(account, peers, name, lastRefreshedAt.getTime());
-        keptList.applied(account, text);
-        void latest.current.history?.record(account, lastRefreshedAt.getTime(), text);
+        keptList.applied(account, text, lastRefreshedAt.getTime());
       }
     } catch (failure) {
       if (applies()) {

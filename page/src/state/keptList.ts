@@ -6,8 +6,11 @@ import { useMemo } from "preact/hooks";
 import type { Account } from "../model/accounts";
 import { createKeptListStore, type KeptList, keptListPlace, type KeptListStore } from "../native/keptList";
 
-/** Over `given`, or over a store of its own through the real bridge. */
-export function useKeptList(given?: KeptListStore) {
+/**
+ * Over `given`, or over a store of its own through the real bridge;
+ * `onKept` hears of each answer that reached the account's kept list and history.
+ */
+export function useKeptList(given?: KeptListStore, onKept: (account: Account) => void = () => {}) {
   return useMemo(() => {
     const store = given ?? createKeptListStore();
     // The accounts (one record per sign-in) whose list from the server is on
@@ -15,10 +18,10 @@ export function useKeptList(given?: KeptListStore) {
     const live = new WeakSet<Account>();
     const looked = new WeakSet<Account>();
     return {
-      /** An answer of the server was applied: its JSON text is the list to keep. */
-      applied(account: Account, text: string) {
+      /** An answer of the server was applied at `at`: its JSON text is the list to keep and record. */
+      applied(account: Account, text: string, at: number) {
         live.add(account);
-        store.save(keptListPlace(account), text);
+        void store.save(keptListPlace(account), text, at).then((landed) => landed && onKept(account));
       },
       /** A refresh failed: a save of the account's list that failed before is tried again. */
       failed(account: Account) {
@@ -35,7 +38,7 @@ export function useKeptList(given?: KeptListStore) {
         const kept = await store.load(keptListPlace(account));
         return kept && stillWanted() && !live.has(account) ? kept : null;
       },
-      /** The user signed out of the account: its kept list goes with it. */
+      /** The user signed out of the account: its kept list and history go with it. */
       signedOut(account: Account) {
         store.forget(keptListPlace(account));
       },

@@ -27,11 +27,10 @@ constexpr std::array<std::string_view, 2> url_and_token{"apiUrl", "token"};
 constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
-constexpr std::array<std::string_view, 3> url_account_and_peers{"apiUrl", "account", "peers"};
+constexpr std::array<std::string_view, 4> url_account_peers_and_time{"apiUrl", "account", "peers", "at?"};
 constexpr std::array<std::string_view, 5> tray_summary{"connected", "total", "favorites", "accounts", "asOf"};
 constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
-constexpr std::array<std::string_view, 4> history_answer{"apiUrl", "account", "at", "peers"};
 constexpr std::array<std::string_view, 5> history_of_peer{"apiUrl", "account", "peer", "from", "to"};
 constexpr std::array<std::string_view, 5> history_event_page{"apiUrl", "account", "before", "limit", "name"};
 constexpr std::array<std::string_view, 1> host_only{"host"};
@@ -140,13 +139,6 @@ void load_kept_list_body(const CommandServices& services, std::vector<std::strin
     reply.resolve(kept ? std::move(*kept) : std::string("null"));
 }
 
-void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
-                         framework::Reply& reply) {
-    const auto file = kept_list_file_of(services, arguments, reply);
-    if (!file) return;
-    answer_null_or_reject(kept_list::save_kept_list(*file, arguments[0], arguments[1], arguments[2]), reply);
-}
-
 void delete_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
                            framework::Reply& reply) {
     const auto file = kept_list_file_of(services, arguments, reply);
@@ -183,17 +175,28 @@ std::optional<std::int64_t> time_argument(std::string_view command, std::string_
     return std::nullopt;
 }
 
-void record_history_body(const CommandServices& services, std::vector<std::string> arguments,
+/// Keeps an answer: as the account's kept list and, given `at`, in its
+/// history. The list is read once for both; a failure of either rejects, so
+/// that the page sends the answer again.
+void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
                          framework::Reply& reply) {
-    const auto file = history_file_of(services, arguments, reply);
-    if (!file) return;
-    const auto at = time_argument("record_history", "at", arguments[2], reply);
-    if (!at) return;
-    auto recorded = services.history->record(*file, *at, arguments[3]);
-    if (recorded)
-        reply.resolve(history::recorded_json(*recorded));
-    else
-        reply.reject(recorded.error());
+    const auto kept_file = kept_list_file_of(services, arguments, reply);
+    if (!kept_file) return;
+    std::optional<std::int64_t> at;
+    if (!arguments[3].empty()) {
+        at = time_argument("save_kept_list", "at", arguments[3], reply);
+        if (!at) return;
+    }
+    const auto reading = velmora::read_peer_list(arguments[2]);
+    if (auto kept = kept_list::save_kept_list(*kept_file, arguments[0], arguments[1], arguments[2], reading); !kept)
+        return reply.reject(kept.error());
+    if (at) {
+        const auto history_file = history_file_of(services, arguments, reply);
+        if (!history_file) return;
+        if (auto recorded = services.history->record(*history_file, *at, reading); !recorded)
+            return reply.reject(recorded.error());
+    }
+    reply.resolve("null");
 }
 
 void peer_history_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -402,11 +405,10 @@ constexpr std::array commands{
     // Kept list: an account's last peer list, shown at the next start while
     // the server cannot be reached.
     Command{"load_kept_list", url_and_account, load_kept_list_body},
-    Command{"save_kept_list", url_account_and_peers, save_kept_list_body},
+    Command{"save_kept_list", url_account_peers_and_time, save_kept_list_body},
     Command{"delete_kept_list", url_and_account, delete_kept_list_body},
     // History: each account's changes of its peers and when answers arrived,
     // in the state folder.
-    Command{"record_history", history_answer, record_history_body},
     Command{"peer_history", history_of_peer, peer_history_body},
     Command{"history_events", history_event_page, history_events_body},
     Command{"delete_history", url_and_account, delete_history_body},
