@@ -164,7 +164,10 @@ export function createManualClock(start: number): DrivenClock {
  * computer's clock set back or forward moves only what `now` reads, as the
  * page's own timers do.
  */
-export function createAutomationClock(base: Clock = realClock, elapsed: () => number = () => performance.now()): DrivenClock {
+export function createAutomationClock(
+  base: Clock = realClock,
+  elapsed: () => number = () => performance.now(),
+): DrivenClock {
   return drivenClock({ now: () => base.now(), elapsed, after: (delayMs, run) => base.after(delayMs, run) });
 }
 

@@ -62,7 +62,11 @@ describe("readableTime", () => {
     },
     { name: "30 s ahead: the age alone", text: "2024-05-12T12:00:30Z", shown: "just now" },
     { name: "2 minutes ahead: the age alone", text: "2024-05-12T12:02:00Z", shown: "just now" },
-    { name: "2 minutes and a second ahead: the date and time", text: "2024-05-12T12:02:01Z", shown: "12 May 2024, 14:02" },
+    {
+      name: "2 minutes and a second ahead: the date and time",
+      text: "2024-05-12T12:02:01Z",
+      shown: "12 May 2024, 14:02",
+    },
     { name: "an hour ahead: the date and time", text: "2024-05-12T13:00:00Z", shown: "12 May 2024, 15:00" },
     { name: "a day ahead: the date and time", text: "2024-05-13T12:00:00Z", shown: "13 May 2024, 14:00" },
     { name: "not a time", text: "yesterday-ish", shown: "yesterday-ish" },

@@ -49,7 +49,11 @@ afterEach(() => {
 
 describe("a hidden window", () => {
   it("refreshes without drawing, and shows the latest list when it shows again", async () => {
-    const fetched = serve([[peer("a")], [peer("a"), peer("b")], [peer("a"), peer("b"), peer("c", { connected: true })]]);
+    const fetched = serve([
+      [peer("a")],
+      [peer("a"), peer("b")],
+      [peer("a"), peer("b"), peer("c", { connected: true })],
+    ]);
     render(<App settings={fakeSettings({ accounts: [{ apiUrl: API_URL, token: "vmp_t" }] })} />);
     await elapse(0);
     await elapse(0);
