@@ -47,6 +47,18 @@ glib::GObjectPtr<WebKitWebContext> page_context() {
                                         "memory-pressure-settings", memory.get(), nullptr)));
 }
 
+/// Sets one of WebKit's features by its identifier; one this WebKit does not have is left alone.
+void set_feature(WebKitSettings* settings, std::string_view identifier, bool enabled) {
+    glib::GHandle<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+        if (identifier == webkit_feature_get_identifier(feature)) {
+            webkit_settings_set_feature_enabled(settings, feature, enabled);
+            return;
+        }
+    }
+}
+
 glib::GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition& definition) {
     auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), definition.scripts_enabled);
@@ -55,6 +67,11 @@ glib::GObjectPtr<WebKitSettings> page_settings(const manifest::WindowDefinition&
     // One small page needs no GPU compositor: drawing in software saves the
     // compositor's GL context and tile memory (about 50 MB) and time at start.
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // A hidden page's timers would otherwise be delayed and bunched by
+    // WebKit, seconds at a time; the page's refreshes go on in the tray and
+    // keep their schedule. It draws nothing while hidden, so its few timers
+    // cost little.
+    set_feature(settings.get(), "HiddenPageDOMTimerThrottling", false);
     return settings;
 }
 
