@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { TrayWatcher } from "../../tests/e2e/lib/tray_watcher.mjs";
-import { cpuAccountingGroup, memoryKb, processTree, stopTree } from "./processes.mjs";
+import { cpuAccountingGroup, cpuTicksByProcess, memoryKb, processTree, stopTree } from "./processes.mjs";
 
 const REFRESH_PERIOD_MS = 30000;
 const log = (...parts) => console.error("#", ...parts);
@@ -75,9 +75,13 @@ export async function measureHiddenWindow({ appBinary, floorArgv, body, prepare,
     await until(() => windowsOf(started.hidden).length === 0 && windowsOf(started.floor).length === 0, "the windows hide");
     await sleep(5000);
     const from = { ns: Object.fromEntries(Object.entries(groups).map(([who, group]) => [who, group?.usageNs() ?? null])), at: Date.now() };
+    const ticksFrom = cpuTicksByProcess(processTree(started.hidden));
     log(`hidden: ${seconds} s`);
     await sleep(seconds * 1000);
     const ns = Object.fromEntries(Object.entries(groups).map(([who, group]) => [who, group ? (group.usageNs() - from.ns[who]) : null]));
+    // Where the hidden app's time went, by process, in clock ticks.
+    const ticksTo = cpuTicksByProcess(processTree(started.hidden));
+    const hiddenTicks = [...ticksTo].map(([pid, { comm, cpuTicks }]) => `${comm} ${cpuTicks - (ticksFrom.get(pid)?.cpuTicks ?? 0)}`);
     const pssMb = Object.fromEntries(Object.entries(started).map(([who, pid]) => [who, memoryKb(processTree(pid)).pss / 1024]));
     // Lateness of each refresh of the hidden app inside the stretch against the period from its first.
     const times = server.asked.get(tokens.hidden);
@@ -85,7 +89,7 @@ export async function measureHiddenWindow({ appBinary, floorArgv, body, prepare,
       const periods = Math.round((t - times[0]) / REFRESH_PERIOD_MS);
       return t - (times[0] + periods * REFRESH_PERIOD_MS);
     });
-    return { ns, pssMb, refreshes: late.length, latestMs: late.length ? Math.max(...late.map(Math.abs)) : null, seconds };
+    return { ns, pssMb, hiddenTicks, refreshes: late.length, latestMs: late.length ? Math.max(...late.map(Math.abs)) : null, seconds };
   } finally {
     for (const pid of Object.values(started)) await stopTree(pid);
     for (const group of Object.values(groups)) group?.remove();

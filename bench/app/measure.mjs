@@ -640,7 +640,7 @@ async function main() {
         ["  PSS at the end, app hidden / floor hidden", `${fixed(hidden.pssMb.hidden)} MB`, `${fixed(hidden.pssMb.floor)} MB`, ratio(hidden.pssMb.hidden, hidden.pssMb.floor)],
         ["  refreshes while hidden: latest start against the 30 s schedule", hidden.latestMs === null ? "none seen" : `${fixed(hidden.latestMs)} ms`, "", `${hidden.refreshes} refreshes`],
       );
-      details.push(`hidden: PSS at the end, app shown ${fixed(hidden.pssMb.shown)} MB`);
+      details.push(`hidden: PSS at the end, app shown ${fixed(hidden.pssMb.shown)} MB; the hidden app's processor time by process (clock ticks): ${hidden.hiddenTicks.join(", ")}`);
     }
 
     if (parts.has("idle")) {
