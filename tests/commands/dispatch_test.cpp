@@ -350,7 +350,7 @@ TEST_F(Dispatch, TheApplicationTableHoldsEveryCommandByConcern) {
                          "fetch_peers", "get_server_name", "test_connection", "connection_problem",   // management
                          "store_token", "load_token", "delete_token",                                 // tokens
                          "store_account_token", "load_account_token", "delete_account_token",         // account tokens
-                         "load_kept_list", "save_kept_list", "delete_kept_list",                      // kept list
+                         "load_kept_list", "save_kept_list", "renew_kept_list", "delete_kept_list",   // kept list
                          "peer_history", "history_events", "delete_history",                          // history
                          "update_tray", "update_tray_health", "clear_tray",                           // tray
                          "show_notification",                                                         // notifications
@@ -468,6 +468,44 @@ TEST_F(Dispatch, KeptAnswersAreRecordedInTheHistoryWhichAnswersAndIsDeleted) {
     const auto deleted = call(table, "delete_history", account);
     ASSERT_TRUE(deleted && deleted->has_value());
     EXPECT_TRUE(std::filesystem::is_empty(state.path() / std::string(identity::identifier)));
+}
+
+// An answer the same as the one kept is not sent again: the renewal moves
+// the kept list's time on and records the list the file keeps.
+TEST_F(Dispatch, ARenewedKeptListIsRecordedFromItsFile) {
+    const test_support::TemporaryDirectory state;
+    const test_support::TemporaryDirectory cache;
+    services.environment = [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_STATE_HOME") return state.path().string();
+        if (name == "XDG_CACHE_HOME") return cache.path().string();
+        return std::nullopt;
+    };
+    const auto table = shell::command_table();
+    const nlohmann::json account{{"apiUrl", "https://x.example"}, {"account", ""}};
+    auto with = [&](nlohmann::json extra) {
+        auto args = account;
+        args.update(extra);
+        return args;
+    };
+    const auto missing = call(table, "renew_kept_list", with({{"at", "1717000000000"}}));
+    ASSERT_TRUE(missing && !missing->has_value());
+    EXPECT_TRUE(missing->error().starts_with("No kept peer list to renew in ")) << missing->error();
+
+    const auto saved = call(table, "save_kept_list",
+                            with({{"at", "1717000000000"}, {"peers", R"([{"id":"p1","name":"db-7","connected":false}])"}}));
+    ASSERT_TRUE(saved && saved->has_value());
+    const auto renewed = call(table, "renew_kept_list", with({{"at", "1717000020000"}}));
+    ASSERT_TRUE(renewed && renewed->has_value()) << (renewed && !renewed->has_value() ? renewed->error() : "");
+    EXPECT_EQ(**renewed, "null");
+
+    const auto history =
+        call(table, "peer_history", with({{"peer", "p1"}, {"from", "1717000000000"}, {"to", "1717000030000"}}));
+    ASSERT_TRUE(history && history->has_value());
+    EXPECT_EQ(nlohmann::json::parse(**history)["stretches"], nlohmann::json::parse(R"([
+        {"from": 1717000000000, "to": 1717000020000, "state": "offline"},
+        {"from": 1717000020000, "to": 1717000030000, "state": "unobserved"}])"));
+    const auto bad_time = call(table, "renew_kept_list", with({{"at", "later"}}));
+    ASSERT_TRUE(bad_time && !bad_time->has_value());
 }
 
 TEST_F(Dispatch, AKeptListCallNamingAnAccountOutsideItsAlphabetIsRefused) {

@@ -55,6 +55,8 @@ export type Commands = {
    * `at` is the page clock's time of the answer in milliseconds as decimal text.
    */
   save_kept_list: { args: AccountArgs & { peers: string; at: string }; result: null };
+  /** The answer at `at` is the very text kept last: the kept list's time moves on, and it is recorded from the file. */
+  renew_kept_list: { args: AccountArgs & { at: string }; result: null };
   delete_kept_list: { args: AccountArgs; result: null };
   delete_history: { args: AccountArgs; result: null };
   /** `peer` is the peer's id, `from` and `to` milliseconds as decimal text (see historyQueries.ts). */

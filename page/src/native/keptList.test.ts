@@ -46,7 +46,7 @@ describe("createKeptListStore", () => {
   const sent = (native: ReturnType<typeof fakeNative>) =>
     native.calls.map((c) => `${c.command} ${c.args.apiUrl} "${c.args.account}" ${c.args.peers} at ${c.args.at}`);
 
-  it("sends every save, the same text too, and of saves waiting for one place only the newest", async () => {
+  it("sends every save, and of saves waiting for one place only the newest", async () => {
     const native = fakeNative();
     const store = createKeptListStore(native.invoke);
     store.save(m, "[1]", 1000);
@@ -70,7 +70,7 @@ describe("createKeptListStore", () => {
       'save_kept_list https://m "" [1] at 1000',
       'save_kept_list https://m "" [3] at 3000',
       'save_kept_list https://other "" [2] at 2000',
-      'save_kept_list https://m "" [3] at 4000',
+      'renew_kept_list https://m "" undefined at 4000',
       'save_kept_list https://m "2" [3] at 4000',
     ]);
   });
@@ -95,6 +95,82 @@ describe("createKeptListStore", () => {
     store.retry(m);
     await flush();
     expect(native.calls.map((c) => `${c.args.peers} ${c.args.at}`)).toEqual(expected);
+  });
+
+  // Each step saves a text and answers its calls: "ok", or "fail" for the first.
+  it.each([
+    {
+      name: "the same text as the one kept renews it",
+      steps: [
+        ["[1]", "ok"],
+        ["[1]", "ok"],
+        ["[1]", "ok"],
+      ],
+      sent: ["save_kept_list [1]", "renew_kept_list", "renew_kept_list"],
+    },
+    {
+      name: "a renewal refused sends the text after all",
+      steps: [
+        ["[1]", "ok"],
+        ["[1]", "fail"],
+      ],
+      sent: ["save_kept_list [1]", "renew_kept_list", "save_kept_list [1]"],
+    },
+    {
+      name: "another text is sent whole",
+      steps: [
+        ["[1]", "ok"],
+        ["[2]", "ok"],
+        ["[1]", "ok"],
+      ],
+      sent: ["save_kept_list [1]", "save_kept_list [2]", "save_kept_list [1]"],
+    },
+    {
+      name: "after a failed save the text is sent whole",
+      steps: [
+        ["[1]", "ok"],
+        ["[2]", "fail"],
+        ["[1]", "ok"],
+      ],
+      sent: ["save_kept_list [1]", "save_kept_list [2]", "save_kept_list [1]"],
+    },
+  ])("$name", async ({ steps, sent }) => {
+    const native = fakeNative();
+    const store = createKeptListStore(native.invoke, (send) => send());
+    let answered = 0;
+    for (const [i, [text, outcome]] of steps.entries()) {
+      store.save(m, text, 1000 * (i + 1));
+      await flush();
+      if (outcome === "fail") native.calls[answered++].fail("disk full");
+      await flush();
+      while (answered < native.calls.length) {
+        native.calls[answered++].answer(null);
+        await flush();
+      }
+    }
+    expect(native.calls.map((c) => `${c.command}${c.args.peers ? ` ${c.args.peers}` : ""}`)).toEqual(sent);
+    expect(native.calls[native.calls.length - 1].args.at).toBe(String(1000 * steps.length));
+  });
+
+  it("sends the text whole after a sign-out", async () => {
+    const native = fakeNative();
+    const store = createKeptListStore(native.invoke, (send) => send());
+    store.save(m, "[1]", 1000);
+    await flush();
+    native.calls[0].answer(null);
+    await flush();
+    store.forget(m);
+    store.save(m, "[1]", 2000);
+    for (let i = 1; i < 4; i++) {
+      await flush();
+      native.calls[i]?.answer(null);
+    }
+    expect(native.calls.map((c) => c.command)).toEqual([
+      "save_kept_list",
+      "delete_kept_list",
+      "delete_history",
+      "save_kept_list",
+    ]);
   });
 
   it("retries nothing after a sign-out", async () => {

@@ -86,9 +86,30 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
   // Per place, the newest answer not sent yet: a save queued behind a long
   // one sends only the newest list, and the one it replaces resolves false.
   // And the answer of a save that failed, sent again by `retry` unless a
-  // newer save came.
+  // newer save came. And the text of the last save that landed: an answer of
+  // the very same text is not sent again (see `keep`).
   const waiting = new Map<string, Answer & { landed(done: boolean): void }>();
   const failed = new Map<string, Answer>();
+  const kept = new Map<string, string>();
+  /**
+   * An answer the same as the one kept last only renews the kept list, and
+   * the native side records it in the history from the file: a large list
+   * crosses the bridge once per refresh instead of twice. Should the file
+   * be gone, the answer is sent after all.
+   */
+  const keep = async (key: string, { apiUrl, account }: KeptListPlace, { text, at }: Answer) => {
+    if (kept.get(key) === text) {
+      try {
+        await invoke("renew_kept_list", { apiUrl, account, at: String(at) });
+        kept.set(key, text);
+        return;
+      } catch {
+        kept.delete(key);
+      }
+    }
+    await invoke("save_kept_list", { apiUrl, account, peers: text, at: String(at) });
+    kept.set(key, text);
+  };
   const save = (place: KeptListPlace, text: string, at: number) =>
     new Promise<boolean>((landed) => {
       const key = placeKey(place);
@@ -96,7 +117,6 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
       const replaced = waiting.get(key);
       waiting.set(key, { text, at, landed });
       if (replaced) return replaced.landed(false);
-      const { apiUrl, account } = place;
       // Handing a large list to the bridge copies it on the page's thread: the new list is drawn first.
       defer(
         () =>
@@ -105,9 +125,10 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
             waiting.delete(key);
             if (newest === undefined) return;
             try {
-              await invoke("save_kept_list", { apiUrl, account, peers: newest.text, at: String(newest.at) });
+              await keep(key, place, newest);
               newest.landed(true);
             } catch {
+              kept.delete(key);
               if (!waiting.has(key)) failed.set(key, { text: newest.text, at: newest.at });
               newest.landed(false);
             }
@@ -116,8 +137,8 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
     });
 
   return {
-    // Every applied answer is kept again, changed or not: the native side
-    // compares it with the file and renews the kept list's time.
+    // Every applied answer is kept again, changed or not: the kept list's
+    // time moves on, and the history notes the time observed.
     save,
 
     retry(place) {
@@ -138,6 +159,7 @@ export function createKeptListStore(invoke: Call = call, defer: (send: () => voi
       waiting.get(key)?.landed(false);
       waiting.delete(key);
       failed.delete(key);
+      kept.delete(key);
       const { apiUrl, account } = place;
       inTurn(() => invoke("delete_kept_list", { apiUrl, account })).catch(() => undefined);
       inTurn(() => invoke("delete_history", { apiUrl, account })).catch(() => undefined);

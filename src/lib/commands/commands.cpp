@@ -12,6 +12,7 @@
 #include "identity/app_identity.hpp"
 #include "kept_list/kept_list.hpp"
 #include "kept_list/kept_list_location.hpp"
+#include "velmora/peer_list/peer_list_reader.hpp"
 #include "peer_actions/peer_host.hpp"
 #include "peer_actions/terminal.hpp"
 #include "platform/environment.hpp"
@@ -28,6 +29,7 @@ constexpr std::array<std::string_view, 1> url_only{"apiUrl"};
 constexpr std::array<std::string_view, 2> url_and_account{"apiUrl", "account"};
 constexpr std::array<std::string_view, 3> url_account_and_token{"apiUrl", "account", "token"};
 constexpr std::array<std::string_view, 4> url_account_peers_and_time{"apiUrl", "account", "peers", "at?"};
+constexpr std::array<std::string_view, 3> url_account_and_time{"apiUrl", "account", "at?"};
 constexpr std::array<std::string_view, 5> tray_summary{"connected", "total", "favorites", "accounts", "asOf"};
 constexpr std::array<std::string_view, 2> health_and_since{"health", "since"};
 constexpr std::array<std::string_view, 2> summary_and_body{"summary", "body"};
@@ -175,21 +177,23 @@ std::optional<std::int64_t> time_argument(std::string_view command, std::string_
     return std::nullopt;
 }
 
-/// Keeps an answer: as the account's kept list and, given `at`, in its
-/// history. The list is read once for both; a failure of either rejects, so
-/// that the page sends the answer again.
-void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
-                         framework::Reply& reply) {
-    const auto kept_file = kept_list_file_of(services, arguments, reply);
-    if (!kept_file) return;
+// A kept answer's time, the last argument: "" for an answer kept but not
+// recorded in the history.
+struct KeptAnswerTime {
+    bool valid = false;
     std::optional<std::int64_t> at;
-    if (!arguments[3].empty()) {
-        at = time_argument("save_kept_list", "at", arguments[3], reply);
-        if (!at) return;
-    }
-    const auto reading = velmora::read_peer_list(arguments[2]);
-    if (auto kept = kept_list::save_kept_list(*kept_file, arguments[0], arguments[1], arguments[2], reading); !kept)
-        return reply.reject(kept.error());
+};
+
+KeptAnswerTime kept_answer_time(std::string_view command, std::string_view text, framework::Reply& reply) {
+    if (text.empty()) return {true, std::nullopt};
+    auto at = time_argument(command, "at", text, reply);
+    return {at.has_value(), at};
+}
+
+/// Answers a kept answer: recorded in the account's history when it has a
+/// time. A failure rejects, so that the page sends the answer again.
+void answer_kept(const CommandServices& services, const std::vector<std::string>& arguments,
+                 std::optional<std::int64_t> at, const velmora::PeerListReading& reading, framework::Reply& reply) {
     if (at) {
         const auto history_file = history_file_of(services, arguments, reply);
         if (!history_file) return;
@@ -197,6 +201,33 @@ void save_kept_list_body(const CommandServices& services, std::vector<std::strin
             return reply.reject(recorded.error());
     }
     reply.resolve("null");
+}
+
+/// Keeps an answer as the account's kept list and in its history, the list
+/// read once for both.
+void save_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                         framework::Reply& reply) {
+    const auto kept_file = kept_list_file_of(services, arguments, reply);
+    if (!kept_file) return;
+    const auto time = kept_answer_time("save_kept_list", arguments[3], reply);
+    if (!time.valid) return;
+    const auto reading = velmora::read_peer_list(arguments[2]);
+    if (auto kept = kept_list::save_kept_list(*kept_file, arguments[0], arguments[1], arguments[2], reading); !kept)
+        return reply.reject(kept.error());
+    answer_kept(services, arguments, time.at, reading, reply);
+}
+
+/// The answer is the very text kept last: the kept list's time moves on,
+/// and the history records the list from the file.
+void renew_kept_list_body(const CommandServices& services, std::vector<std::string> arguments,
+                          framework::Reply& reply) {
+    const auto kept_file = kept_list_file_of(services, arguments, reply);
+    if (!kept_file) return;
+    const auto time = kept_answer_time("renew_kept_list", arguments[2], reply);
+    if (!time.valid) return;
+    const auto peers = kept_list::renew_kept_list(*kept_file, arguments[0], arguments[1]);
+    if (!peers) return reply.reject(peers.error());
+    answer_kept(services, arguments, time.at, velmora::read_peer_list(*peers), reply);
 }
 
 void peer_history_body(const CommandServices& services, std::vector<std::string> arguments,
@@ -406,6 +437,7 @@ constexpr std::array commands{
     // the server cannot be reached.
     Command{"load_kept_list", url_and_account, load_kept_list_body},
     Command{"save_kept_list", url_account_peers_and_time, save_kept_list_body},
+    Command{"renew_kept_list", url_account_and_time, renew_kept_list_body},
     Command{"delete_kept_list", url_and_account, delete_kept_list_body},
     // History: each account's changes of its peers and when answers arrived,
     // in the state folder.
