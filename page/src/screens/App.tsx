@@ -174,16 +174,20 @@ export function App({ settings = pageSettings, keptListStore, historyQueries, cl
     feeds.run(running, switched);
   }, [running, accounts.active]);
 
-  const names = useMemo(
-    () =>
-      accountNames(
-        accounts.accounts.map((account) => ({
-          name: accounts.names.get(account.id) ?? null,
-          serverName: feeds.feeds.get(account.id)?.answeredName ?? serverDisplayName(account.apiUrl),
-        })),
-      ),
-    [accounts.accounts, accounts.names, feeds.feeds],
-  );
+  // The same names keep their array: what reads them (the tray, the details
+  // card's history) is not asked again by each refresh.
+  const lastNames = useRef<string[]>([]);
+  const names = useMemo(() => {
+    const next = accountNames(
+      accounts.accounts.map((account) => ({
+        name: accounts.names.get(account.id) ?? null,
+        serverName: feeds.feeds.get(account.id)?.answeredName ?? serverDisplayName(account.apiUrl),
+      })),
+    );
+    const last = lastNames.current;
+    if (next.length === last.length && next.every((name, i) => name === last[i])) return last;
+    return (lastNames.current = next);
+  }, [accounts.accounts, accounts.names, feeds.feeds]);
   namesNow.current = { accounts: accounts.accounts, names };
 
   const active = accounts.active;

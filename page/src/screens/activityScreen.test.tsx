@@ -1,12 +1,13 @@
 // Activity in the app: opened from the account menu and by "a", closed by
 // Escape, over the account's history as the native side answers it.
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../native/bridge";
 import type { HistoryQueries } from "../native/historyQueries";
 import { elapse, press } from "../testing/interaction";
 import { peer } from "../testing/peers";
 import { fakeSettings } from "../testing/settings";
+import { REFRESH_INTERVAL_MS } from "../state/accountFeeds";
 import { App } from "./App";
 
 vi.mock("../native/bridge", async (importOriginal) =>
@@ -89,5 +90,23 @@ describe("Activity in the app", () => {
     press("a");
     await elapse(0);
     expect(rows()).toContain("\u2068db-7\u2069 disconnected");
+  });
+});
+
+describe("The details card in the app", () => {
+  it("reads the focused peer's history once, not again at each refresh", async () => {
+    const history = queries();
+    await start(history);
+    act(() => document.querySelector<HTMLElement>(".peer-row")!.focus());
+    await elapse(0);
+    expect(document.querySelector(".peer-details")).not.toBeNull();
+    expect(history.peer).toHaveBeenCalledTimes(2);
+    const fetches = () => vi.mocked(invoke).mock.calls.filter(([command]) => command === "fetch_peers").length;
+    const before = fetches();
+    await elapse(REFRESH_INTERVAL_MS);
+    await elapse(REFRESH_INTERVAL_MS);
+    expect(fetches()).toBe(before + 2);
+    expect(document.querySelector(".peer-details")).not.toBeNull();
+    expect(history.peer).toHaveBeenCalledTimes(2);
   });
 });
