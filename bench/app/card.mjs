@@ -30,7 +30,7 @@ export function measureCard(driver, { answerText, days = 30, stepMs = 110000, fl
       window.__cardPlace = null;
       handler.postMessage = (message) => {
         const command = message && message.command;
-        if (command === 'save_kept_list' && window.__cardHold) return Promise.resolve('null');
+        if (/^(save|renew)_kept_list$/.test(command) && window.__cardHold) return Promise.resolve('null');
         const reply = post(message);
         if (command === 'peer_history') {
           window.__cardPlace = { apiUrl: message.args.apiUrl, account: message.args.account };

@@ -62,7 +62,7 @@ export function measureDay(driver, { refreshes, every = 100, history = true }) {
       const recording = arguments[0];
       handler.postMessage = (message) => {
         // Without a time, an answer is kept but not recorded.
-        if (!recording && message && message.command === 'save_kept_list') message = { ...message, args: { ...message.args, at: '' } };
+        if (!recording && message && /^(save|renew)_kept_list$/.test(message.command)) message = { ...message, args: { ...message.args, at: '' } };
         const reply = post(message);
         return message && message.command === 'fetch_peers' ? reply.finally(() => { window.__dayAnswers++; }) : reply;
       };
