@@ -4,6 +4,7 @@
 // account's history in the state folder.
 
 import { type Account, accountKey } from "../model/accounts";
+import { afterIdle } from "../model/idle";
 import { isNonEmptyText, isObject } from "../model/json";
 import type { Peer } from "../model/types";
 import { call, type Call } from "./commands";
@@ -69,10 +70,9 @@ function isPeer(value: unknown): value is Peer {
   );
 }
 
-/** Runs `send` once the page is idle, or soon: WebKit's idle callbacks where there are any. */
-export function whenIdle(send: () => void): void {
-  if (typeof requestIdleCallback === "function") requestIdleCallback(send, { timeout: 1000 });
-  else setTimeout(send, 0);
+/** Runs `send` once the page is idle, or within a second. */
+function whenIdle(send: () => void): void {
+  afterIdle(send, 1000);
 }
 
 /**

@@ -13,6 +13,7 @@ import {
   historySinceLine,
   sinceLine,
 } from "../model/historyText";
+import { afterIdle } from "../model/idle";
 import type { PeerHistory } from "../native/historyQueries";
 import { ClockContext } from "../state/clockContext";
 import { HistorySourceContext } from "../state/historyContext";
@@ -24,6 +25,9 @@ export interface ShownHistory {
   day: PeerHistory;
   week: PeerHistory;
 }
+
+/** Longest wait for an idle moment before the card's history is asked. */
+const HISTORY_IDLE_TIMEOUT_MS = 500;
 
 /**
  * The peer's history over both ranges, read when the card opens for it;
@@ -37,13 +41,18 @@ export function usePeerHistory(peerId: string): ShownHistory | null {
     const where = source?.placeOf(peerId);
     if (!source || !where) return;
     let open = true;
-    const now = clock.now();
-    const ask = (range: BarRange) => source.queries.peer(where.place, where.id, now - BAR_RANGES[range].length, now);
-    void Promise.all([ask("day"), ask("week")]).then(([day, week]) => {
-      if (open && day && week) setShown({ peerId, history: { now, day, week } });
-    });
+    // Asked once the page is idle: the native side reads the whole file, which
+    // would otherwise compete with a refresh that the card's key came with.
+    const stop = afterIdle(() => {
+      const now = clock.now();
+      const ask = (range: BarRange) => source.queries.peer(where.place, where.id, now - BAR_RANGES[range].length, now);
+      void Promise.all([ask("day"), ask("week")]).then(([day, week]) => {
+        if (open && day && week) setShown({ peerId, history: { now, day, week } });
+      });
+    }, HISTORY_IDLE_TIMEOUT_MS);
     return () => {
       open = false;
+      stop();
     };
   }, [peerId, source, clock]);
   return shown?.peerId === peerId ? shown.history : null;

@@ -1,6 +1,7 @@
 // Work that may wait until the page has nothing else to do.
 
 import { useEffect } from "preact/hooks";
+import { afterIdle } from "../model/idle";
 import type { Steps } from "../model/steps";
 import { runInSlices } from "./slices";
 
@@ -9,18 +10,12 @@ const IDLE_TIMEOUT_MS = 2000;
 
 /**
  * Runs `work` in slices once the page is idle after `input` changed, and
- * ends it if `input` changes again first. WebKit's idle callbacks where there
- * are any, else a short timer.
+ * ends it if `input` changes again first.
  */
 export function useIdleWork<T>(input: T, work: (input: T) => Steps<void>): void {
   useEffect(() => {
     let steps: Steps<void> | undefined;
-    const run = () => void runInSlices((steps = work(input)));
-    if (typeof requestIdleCallback === "function") {
-      const handle = requestIdleCallback(run, { timeout: IDLE_TIMEOUT_MS });
-      return () => (cancelIdleCallback(handle), steps?.return());
-    }
-    const timer = setTimeout(run, 0);
-    return () => (clearTimeout(timer), steps?.return());
+    const stop = afterIdle(() => void runInSlices((steps = work(input))), IDLE_TIMEOUT_MS);
+    return () => (stop(), steps?.return());
   }, [input]);
 }
