@@ -113,6 +113,7 @@ struct TrayIcon::Impl {
     }
 
     void replace_menu(std::vector<MenuItem> items) {
+        menu_stale = false;
         glib::GObjectPtr<GtkMenu> old_menu = std::move(menu);
         std::vector<std::unique_ptr<ItemBinding>> old_bindings = std::move(bindings);
         bindings.clear();
@@ -211,6 +212,9 @@ struct TrayIcon::Impl {
         // A copy: the handler may lead to a new menu, which frees this binding.
         const std::string id = binding->id;
         Impl* owner = binding->owner;
+        // A check item's mark moved with the click: the next menu is built
+        // anew even where it reads as this one did.
+        owner->menu_stale = true;
         if (owner->settings.on_menu) owner->settings.on_menu(id);
     }
 
@@ -251,6 +255,8 @@ struct TrayIcon::Impl {
     std::string base_id;
     glib::GObjectPtr<GtkMenu> menu;
     std::vector<std::unique_ptr<ItemBinding>> bindings;
+    /// Set once an item was chosen: GTK may have moved its mark.
+    bool menu_stale = false;
     IndicatorPtr indicator;
     int generation = 0;
     std::unique_ptr<detail::XembedTrayWatch> xembed;
@@ -324,13 +330,17 @@ bool TrayIcon::host_available() const {
     return m_impl->host_shown;
 }
 
+// The same menu or title again changes nothing: each would be exported anew
+// over D-Bus, and the panel read it again, at every refresh.
 std::expected<void, std::string> TrayIcon::set_menu(std::vector<MenuItem> items) {
     if (auto valid = validate_menu(items); !valid) return valid;
+    if (m_impl->menu && !m_impl->menu_stale && items == m_impl->settings.menu) return {};
     m_impl->replace_menu(std::move(items));
     return {};
 }
 
 void TrayIcon::set_title(std::string title) {
+    if (title == m_impl->settings.title) return;
     m_impl->settings.title = std::move(title);
     m_impl->apply_title();
 }

@@ -37,6 +37,8 @@ struct MenuItem {
     /// whether it is the chosen one; a click does not move the mark, only the
     /// next menu does, so that it shows what the program decided.
     bool checked = false;
+
+    bool operator==(const MenuItem&) const = default;
 };
 
 enum class MouseButton { left, right, middle };
