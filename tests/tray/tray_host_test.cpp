@@ -253,6 +253,38 @@ TEST_F(TrayHostTest, ExportsRadioItemsWhoseMarksMoveOnlyWithTheNextMenu) {
     EXPECT_EQ(states(), (States{{"Home", 0}, {"Work", 0}}));
 }
 
+TEST_F(TrayHostTest, KeepsAMenuSetAgainUnchangedButPutsBackACheckMarkAClickMoved) {
+    using Kind = framework::MenuItem::Kind;
+    const std::vector<framework::MenuItem> menu{
+        {.id = "login", .label = "Start at login", .kind = Kind::check, .checked = true},
+        {.id = "quit", .label = "Quit"},
+    };
+    start_watcher();
+    auto tray = build(menu);
+    ASSERT_TRUE(tray);
+    ask("wait-items 1");
+    const auto ids = [&] {
+        std::vector<int> result;
+        for (const json& entry : ask("layout 0")) result.push_back(entry["id"].get<int>());
+        return result;
+    };
+    const auto exported = ids();
+
+    // The same menu and title again: the exported items stay as they are.
+    ASSERT_TRUE(tray->set_menu(menu));
+    tray->set_title("Velmora Clients");
+    tray->set_title("Velmora Clients");
+    EXPECT_EQ(ids(), exported);
+
+    // A click flips GTK's mark; the program's same menu puts it back.
+    ask("click 0 Start at login");
+    ASSERT_TRUE(wait_for_selection(1));
+    ASSERT_TRUE(tray->set_menu(menu));
+    const json layout = ask("layout 0");
+    EXPECT_NE(ids(), exported);
+    EXPECT_EQ(layout[0]["toggle-state"], 1) << layout;
+}
+
 TEST_F(TrayHostTest, FollowsTheWatcherGoingAwayAndComingBack) {
     start_watcher();
     auto tray = build();
