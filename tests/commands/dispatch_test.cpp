@@ -404,23 +404,34 @@ TEST_F(Dispatch, TheTextFetchPeersAnsweredIsKeptAsItIs) {
     EXPECT_TRUE((*loaded)->starts_with("{\"peers\":" + **fetched + ",\"savedAt\":")) << **loaded;
 }
 
-// The history as the page feeds and asks it: each kept answer is recorded
-// at its time in the state folder, beside the kept list in the cache folder.
-TEST_F(Dispatch, KeptAnswersAreRecordedInTheHistoryWhichAnswersAndIsDeleted) {
-    const test_support::TemporaryDirectory state;
-    const test_support::TemporaryDirectory cache;
-    services.environment = [&](std::string_view name) -> std::optional<std::string> {
-        if (name == "XDG_STATE_HOME") return state.path().string();
-        if (name == "XDG_CACHE_HOME") return cache.path().string();
-        return std::nullopt;
-    };
-    const auto table = shell::command_table();
-    const nlohmann::json account{{"apiUrl", "https://x.example"}, {"account", ""}};
-    auto with = [&](nlohmann::json extra) {
+// The state and cache folders the kept list and the history commands use,
+// and the arguments of one account at one URL.
+struct AccountFolders {
+    explicit AccountFolders(shell::CommandServices& services) {
+        services.environment = [this](std::string_view name) -> std::optional<std::string> {
+            if (name == "XDG_STATE_HOME") return state.path().string();
+            if (name == "XDG_CACHE_HOME") return cache.path().string();
+            return std::nullopt;
+        };
+    }
+    static nlohmann::json with(nlohmann::json extra) {
         auto args = account;
         args.update(extra);
         return args;
-    };
+    }
+    inline static const nlohmann::json account{{"apiUrl", "https://x.example"}, {"account", ""}};
+    test_support::TemporaryDirectory state;
+    test_support::TemporaryDirectory cache;
+};
+
+// The history as the page feeds and asks it: each kept answer is recorded
+// at its time in the state folder, beside the kept list in the cache folder.
+TEST_F(Dispatch, KeptAnswersAreRecordedInTheHistoryWhichAnswersAndIsDeleted) {
+    const AccountFolders folders(services);
+    const auto& state = folders.state;
+    const auto table = shell::command_table();
+    const nlohmann::json account = AccountFolders::account;
+    const auto with = AccountFolders::with;
     // Without a time the answer is only kept.
     const auto kept_only =
         call(table, "save_kept_list", with({{"peers", R"([{"id":"p0","name":"gone","connected":true}])"}}));
@@ -473,20 +484,10 @@ TEST_F(Dispatch, KeptAnswersAreRecordedInTheHistoryWhichAnswersAndIsDeleted) {
 // An answer the same as the one kept is not sent again: the renewal moves
 // the kept list's time on and records the list the file keeps.
 TEST_F(Dispatch, ARenewedKeptListIsRecordedFromItsFile) {
-    const test_support::TemporaryDirectory state;
-    const test_support::TemporaryDirectory cache;
-    services.environment = [&](std::string_view name) -> std::optional<std::string> {
-        if (name == "XDG_STATE_HOME") return state.path().string();
-        if (name == "XDG_CACHE_HOME") return cache.path().string();
-        return std::nullopt;
-    };
+    const AccountFolders folders(services);
     const auto table = shell::command_table();
-    const nlohmann::json account{{"apiUrl", "https://x.example"}, {"account", ""}};
-    auto with = [&](nlohmann::json extra) {
-        auto args = account;
-        args.update(extra);
-        return args;
-    };
+    const nlohmann::json account = AccountFolders::account;
+    const auto with = AccountFolders::with;
     const auto missing = call(table, "renew_kept_list", with({{"at", "1717000000000"}}));
     ASSERT_TRUE(missing && !missing->has_value());
     EXPECT_TRUE(missing->error().starts_with("No kept peer list to renew in ")) << missing->error();
