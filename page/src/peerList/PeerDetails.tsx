@@ -60,6 +60,8 @@ export interface PeerDetailsProps {
   peer: Peer;
   anchor: PopupAnchor;
   now: number;
+  /** How long the card stays open before it asks for the peer's history. */
+  historyAfterMs?: number;
 }
 
 /** The line a watched peer's card shows under its name. */
@@ -71,12 +73,12 @@ export const WATCHED_NOTE = "Watched · notified when it connects, disconnects o
  * with its reason). The card is a tooltip the pointer cannot enter, so the
  * actions are taken with the keys or from the copy menu.
  */
-export function PeerDetails({ peer, anchor, now }: PeerDetailsProps) {
+export function PeerDetails({ peer, anchor, now, historyAfterMs = 0 }: PeerDetailsProps) {
   const card = useRef<HTMLDivElement>(null);
   const watched = useContext(WatchedIdsContext).has(peer.id);
   const terminal = useContext(TerminalFoundContext);
   const newest = useContext(NewestAgentContext)(peer);
-  const history = usePeerHistory(peer.id);
+  const history = usePeerHistory(peer.id, historyAfterMs);
   const note = useContext(NotesContext)?.noteOf(peer.id);
   useLayoutEffect(() => placePopup(card.current!, anchor), [anchor, watched, terminal, history, note]);
   return (
@@ -130,7 +132,18 @@ function inSight(row: HTMLElement, scrolled: EventTarget | null): boolean {
 function DetailsLayer({ bind }: { bind: { current: Setter } }) {
   const [shown, setShown] = useState<Shown | null>(null);
   bind.current = setShown;
-  return shown && <PeerDetails peer={shown.peer} anchor={shown.anchor} now={shown.now} />;
+  // A pointer brought the card up by resting; the focus moving down the list
+  // brings one up at each row, and its history waits until the focus rests as long.
+  return (
+    shown && (
+      <PeerDetails
+        peer={shown.peer}
+        anchor={shown.anchor}
+        now={shown.now}
+        historyAfterMs={shown.by === "focus" ? HOVER_DELAY_MS : 0}
+      />
+    )
+  );
 }
 
 /**

@@ -8,6 +8,7 @@ import { type HistorySource, HistorySourceContext } from "../state/historyContex
 import { elapse } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
+import { HOVER_DELAY_MS } from "./PeerDetails";
 import { SectionList } from "./SectionList";
 
 vi.mock("../native/bridge", () => ({ invoke: vi.fn() }));
@@ -45,6 +46,9 @@ function sourceOf(answers: Record<string, (from: number, to: number) => PeerHist
   return { source, asked };
 }
 
+/** Long enough for the page's idle callback, which the fake timers run at its timeout at the latest. */
+const IDLE_WAIT_MS = 1000;
+
 describe("the history in the details card", () => {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -67,6 +71,8 @@ describe("the history in the details card", () => {
     );
     act(() => rowNamed(name).focus());
   };
+  /** The focus rests on the row as long as the card waits before asking, and the page is idle. */
+  const rest = () => elapse(HOVER_DELAY_MS + IDLE_WAIT_MS);
   const card = () => screen.getByRole("tooltip");
 
   it("reads both ranges when it opens, and shows the state, since when and the bars", async () => {
@@ -85,7 +91,7 @@ describe("the history in the details card", () => {
         }),
     });
     show(source);
-    await elapse(0);
+    await rest();
     expect(asked).toEqual([
       ["p-db7", DAY_MS],
       ["p-db7", 7 * DAY_MS],
@@ -116,7 +122,7 @@ describe("the history in the details card", () => {
     ["nothing known of the state", { connectedShare: null }, ["Last 24 hours: not observed"]],
   ])("%s", async (_, part, texts) => {
     show(sourceOf({ "p-db7": () => history(part) }).source);
-    await elapse(0);
+    await rest();
     for (const text of texts) {
       const found = [...card().querySelectorAll("*")].some(
         (el) => el.textContent?.startsWith(text) || el.getAttribute("aria-label")?.startsWith(text),
@@ -127,11 +133,11 @@ describe("the history in the details card", () => {
 
   it("shows none without a history, or when its call failed", async () => {
     show(null);
-    await elapse(0);
+    await rest();
     expect(within(card()).queryAllByRole("img")).toEqual([]);
     cleanup();
     show(sourceOf({ "p-db7": () => null }).source);
-    await elapse(0);
+    await rest();
     expect(within(card()).queryAllByRole("img")).toEqual([]);
   });
 
@@ -146,12 +152,24 @@ describe("the history in the details card", () => {
       events: vi.fn(),
     };
     show({ placeOf: (id) => ({ place, id }), queries });
+    await rest();
     act(() => rowNamed("web-1").focus());
-    await elapse(0);
+    await rest();
     release();
     await elapse(0);
     expect(within(card()).getByText(/^Connected since/)).toBeTruthy();
     expect(within(card()).queryByText(/^Offline since/)).toBeNull();
+  });
+
+  it("is read for the row the focus rests on, not for each row it passes", async () => {
+    const { source, asked } = sourceOf({ "p-db7": () => history({}), "p-web": () => history({}) });
+    show(source);
+    await elapse(HOVER_DELAY_MS - 1);
+    act(() => rowNamed("web-1").focus());
+    await elapse(HOVER_DELAY_MS - 1);
+    expect(asked).toEqual([]);
+    await elapse(1 + IDLE_WAIT_MS);
+    expect(asked.map(([id]) => id)).toEqual(["p-web", "p-web"]);
   });
 
   it("draws a month of flaps in a bounded number of pieces", async () => {
@@ -169,7 +187,7 @@ describe("the history in the details card", () => {
       });
     };
     show(sourceOf({ "p-db7": flaps }).source);
-    await elapse(0);
+    await rest();
     expect(card().querySelectorAll("rect").length).toBeLessThanOrEqual(2 * 192);
   });
 });

@@ -30,10 +30,11 @@ export interface ShownHistory {
 const HISTORY_IDLE_TIMEOUT_MS = 500;
 
 /**
- * The peer's history over both ranges, read when the card opens for it;
- * null until both answers arrived, and for a page or peer without history.
+ * The peer's history over both ranges, read when the card has stayed open
+ * for it `restMs`; null until both answers arrived, and for a page or peer
+ * without history.
  */
-export function usePeerHistory(peerId: string): ShownHistory | null {
+export function usePeerHistory(peerId: string, restMs = 0): ShownHistory | null {
   const source = useContext(HistorySourceContext);
   const clock = useContext(ClockContext);
   const [shown, setShown] = useState<{ peerId: string; history: ShownHistory } | null>(null);
@@ -41,18 +42,22 @@ export function usePeerHistory(peerId: string): ShownHistory | null {
     const where = source?.placeOf(peerId);
     if (!source || !where) return;
     let open = true;
-    // Asked once the page is idle: the native side reads the whole file, which
-    // would otherwise compete with a refresh that the card's key came with.
-    const stop = afterIdle(() => {
+    const read = () => {
       const now = clock.now();
       const ask = (range: BarRange) => source.queries.peer(where.place, where.id, now - BAR_RANGES[range].length, now);
       void Promise.all([ask("day"), ask("week")]).then(([day, week]) => {
         if (open && day && week) setShown({ peerId, history: { now, day, week } });
       });
-    }, HISTORY_IDLE_TIMEOUT_MS);
+    };
+    // The native side reads the whole file for it: not for each row the
+    // focus passes, and only once the page is idle, not beside a refresh
+    // that the card's key came with.
+    let stopIdle: () => void = () => {};
+    const rest = setTimeout(() => (stopIdle = afterIdle(read, HISTORY_IDLE_TIMEOUT_MS)), restMs);
     return () => {
       open = false;
-      stop();
+      clearTimeout(rest);
+      stopIdle();
     };
   }, [peerId, source, clock]);
   return shown?.peerId === peerId ? shown.history : null;

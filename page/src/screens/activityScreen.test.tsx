@@ -7,6 +7,7 @@ import type { HistoryQueries } from "../native/historyQueries";
 import { elapse, press } from "../testing/interaction";
 import { peer } from "../testing/peers";
 import { fakeSettings } from "../testing/settings";
+import { HOVER_DELAY_MS } from "../peerList/PeerDetails";
 import { REFRESH_INTERVAL_MS } from "../state/accountFeeds";
 import { App } from "./App";
 
@@ -98,7 +99,8 @@ describe("The details card in the app", () => {
     const history = queries();
     await start(history);
     act(() => document.querySelector<HTMLElement>(".peer-row")!.focus());
-    await elapse(0);
+    // The focus rests, and the page is idle.
+    await elapse(HOVER_DELAY_MS + 1000);
     expect(document.querySelector(".peer-details")).not.toBeNull();
     expect(history.peer).toHaveBeenCalledTimes(2);
     const fetches = () => vi.mocked(invoke).mock.calls.filter(([command]) => command === "fetch_peers").length;
