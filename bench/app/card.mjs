@@ -16,7 +16,8 @@ const RECORDS_PER_REQUEST = 500;
  * their own, and opens that peer's
  * card `opens` times. Each open: the script from the focus that opens it to a
  * microtask after it; the script from the history's last answer to the bars
- * in the card, plus a microtask; and the focus to the frame painted with them.
+ * in the card, plus a microtask; and, from the card asking for the history
+ * once the focus has rested, the frame painted with them.
  */
 export function measureCard(driver, { answerText, days = 30, stepMs = 110000, flippers = 5, opens = 9 }) {
   return withQuietSession(driver, async ({ session }) => {
@@ -27,12 +28,14 @@ export function measureCard(driver, { answerText, days = 30, stepMs = 110000, fl
       const post = (window.__cardPost = handler.postMessage.bind(handler));
       window.__cardHold = true;
       window.__cardReplies = [];
+      window.__cardAsks = [];
       window.__cardPlace = null;
       handler.postMessage = (message) => {
         const command = message && message.command;
         if (/^(save|renew)_kept_list$/.test(command) && window.__cardHold) return Promise.resolve('null');
         const reply = post(message);
         if (command === 'peer_history') {
+          window.__cardAsks.push(performance.now());
           window.__cardPlace = { apiUrl: message.args.apiUrl, account: message.args.account };
           reply.then(() => window.__cardReplies.push(performance.now()), () => undefined);
         }
@@ -102,6 +105,7 @@ export function measureCard(driver, { answerText, days = 30, stepMs = 110000, fl
            document.activeElement.blur();
            await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 200)));
            window.__cardReplies = [];
+           window.__cardAsks = [];
            const row = document.querySelector('main.list .peer-row[data-peer-id="' + peer + '"]');
            const drawn = new Promise((resolve, reject) => {
              const timer = setTimeout(() => reject(new Error('the card showed no history')), 20000);
@@ -120,13 +124,15 @@ export function measureCard(driver, { answerText, days = 30, stepMs = 110000, fl
            if (!document.querySelector('[role=tooltip]')) throw new Error('no card opened');
            const shown = await drawn;
            const answered = Math.max(...window.__cardReplies);
+           // The card asks once the focus has rested: its answer and frame count from the asking.
+           const asked = Math.min(...window.__cardAsks);
            const painted = await new Promise((resolve) => requestAnimationFrame(() => {
              const channel = new MessageChannel();
              channel.port1.onmessage = () => resolve(performance.now());
              channel.port2.postMessage(null);
            }));
            const bars = document.querySelectorAll('[role=tooltip] [role=img] rect').length;
-           return { openMs: opened - start, historyMs: shown - answered, waitMs: answered - opened, paintedMs: painted - start, bars };`,
+           return { openMs: opened - start, restMs: asked - start, historyMs: shown - answered, waitMs: answered - asked, paintedMs: painted - asked, bars };`,
           peerId,
         ),
       );

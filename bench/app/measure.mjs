@@ -481,11 +481,11 @@ async function measureLargeAccounts(tableRows, details) {
           [`details card of a peer flipping for ${CARD_DAYS} days at ${shapeName(CARD_ACCOUNT)}: script, median (worst) of ${card.times.length} opens`, medianWorst(found.script), "", ""],
           ["  the focus that opens it → a microtask after, median (worst)", medianWorst(found.open), "", ""],
           ["  the history's answer → its bars in the card, median (worst)", medianWorst(found.history), "", ""],
-          ["  the focus → the frame painted with the history, median (worst)", medianWorst(found.painted), "", ""],
+          ["  the history asked (once the focus rested) → the frame painted with it, median (worst)", medianWorst(found.painted), "", ""],
         );
         details.push(
           `card: ${count(card.steps)} answers recorded (${fixed(card.recordMs, 1)} ms each); the 7-day query of ${card.peerId}: ${card.history.stretches} stretches, ${card.history.disconnects} disconnects; ` +
-            `opens (ms open/answer wait/history/painted, rects): ${card.times.map((t) => `${fixed(t.openMs, 1)}/${fixed(t.waitMs, 1)}/${fixed(t.historyMs, 1)}/${fixed(t.paintedMs, 1)} ${t.bars}`).join(", ")}`,
+            `opens (ms open/rest/answer wait/history/painted, rects): ${card.times.map((t) => `${fixed(t.openMs, 1)}/${fixed(t.restMs, 1)}/${fixed(t.waitMs, 1)}/${fixed(t.historyMs, 1)}/${fixed(t.paintedMs, 1)} ${t.bars}`).join(", ")}`,
         );
       } finally {
         api.stop();
