@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "history/history.hpp"
@@ -10,6 +12,15 @@
 #include "velmora/peer_list/peer_list_reader.hpp"
 
 namespace history {
+namespace {
+
+/// Hashes a std::string and a std::string_view alike: ids are looked up by view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+}  // namespace
 
 /// What the store keeps of an account between calls: the state the next
 /// answer is compared with, and the observation not yet written.
@@ -23,7 +34,7 @@ struct HistoryStore::Account {
     std::mutex mutex;
     bool loaded = false;
     std::vector<Peer> peers;
-    std::unordered_map<std::string, std::uint32_t> by_id;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> by_id;
     std::int64_t last_time = no_time;
     std::int64_t first_raw_change = no_time;
     /// Bytes of the file up to its last whole frame; 0: no file.
@@ -139,11 +150,12 @@ std::string state_file(const Account& account, std::int64_t at) {
     return header(at) + head.take_frame();
 }
 
-std::string cut_name(std::string_view name) {
-    if (name.size() <= max_name_bytes) return std::string(name);
+/// The name as kept: at most max_name_bytes, cut at a character's start.
+std::string_view cut_name(std::string_view name) {
+    if (name.size() <= max_name_bytes) return name;
     auto end = max_name_bytes;
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return std::string(name.substr(0, end));
+    return name.substr(0, end);
 }
 
 struct Change {
@@ -294,15 +306,19 @@ std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem:
     for (const auto& p : reading.peers) {
         if (p.id.empty() || p.id.size() > max_id_bytes) continue;
         const auto state = p.connected ? PeerState::connected : PeerState::offline;
-        auto [found, inserted] =
-            account->by_id.try_emplace(std::string(p.id), static_cast<std::uint32_t>(account->peers.size()));
+        // Looked up by the view first: a refresh of a large account finds
+        // nearly every peer, and a key made for each would cost an allocation.
+        auto found = account->by_id.find(p.id);
+        const bool inserted = found == account->by_id.end();
+        if (inserted)
+            found = account->by_id.emplace(std::string(p.id), static_cast<std::uint32_t>(account->peers.size())).first;
         const auto index = found->second;
         if (inserted) {
             if (account->peers.size() >= max_peers) {
                 account->by_id.erase(found);
                 continue;
             }
-            account->peers.push_back(Account::Peer{std::string(p.id), cut_name(p.name), PeerState::absent});
+            account->peers.push_back(Account::Peer{std::string(p.id), std::string(cut_name(p.name)), PeerState::absent});
             seen.push_back(0);
             frame.peer(index, p.id, account->peers.back().name);
         }
@@ -311,8 +327,8 @@ std::expected<Recorded, std::string> HistoryStore::record(const std::filesystem:
         seen[index] = 1;
         auto& peer = account->peers[index];
         if (!inserted) {
-            if (auto name = cut_name(p.name); name != peer.name) {
-                peer.name = std::move(name);
+            if (const auto name = cut_name(p.name); name != peer.name) {
+                peer.name = std::string(name);
                 frame.peer(index, peer.id, peer.name);
             }
         }
