@@ -8,6 +8,7 @@
 
 #include "url/url.hpp"
 #include "velmora/api/base_url.hpp"
+#include "velmora/api/curl_options.hpp"
 
 namespace velmora {
 namespace {
@@ -53,22 +54,12 @@ ConnectionProblem connection_problem(std::string_view api_url, std::chrono::mill
     if (!easy) return ConnectionProblem::other;
     const std::string href = target->href();
     const long limit_ms = static_cast<long>(timeout.count());
-    bool ok = true;
+    bool ok = set_one_call_options(easy.get(), href.c_str());
     const auto set = [&](CURLoption option, auto value) {
         ok = ok && curl_easy_setopt(easy.get(), option, value) == CURLE_OK;
     };
-    set(CURLOPT_URL, href.c_str());
     // Connect, and for https shake hands, then stop: no request line is written.
     set(CURLOPT_CONNECT_ONLY, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_FRESH_CONNECT, 1L);
-    set(CURLOPT_FORBID_REUSE, 1L);
-    set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-    set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, limit_ms);
     set(CURLOPT_TIMEOUT_MS, limit_ms);
     if (!ok) return ConnectionProblem::other;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "url/text.hpp"
+#include "velmora/api/curl_options.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -160,24 +161,14 @@ struct HttpEngine::State {
             transfer.headers.release();
             transfer.headers.reset(extended);
         }
-        bool ok = true;
+        // Redirects are followed by the caller, which decides where the token
+        // may go; nothing outlives the call.
+        bool ok = set_one_call_options(easy, request.url.c_str());
         const auto set = [&](CURLoption option, auto value) {
             ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
         };
-        set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_HTTPHEADER, transfer.headers.get());
         set(CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
-        set(CURLOPT_PROTOCOLS_STR, "http,https");
-        // Redirects are followed by the caller, which decides where the token may go.
-        set(CURLOPT_FOLLOWLOCATION, 0L);
-        // Nothing outlives the call: no connection reuse, no cached names or TLS sessions.
-        set(CURLOPT_FRESH_CONNECT, 1L);
-        set(CURLOPT_FORBID_REUSE, 1L);
-        set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-        set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        set(CURLOPT_SSL_VERIFYPEER, 1L);
-        set(CURLOPT_SSL_VERIFYHOST, 2L);
-        set(CURLOPT_NOSIGNAL, 1L);
         // Pieces of 256 KiB rather than curl's 16: a list of megabytes takes
         // a sixteenth of the reads and appends.
         set(CURLOPT_BUFFERSIZE, 256L * 1024);
