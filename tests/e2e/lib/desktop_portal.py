@@ -16,11 +16,7 @@ Run it with the system Python, which has the GObject bindings:
 
 import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-gi.require_version("GLib", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_service import Gio, GLib, serve
 
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -40,51 +36,27 @@ INTERFACE_XML = """
 """
 
 
-class Portal:
-    def __init__(self, bus, value):
-        self.bus = bus
-        self.value = value
+def main():
+    value = int(sys.argv[1]) if len(sys.argv) > 1 else 2
 
-    def on_call(self, connection, sender, path, interface, method, parameters, invocation):
+    def on_call(_connection, method, parameters, invocation):
+        nonlocal value
         space, key = parameters.unpack()
         if method != "Read" or (space, key) != (NAMESPACE, KEY):
             invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "Requested setting not found")
             return
         # The value in a variant, itself the reply's one variant.
-        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", GLib.Variant("u", self.value)),)))
+        invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", GLib.Variant("u", value)),)))
 
-    def on_input(self, channel, condition):
-        line = sys.stdin.readline()
-        if not line:
-            self.loop.quit()
-            return False
-        self.value = int(line)
-        self.bus.emit_signal(None, PATH, INTERFACE, "SettingChanged",
-                             GLib.Variant("(ssv)", (NAMESPACE, KEY, GLib.Variant("u", self.value))))
-        self.bus.flush_sync(None)
-        return True
+    def on_line(connection, line):
+        nonlocal value
+        value = int(line)
+        connection.emit_signal(None, PATH, INTERFACE, "SettingChanged",
+                               GLib.Variant("(ssv)", (NAMESPACE, KEY, GLib.Variant("u", value))))
+        connection.flush_sync(None)
 
-
-def main():
-    loop = GLib.MainLoop()
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    portal = Portal(bus, int(sys.argv[1]) if len(sys.argv) > 1 else 2)
-    portal.loop = loop
-    interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
-    bus.register_object(PATH, interface, portal.on_call, None, None)
-
-    def acquired(*_):
-        print("ready", flush=True)
-
-    def lost(*_):
-        print(f"error could not own {NAME}", flush=True)
-        sys.exit(1)
-
-    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE, acquired, lost)
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                      GLib.IOCondition.IN | GLib.IOCondition.HUP, portal.on_input)
-    loop.run()
+    return serve(Gio.BusType.SESSION, NAME, PATH, INTERFACE_XML, on_call, on_line)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

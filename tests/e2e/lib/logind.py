@@ -13,11 +13,7 @@ or "error <text>" before it exits with status 1.
 
 import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-gi.require_version("GLib", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_service import Gio, GLib, reply, serve
 
 NAME = "org.freedesktop.login1"
 PATH = "/org/freedesktop/login1"
@@ -32,50 +28,20 @@ MANAGER_XML = """
 """
 
 
-def reply(text):
-    print(text, flush=True)
-
-
 def main():
-    loop = GLib.MainLoop()
-    try:
-        connection = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
-    except GLib.Error as error:
-        reply("error " + error.message)
-        return 1
-    interface = Gio.DBusNodeInfo.new_for_xml(MANAGER_XML).interfaces[0]
-    connection.register_object(PATH, interface, None, None, None)
-
-    def prepare_for_sleep(start):
-        connection.emit_signal(None, PATH, INTERFACE, "PrepareForSleep", GLib.Variant("(b)", (start,)))
-        connection.flush_sync(None)
-
-    def on_line(source, condition):
-        line = sys.stdin.readline()
-        command = line.strip()
-        if not line or command == "quit":
-            if line:
-                reply("ok true")
-            loop.quit()
+    def on_line(connection, command):
+        if command == "quit":
+            reply("ok true")
             return False
         if command in ("sleep", "wake"):
-            prepare_for_sleep(command == "sleep")
+            connection.emit_signal(None, PATH, INTERFACE, "PrepareForSleep", GLib.Variant("(b)", (command == "sleep",)))
+            connection.flush_sync(None)
             reply("ok true")
         else:
             reply("error unknown command: " + command)
         return True
 
-    def acquired(*_):
-        reply("ready")
-        GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_line)
-
-    def lost(*_):
-        reply("error could not own " + NAME)
-        loop.quit()
-
-    Gio.bus_own_name_on_connection(connection, NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, acquired, lost)
-    loop.run()
-    return 0
+    return serve(Gio.BusType.SYSTEM, NAME, PATH, MANAGER_XML, None, on_line)
 
 
 if __name__ == "__main__":

@@ -17,11 +17,7 @@ Run it with the system Python, which has the GObject bindings:
 import json
 import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-gi.require_version("GLib", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_service import Gio, GLib, serve
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -56,17 +52,16 @@ def plain(value):
         return str(unpacked)
 
 
-class Service:
-    def __init__(self, loop, capabilities):
-        self.loop = loop
-        self.capabilities = capabilities
-        self.next_id = 1
+def main():
+    capabilities = sys.argv[1].split(",") if len(sys.argv) > 1 else ["body"]
+    next_id = 1
 
-    def on_call(self, connection, sender, path, interface, method, parameters, invocation):
+    def on_call(_connection, method, parameters, invocation):
+        nonlocal next_id
         if method == "Notify":
             app_name, replaces, icon, summary, body, _actions, hints, _timeout = parameters.unpack()
-            notification_id = replaces or self.next_id
-            self.next_id += 1
+            notification_id = replaces or next_id
+            next_id += 1
             record = {
                 "app_name": app_name,
                 "app_icon": icon,
@@ -77,33 +72,15 @@ class Service:
             print(json.dumps(record), flush=True)
             invocation.return_value(GLib.Variant("(u)", (notification_id,)))
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (self.capabilities,)))
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("recorder", "tests", "1", "1.2")))
         else:
             invocation.return_value(None)
 
-
-def main():
-    loop = GLib.MainLoop()
-    capabilities = sys.argv[1].split(",") if len(sys.argv) > 1 else ["body"]
-    service = Service(loop, capabilities)
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    interface = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML).interfaces[0]
-    bus.register_object(PATH, interface, service.on_call, None, None)
-
-    def acquired(*_):
-        print("ready", flush=True)
-
-    def lost(*_):
-        print(f"error could not own {NAME}", flush=True)
-        sys.exit(1)
-
-    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE, acquired, lost)
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                      GLib.IOCondition.IN | GLib.IOCondition.HUP, lambda *_: loop.quit() or False)
-    loop.run()
+    # Any line on its input ends it, as its closing does.
+    return serve(Gio.BusType.SESSION, NAME, PATH, INTERFACE_XML, on_call, lambda *_: False)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
