@@ -283,9 +283,12 @@ async function scrollToEnd(session, rows, limitMs) {
  *    the list, from that moment until the frame after its handling is drawn;
  * and how many refreshes had no answer seen.
  */
+/** VELMORA_BENCH_WITHOUT_HISTORY=1: the changing refreshes record nothing in the history. */
+const WITHOUT_HISTORY = process.env.VELMORA_BENCH_WITHOUT_HISTORY === "1";
+
 function changingRefreshes(session, count) {
   return session.evaluate(
-    `const [count] = args;
+    `const [count, withoutHistory] = args;
      // The handler's wrapper is kept alive here: one collected and made anew would lose the hook.
      const handler = (window.__bridgeHandler = window.webkit.messageHandlers.velmora);
      window.__answers ??= [];
@@ -293,6 +296,8 @@ function changingRefreshes(session, count) {
        handler.__hooked = true;
        const post = handler.postMessage.bind(handler);
        handler.postMessage = (message) => {
+         // Without a time, an answer is kept but not recorded in the history.
+         if (withoutHistory && message && /^(save|renew)_kept_list$/.test(message.command)) message = { ...message, args: { ...message.args, at: '' } };
          const reply = post(message);
          return message && message.command === 'fetch_peers'
            ? reply.then((text) => {
@@ -390,6 +395,7 @@ function changingRefreshes(session, count) {
      }
      return { times, decodes, keys, unseen };`,
     count,
+    WITHOUT_HISTORY,
   );
 }
 
