@@ -1,10 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import { createManualClock } from "../model/clock";
 import type { Peer } from "../model/types";
 import { ClockContext } from "../state/clockContext";
 import { type TerminalFound, TerminalFoundContext } from "../state/terminal";
-import { elapse } from "../testing/interaction";
+import { elapse, fakeTimersAt } from "../testing/interaction";
 import { listProps, rowNamed } from "../testing/list";
 import { peer, section } from "../testing/peers";
 import { detailLines, HOVER_DELAY_MS } from "./PeerDetails";
@@ -73,15 +73,7 @@ describe("detailLines", () => {
 });
 
 describe("the details card in the list", () => {
-  beforeEach(() => {
-    vi.useFakeTimers();
-    vi.setSystemTime(NOW);
-  });
-
-  afterEach(() => {
-    cleanup();
-    vi.useRealTimers();
-  });
+  fakeTimersAt(NOW);
 
   const list = (peers: Peer[]) => <SectionList {...listProps({ sections: [section("g-ops", "Ops", peers)] })} />;
   const renderList = () => render(list([anna, kiosk]));

@@ -1,10 +1,10 @@
 // Activity in the app: opened from the account menu and by "a", closed by
 // Escape, over the account's history as the native side answers it.
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import { invoke } from "../native/bridge";
 import type { HistoryQueries } from "../native/historyQueries";
-import { elapse, press } from "../testing/interaction";
+import { elapse, fakeTimersAt, press } from "../testing/interaction";
 import { peer } from "../testing/peers";
 import { fakeSettings } from "../testing/settings";
 import { HOVER_DELAY_MS } from "../peerList/PeerDetails";
@@ -55,15 +55,7 @@ async function start(history: HistoryQueries) {
 
 const rows = () => [...document.querySelectorAll(".activity-event .activity-text")].map((e) => e.textContent);
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(NOW);
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+fakeTimersAt(NOW);
 
 describe("Activity in the app", () => {
   it('opens from "Activity" in the account menu with the older agents counted, and goes back on Escape', async () => {

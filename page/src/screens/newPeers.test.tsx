@@ -1,8 +1,8 @@
 // "is:new" in the app, over the joins that the native side's history answers.
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import { invoke } from "../native/bridge";
-import { elapse } from "../testing/interaction";
+import { elapse, fakeTimersAt } from "../testing/interaction";
 import { peer } from "../testing/peers";
 import { fakeSettings } from "../testing/settings";
 import { App, REFRESH_INTERVAL_MS } from "./App";
@@ -18,15 +18,7 @@ const rows = () => [...document.querySelectorAll(".peer-row")].map((row) => row.
 const search = (value: string) => fireEvent.input(screen.getByPlaceholderText("Search…"), { target: { value } });
 const historyCalls = () => vi.mocked(invoke).mock.calls.filter(([command]) => command === "history_events");
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(NOW);
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+fakeTimersAt(NOW);
 
 describe("is:new in the app", () => {
   it("reads the joins only for the term, and narrows the list to the peers joined in the last 24 hours", async () => {

@@ -1,7 +1,7 @@
 // Driving the page in tests: time passing under fake timers, native calls
 // answering, and key presses.
 
-import { act, fireEvent } from "@testing-library/preact";
+import { act, cleanup, fireEvent } from "@testing-library/preact";
 import { afterEach, beforeEach, type MockInstance, vi } from "vitest";
 import type { invoke } from "../native/bridge";
 
@@ -16,6 +16,18 @@ export function copyingWithFakeTimers(invokeMock: MockInstance<typeof invoke>): 
     invokeMock.mockResolvedValue(null);
   });
   afterEach(() => {
+    vi.useRealTimers();
+  });
+}
+
+/** For each test of the calling block: fake timers with the clock at `now`, and the page cleaned up after. */
+export function fakeTimersAt(now: number): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(now);
+  });
+  afterEach(() => {
+    cleanup();
     vi.useRealTimers();
   });
 }
