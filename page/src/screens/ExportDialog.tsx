@@ -24,6 +24,33 @@ const DESTINATIONS: readonly { where: ExportDestination; label: string }[] = [
   { where: "clipboard", label: "The clipboard" },
 ];
 
+/** One group of radio buttons. */
+function Choices<T extends string>(props: {
+  legend: string;
+  name: string;
+  options: readonly { value: T; label: string }[];
+  chosen: T;
+  onChoose(value: T): void;
+}) {
+  return (
+    <fieldset>
+      <legend>{props.legend}</legend>
+      {props.options.map(({ value, label }) => (
+        <label key={value}>
+          <input
+            type="radio"
+            name={props.name}
+            value={value}
+            checked={props.chosen === value}
+            onChange={() => props.onChoose(value)}
+          />
+          {label}
+        </label>
+      ))}
+    </fieldset>
+  );
+}
+
 export function ExportDialog({ shownCount, onDone }: ExportDialogProps) {
   const [form, setForm] = useState<ExportForm>("csv");
   const [where, setWhere] = useState<ExportDestination>("file");
@@ -53,36 +80,20 @@ export function ExportDialog({ shownCount, onDone }: ExportDialogProps) {
           onDone({ form, where });
         }}
       >
-        <fieldset>
-          <legend>Form</legend>
-          {FORM_LABELS.map(({ form: value, label }) => (
-            <label key={value}>
-              <input
-                type="radio"
-                name="export-form"
-                value={value}
-                checked={form === value}
-                onChange={() => setForm(value)}
-              />
-              {label}
-            </label>
-          ))}
-        </fieldset>
-        <fieldset>
-          <legend>To</legend>
-          {DESTINATIONS.map(({ where: value, label }) => (
-            <label key={value}>
-              <input
-                type="radio"
-                name="export-where"
-                value={value}
-                checked={where === value}
-                onChange={() => setWhere(value)}
-              />
-              {label}
-            </label>
-          ))}
-        </fieldset>
+        <Choices
+          legend="Form"
+          name="export-form"
+          options={FORM_LABELS.map(({ form: value, label }) => ({ value, label }))}
+          chosen={form}
+          onChoose={(value: ExportForm) => setForm(value)}
+        />
+        <Choices
+          legend="To"
+          name="export-where"
+          options={DESTINATIONS.map(({ where: value, label }) => ({ value, label }))}
+          chosen={where}
+          onChoose={(value: ExportDestination) => setWhere(value)}
+        />
       </form>
     </Overlay>
   );
