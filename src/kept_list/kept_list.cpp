@@ -63,18 +63,22 @@ std::expected<void, std::string> save_kept_list(const std::filesystem::path& fil
     return {};
 }
 
-std::expected<std::string, std::string> renew_kept_list(const std::filesystem::path& file, std::string_view api_url,
-                                                        std::string_view account) {
+std::expected<velmora::PeerListReading, std::string> renew_kept_list(const std::filesystem::path& file,
+                                                                     std::string_view api_url,
+                                                                     std::string_view account) {
     auto fd = platform::open_regular_file(file, max_file_bytes);
     if (!fd) return std::unexpected("No kept peer list to renew in " + file.string());
     const auto bytes = platform::read_open_file(fd->get(), max_file_bytes);
     if (!bytes) return std::unexpected("Could not read the kept peer list " + file.string());
-    const auto peers = kept_peers_of(*bytes, api_url, account);
-    if (!peers) return std::unexpected("No kept peer list to renew in " + file.string());
+    // Read once, for the check and for the caller.
+    const auto text = kept_text_of(*bytes, api_url, account);
+    if (!text) return std::unexpected("No kept peer list to renew in " + file.string());
+    auto reading = velmora::read_peer_list(*text);
+    if (peer_list_problem(reading)) return std::unexpected("No kept peer list to renew in " + file.string());
     if (::futimens(fd->get(), nullptr) != 0)
         return std::unexpected("Could not renew the kept peer list " + file.string() + ": " +
                                platform::errno_text(errno));
-    return std::string(*peers);
+    return reading;
 }
 
 std::expected<void, std::string> delete_kept_list(const std::filesystem::path& file) {

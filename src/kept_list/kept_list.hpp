@@ -43,9 +43,9 @@ std::expected<void, std::string> save_kept_list(const std::filesystem::path& fil
                                                 const velmora::PeerListReading& reading);
 
 /// The list kept was found the same again: its time moves on, and its peers
-/// text is answered as the file keeps it. Fails when there is no kept list
-/// of `api_url` and `account` to renew.
-std::expected<std::string, std::string> renew_kept_list(const std::filesystem::path& file, std::string_view api_url,
+/// are answered as the peer-list reader reads the file's text. Fails when
+/// there is no kept list of `api_url` and `account` to renew.
+std::expected<velmora::PeerListReading, std::string> renew_kept_list(const std::filesystem::path& file, std::string_view api_url,
                                                         std::string_view account);
 
 /// Removes the kept list; no file is no failure.

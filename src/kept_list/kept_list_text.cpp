@@ -43,15 +43,20 @@ std::string kept_file_bytes(std::string_view api_url, std::string_view account, 
     return bytes;
 }
 
-std::optional<std::string_view> kept_peers_of(std::string_view file_bytes, std::string_view api_url,
-                                              std::string_view account) {
+std::optional<std::string_view> kept_text_of(std::string_view file_bytes, std::string_view api_url,
+                                             std::string_view account) {
     // The file is ours only in the exact form kept_file_bytes writes: it is
     // never parsed whole, nor written out again.
     const std::string head = file_head(api_url, account);
     if (!file_bytes.starts_with(head) || file_bytes.size() < head.size() + 1 || !file_bytes.ends_with('}'))
         return std::nullopt;
-    const std::string_view peers = file_bytes.substr(head.size(), file_bytes.size() - head.size() - 1);
-    if (peer_list_problem(peers)) return std::nullopt;
+    return file_bytes.substr(head.size(), file_bytes.size() - head.size() - 1);
+}
+
+std::optional<std::string_view> kept_peers_of(std::string_view file_bytes, std::string_view api_url,
+                                              std::string_view account) {
+    const auto peers = kept_text_of(file_bytes, api_url, account);
+    if (!peers || peer_list_problem(*peers)) return std::nullopt;
     return peers;
 }
 

@@ -35,6 +35,12 @@ struct KeptFilePieces {
 KeptFilePieces kept_file_pieces(std::string_view api_url, std::string_view account, std::string_view peers_json);
 
 /// The peers text of a file written by kept_file_bytes for the same URL and
+/// account, in the file's form, its peers not checked; nullopt for any other
+/// file. The view points into `file_bytes`.
+std::optional<std::string_view> kept_text_of(std::string_view file_bytes, std::string_view api_url,
+                                             std::string_view account);
+
+/// The peers text of a file written by kept_file_bytes for the same URL and
 /// account, exactly as stored and checked by peer_list_problem; nullopt for
 /// any other file. The view points into `file_bytes`.
 std::optional<std::string_view> kept_peers_of(std::string_view file_bytes, std::string_view api_url,

@@ -227,7 +227,7 @@ void renew_kept_list_body(const CommandServices& services, std::vector<std::stri
     if (!time.valid) return;
     const auto peers = kept_list::renew_kept_list(*kept_file, arguments[0], arguments[1]);
     if (!peers) return reply.reject(peers.error());
-    answer_kept(services, arguments, time.at, velmora::read_peer_list(*peers), reply);
+    answer_kept(services, arguments, time.at, *peers, reply);
 }
 
 void peer_history_body(const CommandServices& services, std::vector<std::string> arguments,
